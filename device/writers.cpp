@@ -5,13 +5,39 @@
 #include "hidusb.h"
 #include "postmsg.h"
 
-#include <mutex>
+#include "devicecache.h"
+#include "waits.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace {
 
-using ImageChange = std::function<void(FlashDataMap &)>;
+// A change that waits for the dump of the connection `serial`.
+struct HeldChange {
+    uint64_t serial = 0;
+    ImageChange change;
+    WriteNotice notice = WriteNotice::Shown;
+};
+
+struct ChangedImage {
+    FlashDataMap before;
+    FlashDataMap after;
+};
+
+// Touched on the GUI thread only.
+QList<HeldChange> &Held()
+{
+    static QList<HeldChange> held;
+    return held;
+}
 
 bool ValidKey(int key)
 {
@@ -29,16 +55,75 @@ bool DevicePresent()
     return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
 }
 
+bool PageFilling()
+{
+    return g_ButtonRefreshing.load() != 0 || g_SensorRefreshing.load() != 0;
+}
+
 void RaiseOfflineNotice()
 {
-    if (g_ButtonRefreshing.load() == 0 && g_SensorRefreshing.load() == 0)
+    if (!PageFilling())
         PostMsg::GetInstance()->EmitMouseOffLineo(0);
 }
 
-struct ChangedImage {
-    FlashDataMap before;
-    FlashDataMap after;
-};
+// The notice is modal: raised from inside the data callback's hop it would
+// hold the library's thread until the user closes it.
+void RaiseOfflineNoticeLater()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        RaiseOfflineNotice();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [] { RaiseOfflineNotice(); }, Qt::QueuedConnection);
+}
+
+// Runs `work` on the GUI thread and waits for it.
+void OnGuiThread(const std::function<void()> &work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+}
+
+// The image the pages were filled from: the mouse's own dump, or else the
+// model's cached image that an offline mouse's pages show.
+std::optional<FlashDataMap> ImageThePagesShow()
+{
+    if (ImageIsDevicesOwn())
+        return ReadImage();
+    FlashDataMap cached{};
+    if (LoadDeviceCache(g_LoadCacheName.Get(), &cached))
+        return cached;
+    return std::nullopt;
+}
+
+// Every page shows the image again, so no control keeps a value the mouse
+// did not take.
+void RefillPages()
+{
+    if (PageFilling())
+        return;
+    const std::optional<FlashDataMap> image = ImageThePagesShow();
+    if (!image)
+        return;
+    PostMsg *hub = PostMsg::GetInstance();
+    hub->EmitUpDataLightUIA(*image);
+    hub->EmitUpDataSensorUIB(*image);
+    hub->EmitUpDataButtonUIC(*image);
+}
+
+WriteResult Refused(WriteNotice notice)
+{
+    if (notice == WriteNotice::Shown) {
+        RefillPages();
+        RaiseOfflineNotice();
+    }
+    return WriteResult::Refused;
+}
 
 // Applies `change` to the image under the image lock; the lock is released
 // before the library sees the image.
@@ -70,59 +155,164 @@ bool SendImage(FlashDataMap image)
     return ProtocolDataUpdate(&image);
 }
 
-// The common path of every writer: online test, store, send. Until the
-// image holds the open connection's dump nothing is sent and nothing is
-// shown: the mouse is there, the write waits for its read, and the page
-// is filled with the mouse's values once the dump arrives. A write the
-// library refuses (no mouse answers through the connection) is taken back
-// and treated like an absent mouse.
-bool WriteImage(const ImageChange &change)
+// Applies and sends; a refused image is taken back.
+bool ChangeAndSend(const ImageChange &change)
 {
-    if (!DevicePresent()) {
-        RaiseOfflineNotice();
-        return false;
-    }
-    if (!ImageIsDevicesOwn())
-        return false;
     const ChangedImage changed = ChangeImage(change);
     if (SendImage(changed.after))
         return true;
     UndoChange(changed);
-    RaiseOfflineNotice();
     return false;
 }
 
-bool WriteByte(uint8_t FlashDataMap::*field, int value)
+// ---- changes held for the dump ---------------------------------------------------
+
+QTimer *PatienceTimer();
+
+// The held changes will not reach the mouse: they go, the pages show what
+// they showed before the changes, and the user is told once.
+void DropHeld()
+{
+    if (Held().isEmpty())
+        return;
+    bool tell = false;
+    for (const HeldChange &held : qAsConst(Held()))
+        tell = tell || held.notice == WriteNotice::Shown;
+    Held().clear();
+    PatienceTimer()->stop();
+    if (!tell)
+        return;
+    RefillPages();
+    RaiseOfflineNoticeLater();
+}
+
+QTimer *PatienceTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, [] { DropHeld(); });
+        return t;
+    }();
+    return timer;
+}
+
+// Asks the open connection for the whole image unless its read is under way.
+// A connection that is no longer the current one (the device was selected
+// again, or its handle died with a quick replug) is opened anew first.
+void AskWholeRead()
+{
+    const ConnectionSnapshot opened = OpenedConnection();
+    const bool current = IsCurrentConnection(opened.serial);
+    if (current && WholeReadInFlight())
+        return;
+    if (current && ReadWholeImage())
+        return;
+    OpenCurrentDevice();
+    ReadWholeImage();
+}
+
+// The mouse is there, but nothing can be asked through the open handle: it
+// died with a quick replug that the device list never saw. A mouse that
+// refuses on a live handle is asked for its whole image instead, so the
+// pages show its own values again.
+bool HandleDied()
+{
+    return DevicePresent() && !ReadWholeImage();
+}
+
+WriteResult Hold(const ImageChange &change, WriteNotice notice)
+{
+    AskWholeRead();
+    const uint64_t serial = OpenedConnection().serial;
+    const bool staleHeld = std::any_of(Held().cbegin(), Held().cend(),
+                                       [serial](const HeldChange &held) { return held.serial != serial; });
+    if (staleHeld)
+        DropHeld();
+    Held().append(HeldChange{serial, change, notice});
+    PatienceTimer()->start(Waits::Scaled(kWholeReadPatienceMs));
+    return WriteResult::NotYetRead;
+}
+
+// The common path of every writer: online test, then hold, or store and send.
+WriteResult WriteImage(const ImageChange &change, WriteNotice notice = WriteNotice::Shown)
+{
+    if (!DevicePresent())
+        return Refused(notice);
+    if (!ImageIsDevicesOwn())
+        return Hold(change, notice);
+    if (ChangeAndSend(change))
+        return WriteResult::Done;
+    if (HandleDied())
+        return Hold(change, notice);
+    return Refused(notice);
+}
+
+WriteResult WriteByte(uint8_t FlashDataMap::*field, int value)
 {
     return WriteImage([field, value](FlashDataMap &image) { image.*field = uint8_t(value); });
 }
 
+// On the GUI thread: the dump of `serial` is the mouse's own image from now
+// on, with the changes held for it applied. True when it was sent.
+bool AdoptDumpHere(uint64_t serial)
+{
+    if (!IsCurrentConnection(serial))
+        return false;
+    NoteDumpTaken(serial);
+    QList<HeldChange> mine;
+    bool tellStale = false;
+    for (const HeldChange &held : qAsConst(Held())) {
+        if (held.serial == serial)
+            mine.append(held);
+        else
+            tellStale = tellStale || held.notice == WriteNotice::Shown;
+    }
+    Held().clear();
+    PatienceTimer()->stop();
+    if (tellStale)
+        RaiseOfflineNoticeLater();
+    if (mine.isEmpty())
+        return false;
+    bool tell = false;
+    for (const HeldChange &held : qAsConst(mine))
+        tell = tell || held.notice == WriteNotice::Shown;
+    const bool sent = DevicePresent() && ChangeAndSend([&mine](FlashDataMap &image) {
+        for (const HeldChange &held : qAsConst(mine))
+            held.change(image);
+    });
+    // Refused: the image is the dump again, and the pages are filled from it next.
+    if (!sent && tell)
+        RaiseOfflineNoticeLater();
+    return true;
+}
+
 }  // namespace
 
-bool WriteReportRate(int code) { return WriteByte(&FlashDataMap::ReportRate, code); }
-bool WriteDpiLevelCount(int count) { return WriteByte(&FlashDataMap::DpiLevelCount, count); }
-bool WriteDpiLevel(int level) { return WriteByte(&FlashDataMap::DpiLevel, level); }
-bool WriteByte3(int value) { return WriteByte(&FlashDataMap::Byte3, value); }
-bool WriteByte4(int value) { return WriteByte(&FlashDataMap::Byte4, value); }
-bool WriteLod(int code) { return WriteByte(&FlashDataMap::Lod, code); }
-bool WriteDebounceTime(int ms) { return WriteByte(&FlashDataMap::DebounceTime, ms); }
-bool WriteMotionSync(int on) { return WriteByte(&FlashDataMap::MotionSync, on); }
-bool WriteStopCloseTime(int code) { return WriteByte(&FlashDataMap::StopCloseTime, code); }
-bool WriteStraightLine(int on) { return WriteByte(&FlashDataMap::StraightLine, on); }
-bool WriteRippeControl(int on) { return WriteByte(&FlashDataMap::RippeControl, on); }
-bool WriteMoveLightOff(int on) { return WriteByte(&FlashDataMap::MoveLightOff, on); }
-bool WritePerformance(int on) { return WriteByte(&FlashDataMap::Performance, on); }
-bool WritePerformanceOpen(int code) { return WriteByte(&FlashDataMap::PerformanceOpen, code); }
-bool WriteSensorMode(int mode) { return WriteByte(&FlashDataMap::SensorMode, mode); }
-bool WriteDpiLedBrightness(int code) { return WriteByte(&FlashDataMap::DpiLedBrightness, code); }
-bool WriteDpiLedSpeed(int speed) { return WriteByte(&FlashDataMap::DpiLedSpeed, speed); }
-bool WriteLightSpeed(int value) { return WriteByte(&FlashDataMap::LightSpeed, value); }
-bool WriteLightBrightness(int value) { return WriteByte(&FlashDataMap::LightBrightness, value); }
+WriteResult WriteReportRate(int code) { return WriteByte(&FlashDataMap::ReportRate, code); }
+WriteResult WriteDpiLevelCount(int count) { return WriteByte(&FlashDataMap::DpiLevelCount, count); }
+WriteResult WriteDpiLevel(int level) { return WriteByte(&FlashDataMap::DpiLevel, level); }
+WriteResult WriteByte3(int value) { return WriteByte(&FlashDataMap::Byte3, value); }
+WriteResult WriteByte4(int value) { return WriteByte(&FlashDataMap::Byte4, value); }
+WriteResult WriteLod(int code) { return WriteByte(&FlashDataMap::Lod, code); }
+WriteResult WriteDebounceTime(int ms) { return WriteByte(&FlashDataMap::DebounceTime, ms); }
+WriteResult WriteMotionSync(int on) { return WriteByte(&FlashDataMap::MotionSync, on); }
+WriteResult WriteStopCloseTime(int code) { return WriteByte(&FlashDataMap::StopCloseTime, code); }
+WriteResult WriteStraightLine(int on) { return WriteByte(&FlashDataMap::StraightLine, on); }
+WriteResult WriteRippeControl(int on) { return WriteByte(&FlashDataMap::RippeControl, on); }
+WriteResult WriteMoveLightOff(int on) { return WriteByte(&FlashDataMap::MoveLightOff, on); }
+WriteResult WritePerformance(int on) { return WriteByte(&FlashDataMap::Performance, on); }
+WriteResult WritePerformanceOpen(int code) { return WriteByte(&FlashDataMap::PerformanceOpen, code); }
+WriteResult WriteSensorMode(int mode) { return WriteByte(&FlashDataMap::SensorMode, mode); }
+WriteResult WriteDpiLedBrightness(int code) { return WriteByte(&FlashDataMap::DpiLedBrightness, code); }
+WriteResult WriteDpiLedSpeed(int speed) { return WriteByte(&FlashDataMap::DpiLedSpeed, speed); }
+WriteResult WriteLightSpeed(int value) { return WriteByte(&FlashDataMap::LightSpeed, value); }
+WriteResult WriteLightBrightness(int value) { return WriteByte(&FlashDataMap::LightBrightness, value); }
 
-bool WriteDpiLevelValue(int level, int x, int y, int flags)
+WriteResult WriteDpiLevelValue(int level, int x, int y, int flags)
 {
     if (!ValidLevel(level))
-        return false;
+        return WriteResult::Refused;
     return WriteImage([=](FlashDataMap &image) {
         DpiLevelRecord &record = image.DpiLevels[level];
         record.DpiX = uint8_t(x);
@@ -131,10 +321,10 @@ bool WriteDpiLevelValue(int level, int x, int y, int flags)
     });
 }
 
-bool WriteDpiLevelColor(int level, int r, int g, int b)
+WriteResult WriteDpiLevelColor(int level, int r, int g, int b)
 {
     if (!ValidLevel(level))
-        return false;
+        return WriteResult::Refused;
     return WriteImage([=](FlashDataMap &image) {
         DpiLevelRecord &record = image.DpiLevels[level];
         record.Red = uint8_t(r);
@@ -143,10 +333,10 @@ bool WriteDpiLevelColor(int level, int r, int g, int b)
     });
 }
 
-bool WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *recB, int slotB, int slotA, int level)
+WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *recB, int slotB, int slotA, int level)
 {
     if (!recA || !recB || !ValidLevel(slotA) || !ValidLevel(slotB) || !ValidLevel(level))
-        return false;
+        return WriteResult::Refused;
     return WriteImage([=](FlashDataMap &image) {
         // Both records may point into this image: take them before either slot changes.
         const DpiLevelRecord a = *recA;
@@ -158,7 +348,7 @@ bool WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *recB, i
     });
 }
 
-bool WriteDpiLedMode(int mode)
+WriteResult WriteDpiLedMode(int mode)
 {
     return WriteImage([mode](FlashDataMap &image) {
         const uint8_t code = uint8_t(mode);
@@ -168,7 +358,7 @@ bool WriteDpiLedMode(int mode)
     });
 }
 
-bool WriteLightMode(int mode)
+WriteResult WriteLightMode(int mode)
 {
     return WriteImage([mode](FlashDataMap &image) {
         const uint8_t code = uint8_t(mode);
@@ -178,7 +368,7 @@ bool WriteLightMode(int mode)
     });
 }
 
-bool WriteLightColor(int r, int g, int b)
+WriteResult WriteLightColor(int r, int g, int b)
 {
     return WriteImage([=](FlashDataMap &image) {
         image.LightRed = uint8_t(r);
@@ -187,19 +377,19 @@ bool WriteLightColor(int r, int g, int b)
     });
 }
 
-bool WriteKeyFunction(int key, int type, int p1, int p2)
+WriteResult WriteKeyFunction(int key, int type, int p1, int p2)
 {
     if (!ValidKey(key))
-        return false;
+        return WriteResult::Refused;
     return WriteImage([=](FlashDataMap &image) {
         image.Keys[key] = KeyEntry{uint8_t(type), uint8_t(p1), uint8_t(p2)};
     });
 }
 
-bool WriteKeySequence(int key, const KeyEntry *entry, const unsigned char *record)
+WriteResult WriteKeySequence(int key, const KeyEntry *entry, const unsigned char *record)
 {
     if (!ValidKey(key) || !entry || !record)
-        return false;
+        return WriteResult::Refused;
     return WriteImage([=](FlashDataMap &image) {
         const KeyEntry keyEntry = *entry;
         std::memmove(image.KeySequences[key], record, kKeySequenceSize);
@@ -207,10 +397,10 @@ bool WriteKeySequence(int key, const KeyEntry *entry, const unsigned char *recor
     });
 }
 
-bool WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *record)
+WriteResult WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *record)
 {
     if (!ValidKey(key) || !entry || !record)
-        return false;
+        return WriteResult::Refused;
     return WriteImage([=](FlashDataMap &image) {
         const KeyEntry keyEntry = *entry;
         std::memmove(image.Macros[key], record, kMacroRecordSize);
@@ -226,12 +416,63 @@ bool CheckDeviceOnline()
     return false;
 }
 
-bool WriteFlashDataMap()
+WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice)
 {
-    if (!ImageIsDevicesOwn())
-        return false;
-    if (SendImage(ReadImage()))
-        return true;
-    RaiseOfflineNotice();
-    return false;
+    return WriteImage(change, notice);
+}
+
+WriteResult WriteWholeImage(const FlashDataMap &image)
+{
+    return WriteImage([image](FlashDataMap &target) { target = image; });
+}
+
+WriteResult WriteFlashDataMap()
+{
+    return WriteImage([](FlashDataMap &) {});
+}
+
+WriteResult WriteFlashDataMapQuietly()
+{
+    return WriteImage([](FlashDataMap &) {}, WriteNotice::Quiet);
+}
+
+WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfile)
+{
+    if (!DevicePresent() || !UsbServer_SetCurrentConfig(static_cast<unsigned char>(index & 0xFF))) {
+        showMouseProfile();
+        RaiseOfflineNotice();
+        return WriteResult::Refused;
+    }
+    // The image still holds the old profile, which the next single-field
+    // write would copy into the new one: writes are held until the new
+    // profile's read, which also fills the pages.
+    ForgetProfileImage();
+    ReadWholeImage();
+    return WriteResult::Done;
+}
+
+bool AdoptDump(uint64_t serial)
+{
+    bool sent = false;
+    OnGuiThread([serial, &sent] { sent = AdoptDumpHere(serial); });
+    return sent;
+}
+
+void EndOfWholeRead()
+{
+    OnGuiThread([] { DropHeld(); });
+}
+
+void ForgetHeldChanges()
+{
+    OnGuiThread([] {
+        Held().clear();
+        if (QCoreApplication::instance())
+            PatienceTimer()->stop();
+    });
+}
+
+int HeldChangeCount()
+{
+    return Held().size();
 }
