@@ -165,12 +165,13 @@ void StageSucceeded()
 void StageFailed()
 {
     FlashRecord::AfterFailure(RepairRun(), TargetOfStage(g_RepairStage));
+    // As after a success: closing is allowed before the dialog hears of the end.
+    EndOfImage();
     PostMsg *hub = PostMsg::GetInstance();
     hub->EmitAutoRepair(1);
     hub->EmitUpDateButton(false);
     hub->EmitProgress(0, 6);
     g_RepairRunning = false;
-    EndOfImage();
 }
 
 }  // namespace

@@ -185,8 +185,11 @@ void TestRepairSession::UpgradeUntil(const QString &hintTag)
     QTest::mouseClick(Child<QToolButton>("NewHong_2"), Qt::LeftButton);
     QCOMPARE(Hint(), Text("UpdateNotMove"));
     QVERIFY(!Child<QToolButton>("CloseButton")->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(Hint(), Text(hintTag), TestSupport::kHangGuardMs);
-    QVERIFY(!g_RepairRunning);
+    // The run's end: its signals are posted before it stops running, and the
+    // last of them gives the buttons back.
+    QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && Child<QToolButton>("CloseButton")->isEnabled(); },
+                            TestSupport::kHangGuardMs));
+    QCOMPARE(Hint(), Text(hintTag));
     QVERIFY(!g_RepairFlashing);
     QCOMPARE(int(g_LinkWatch), 1);
     // The bar never goes back.
@@ -335,12 +338,15 @@ void TestRepairSession::theSpaceKeyFlashesAnOlderReceiver()
         auto *progress = dialog->findChild<QProgressBar *>("progressBar_2");
         connect(progress, &QProgressBar::valueChanged, dialog, [&bar](int value) { bar << value; });
         auto *hint = dialog->findChild<QLabel *>("ToolText_2");
-        if (!QTest::qWaitFor(
-                [&] { return hint->text() == Text("UpdateSuccess") || hint->text() == Text("UpdateFail"); },
-                30000))
+        auto *close = dialog->findChild<QToolButton *>("CloseButton");
+        // The end shows in two signals: the hint, then the buttons come back.
+        const auto ended = [&] {
+            return (hint->text() == Text("UpdateSuccess") || hint->text() == Text("UpdateFail")) && close->isEnabled();
+        };
+        if (!QTest::qWaitFor(ended, TestSupport::kHangGuardMs))
             qWarning("the Space key's repair did not end");
         hintAtTheEnd = hint->text();
-        QTest::mouseClick(dialog->findChild<QToolButton *>("CloseButton"), Qt::LeftButton);
+        QTest::mouseClick(close, Qt::LeftButton);
     });
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
 
