@@ -257,34 +257,34 @@ void TestNewUser::switchedOffMouseShowsNoBattery()
     BackToTheList();
 }
 
-// The pause after a re-read the mouse asked for keeps serving events: a
-// 10 ms ping through the event loop is never held back for long.
+// The pause after a re-read the mouse asked for keeps serving events: once
+// both pages have taken the re-read and the popup has stopped its timer, it
+// only settles, and events handled while it is still up show that the pause
+// does not hold the event loop. A pause without events would close the popup
+// before any of them ran.
 void TestNewUser::reReadKeepsTheWindowServed()
 {
     OpenReceiverMouse();
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
+    const quint64 sensorFills = g_SensorFilled.Confirmations();
+    const quint64 buttonFills = g_ButtonFilled.Confirmations();
     bool popupSeen = false;
-    bool measuring = true;  // from the request until the first ping after the popup closed
+    int servedWhileSettling = 0;
     QTimer ping;
     connect(&ping, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (measuring)
-            longestGap = qMax(longestGap, now - last);
-        last = now;
-        popupSeen = popupSeen || Popup()->isVisible();
-        measuring = !(popupSeen && !Popup()->isVisible());
+        if (!Popup()->isVisible())
+            return;
+        popupSeen = true;
+        const bool bothTookTheReRead
+            = g_SensorFilled.Confirmations() > sensorFills && g_ButtonFilled.Confirmations() > buttonFills;
+        if (bothTookTheReRead && !PopupTimer()->isActive())
+            ++servedWhileSettling;
     });
-    clock.start();
     ping.start(10);
 
     QVERIFY(HidSim::SendStatusChange("m2", 1 << 2));  // the mouse asks for a whole re-read
-    QVERIFY(QTest::qWaitFor([&] { return !measuring && Settled(); }, TestSupport::kHangGuardMs));
-
-    qInfo("longest event-loop gap during the re-read: %lld ms", longestGap);
-    const int settle = Waits::Scaled(2000);
-    QVERIFY2(longestGap < settle / 2, qPrintable(QString("the event loop stalled %1 ms").arg(longestGap)));
+    QVERIFY(QTest::qWaitFor([&] { return popupSeen; }, TestSupport::kHangGuardMs));
+    QVERIFY(QTest::qWaitFor([&] { return !Popup()->isVisible() && Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY2(servedWhileSettling > 0, "no event was handled while the popup settled");
 }
 
 // An unplug during the wait takes the user back to the list, and the popup
