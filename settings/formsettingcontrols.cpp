@@ -134,7 +134,9 @@ void FormSetting::SlotRGBValue(DongleRGB *Rgb)
         return;
     SetLedBlockVisible(true);
     QCheckBox *const boxes[] = {form->ReUntil, form->ReUntil_2, form->ReUntil_3};
-    const int mode = Rgb ? Rgb->Mode : 0;
+    // The shared record is read under its lock: the blocking hand-over orders
+    // it after the callback's store only through Qt's semaphore.
+    const int mode = Rgb == g_DongleRgb ? ReadDongleRgb().Mode : (Rgb ? Rgb->Mode : 0);
     if (mode >= 1 && mode <= 3)
         boxes[mode - 1]->setChecked(true);
     ApplyExpandedLayout();

@@ -3,6 +3,7 @@
 // pages receive blocking-queued are connected that way here too, so an emitter
 // on another thread waits exactly as it does in the program.
 
+#include "globals.h"
 #include "postmsg.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ public:
         }, blocking);
         connect(hub, &PostMsg::SigForm, this, [this] { Add("SigForm"); }, blocking);
         connect(hub, &PostMsg::SigFormReset, this, [this] { Add("SigFormReset"); }, blocking);
-        connect(hub, &PostMsg::SigRGBValue, this, [this](DongleRGB *rgb) { Add(QString("SigRGBValue(%1)").arg(rgb->Mode)); }, blocking);
+        connect(hub, &PostMsg::SigRGBValue, this, [this](DongleRGB *rgb) { Add(QString("SigRGBValue(%1)").arg(rgb == g_DongleRgb ? ReadDongleRgb().Mode : rgb->Mode)); }, blocking);
         connect(hub, &PostMsg::SigLongRangeMode, this, [this](bool on) { Add(QString("SigLongRangeMode(%1)").arg(on)); }, blocking);
         connect(hub, &PostMsg::SigUpDataReportRate, this, [this](int code) { Add(QString("SigUpDataReportRate(%1)").arg(code)); }, blocking);
         connect(hub, &PostMsg::SigUpDataDPI, this, [this](int level) { Add(QString("SigUpDataDPI(%1)").arg(level)); }, blocking);
