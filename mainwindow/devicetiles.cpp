@@ -10,6 +10,7 @@
 #include "mytoolbuttonenter.h"
 #include "noticedialog.h"
 #include "notices.h"
+#include "picturedress.h"
 #include "usbcallbacks.h"
 
 #include <QLabel>
@@ -64,24 +65,21 @@ const TilePlace &PlaceOf(int slot, int slotsOnPage)
     return kFullPage[slot];
 }
 
-QString TileStyle(const QString &picture)
+// A tile, an offline or link icon, a rate badge: a picture of the page's
+// folder, the first three centred, the badge from its top left.
+void DressTile(QWidget *tile, const QString &picture)
 {
-    return QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
-                          "background-image: url(")
-        + g_DialogChangePictureDir + picture + QStringLiteral(");color: rgb(255, 255, 255);}");
+    PictureDress::SetPicture(tile, g_DialogChangePictureDir + picture);
 }
 
-QString IconStyle(const QString &picture)
+void DressIcon(QLabel *icon, const QString &picture)
 {
-    return QStringLiteral("QLabel{border:0px;background-position:center;background-repeat:no-repeat;"
-                          "background-image: url(")
-        + g_DialogChangePictureDir + picture + QStringLiteral(");color: rgb(255, 255, 255);}");
+    PictureDress::Dress(icon, {g_DialogChangePictureDir + picture, QString(), QString()}, PictureDress::Fit::Centre);
 }
 
-QString BadgeStyle(const QString &picture)
+void DressBadge(QLabel *badge, const QString &picture)
 {
-    return QStringLiteral("QLabel{background-image: url(") + g_DialogChangePictureDir + picture
-        + QStringLiteral(");}");
+    PictureDress::Dress(badge, {g_DialogChangePictureDir + picture, QString(), QString()}, PictureDress::Fit::TopLeft);
 }
 
 bool IsUnidentified(const DeviceAllInfo &device)
@@ -188,7 +186,7 @@ QLabel *NewIcon(QWidget *page, const QString &name, const QString &picture, cons
 {
     auto *icon = new QLabel(page);
     icon->setObjectName(name);
-    icon->setStyleSheet(IconStyle(picture));
+    DressIcon(icon, picture);
     icon->move(pos);
     icon->setFixedSize(kIconSize);
     icon->setFocusPolicy(Qt::NoFocus);
@@ -247,10 +245,7 @@ bool RefreshPageTile(int index)
         offline->show();
         link->hide();
     }
-    // The same sheet set again would style the tile again, at every enter.
-    const QString sheet = TileStyle(picture);
-    if (tile->styleSheet() != sheet)
-        tile->setStyleSheet(sheet);
+    DressTile(tile, picture);
     return true;
 }
 
@@ -345,8 +340,7 @@ void DialogChange::BuildTile(QWidget *page, int n, int slot, int slotsOnPage)
 
     auto *tile = new mytoolButtonEnter(page);
     tile->setObjectName(QStringLiteral("btn") + QString::number(n));
-    tile->setStyleSheet(TileStyle(IsUnidentified(device) ? QStringLiteral("Unknow.png")
-                                                         : QStringLiteral("DisOnlin0.png")));
+    DressTile(tile, IsUnidentified(device) ? QStringLiteral("Unknow.png") : QStringLiteral("DisOnlin0.png"));
     tile->move(place.tile);
     tile->setFixedSize(kTileSize);
     tile->setFocusPolicy(Qt::NoFocus);
@@ -361,7 +355,7 @@ void DialogChange::BuildTile(QWidget *page, int n, int slot, int slotsOnPage)
     const QString badgePicture = RateBadgePicture(device.Pid);
     if (!badgePicture.isEmpty()) {
         auto *badge = new QLabel(page);
-        badge->setStyleSheet(BadgeStyle(badgePicture));
+        DressBadge(badge, badgePicture);
         badge->move(place.badge);
         badge->setFixedSize(kBadgeSize);
         badge->setFocusPolicy(Qt::NoFocus);

@@ -7,6 +7,7 @@
 #include "deviceallinfo.h"
 #include "dialog.h"
 #include "dialogmain.h"
+#include "firstshow.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "languagereader.h"
@@ -15,6 +16,7 @@
 #include "noticedialog.h"
 #include "pagebackground.h"
 #include "paths.h"
+#include "picturedress.h"
 #include "postmsg.h"
 #include "updatefailinfo.h"
 #include "updaterepair.h"
@@ -58,11 +60,18 @@ QString ThreeStateButtonStyle(const QString &dir, const QString &stem)
         + QStringLiteral("Click.png);}");
 }
 
-QString ArrowStyle(const QString &dir, const QString &stem)
+// The pictures of a close or minimise button: <stem>.png, <stem>Hover.png
+// under the pointer, <stem>Click.png held down.
+PictureDress::States ThreeStatePictures(const QString &dir, const QString &stem)
 {
-    return QStringLiteral("QToolButton{border-image: url(") + dir + stem
-        + QStringLiteral(".png);}QToolButton:hover{border-image: url(") + dir + stem
-        + QStringLiteral("Click.png);}");
+    return {dir + stem + QStringLiteral(".png"), dir + stem + QStringLiteral("Hover.png"),
+            dir + stem + QStringLiteral("Click.png")};
+}
+
+// A page arrow: <stem>.png, <stem>Click.png under the pointer.
+PictureDress::States ArrowPictures(const QString &dir, const QString &stem)
+{
+    return {dir + stem + QStringLiteral(".png"), dir + stem + QStringLiteral("Click.png"), QString()};
 }
 
 QString OfflineTip()
@@ -101,6 +110,14 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui_DialogC
     StartUsbChanged(SelectionUsbChangedCallback, kUsbChangedIntervalMs);
 }
 
+QStringList DialogChange::FirstPaintPictures()
+{
+    const QString root = Paths::AppFolder() + QStringLiteral("/Picture/");
+    const QString tiles = root + QStringLiteral("DialogChange/");
+    return {PageBackground::GrainPath(root), PageBackground::BrandPath(root), tiles + QStringLiteral("DisOnlin0.png"),
+            tiles + QStringLiteral("OnLine0.png")};
+}
+
 DialogChange::~DialogChange()
 {
     // The tiles die with the page; the lists must not keep their addresses.
@@ -117,18 +134,21 @@ void DialogChange::ApplyStyleSheets()
 {
     const QString &D = g_DialogChangePictureDir;
     new PageBackground(ui->frameChange, PageScene::Kind::DeviceList, Paths::AppFolder() + QStringLiteral("/Picture/"));
-    ui->CloseButton->setStyleSheet(ThreeStateButtonStyle(D, QStringLiteral("Close")));
-    ui->MinButton->setStyleSheet(ThreeStateButtonStyle(D, QStringLiteral("Min")));
-    ui->Repair->setStyleSheet(QStringLiteral("#Repair{border:0px;background-image: url(") + D
-                              + QStringLiteral("Repair.png);background-position:center;background-repeat:no-repeat;}"));
-    ui->RightButton->setStyleSheet(ArrowStyle(D, QStringLiteral("Right")));
-    ui->LeftButton->setStyleSheet(ArrowStyle(D, QStringLiteral("Left")));
+    using PictureDress::Fit;
+    PictureDress::Dress(ui->CloseButton, ThreeStatePictures(D, QStringLiteral("Close")), Fit::Centre);
+    PictureDress::Dress(ui->MinButton, ThreeStatePictures(D, QStringLiteral("Min")), Fit::Centre);
+    PictureDress::Dress(ui->Repair, {D + QStringLiteral("Repair.png"), QString(), QString()}, Fit::Centre);
+    PictureDress::Dress(ui->RightButton, ArrowPictures(D, QStringLiteral("Right")), Fit::Stretch);
+    PictureDress::Dress(ui->LeftButton, ArrowPictures(D, QStringLiteral("Left")), Fit::Stretch);
 
     const ComboTheme::Colors colors{ThemeColor("ComboxTextColor"), ThemeColor("ComboxBackGroundColor"),
                                     ThemeColor("ComboxSelectColor")};
     ComboTheme::Apply(ui->comboBox, colors, D, ComboTheme::Ending::Plain, true, kLanguageListRows);
 
-    ApplyPopupStyleSheets(Paths::AppFolder() + QStringLiteral("/Picture/WarningDialog/"));
+    // Nothing shows the firmware-news popup today: its looks wait for its first show.
+    FirstShow::Dress(ui->FindVer, [this] {
+        ApplyPopupStyleSheets(Paths::AppFolder() + QStringLiteral("/Picture/WarningDialog/"));
+    });
 }
 
 // The firmware-news popup wears the notice dialogs' look.

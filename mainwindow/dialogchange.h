@@ -13,6 +13,7 @@
 
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class Ui_DialogChange;
@@ -30,6 +31,10 @@ class DialogChange : public QWidget
 public:
     explicit DialogChange(QWidget *parent = nullptr);
     ~DialogChange() override;
+
+    // The large pictures the page's first paint draws (its background's and
+    // the usual device tiles'), for decoding ahead (PictureCache::Prefetch).
+    static QStringList FirstPaintPictures();
 
     // Rebuilds the tiles from g_PageDevices (devicetiles.cpp). Called by the
     // selection page's USB-change callback after its rescan.

@@ -15,12 +15,12 @@ QString RgbText(const QColor &color)
 
 namespace {
 
-// Holds back the item layout of a themed box's popup list until the box is
-// first shown. Until then the items may still hold the form's placeholder
-// texts, which the page replaces with its language's texts; and a style sheet
-// set on the box or a parent lays the list out at once (measuring
-// placeholders in another script would load that script's font for nothing).
-// A held-back style change is delivered once the box shows.
+// Holds back a style change of a themed box's list until the box is first
+// shown. Until then the items may still hold the form's placeholder texts,
+// which the page replaces with its language's texts; and a style sheet set on
+// the box or a parent lays the list out at once (measuring placeholders in
+// another script would load that script's font for nothing). A held-back
+// style change is delivered once the box shows.
 class ListLayoutGate : public QObject
 {
 public:
@@ -33,8 +33,27 @@ public:
         box->installEventFilter(this);
     }
 
-    bool Open() const { return m_open; }
+    bool IsOpen() const { return m_open; }
     void HoldLayout() { m_pending = true; }
+
+    // Lets the held style change through now, before the caller asks the
+    // view for its layout.
+    void Open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        m_box->removeEventFilter(this);
+        m_view->removeEventFilter(this);
+        if (m_pending) {
+            QEvent change(QEvent::StyleChange);
+            QCoreApplication::sendEvent(m_view, &change);
+        }
+    }
+
+    // The box's first show opens the gate, unless the list holds its layout
+    // until it is used (PopupListView).
+    void KeepClosedOnShow() { m_keepClosedOnShow = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -43,7 +62,11 @@ protected:
             m_pending = true;
             return true;
         }
-        if (watched == m_box && event->type() == QEvent::Show && !m_open) {
+        if (watched == m_view && event->type() == QEvent::Show && !m_open) {
+            Open();
+            return false;
+        }
+        if (watched == m_box && event->type() == QEvent::Show && !m_open && !m_keepClosedOnShow) {
             m_open = true;
             m_box->removeEventFilter(this);
             m_view->removeEventFilter(this);
@@ -58,22 +81,48 @@ private:
     QAbstractItemView *m_view;
     bool m_open;
     bool m_pending = false;
+    bool m_keepClosedOnShow = false;
 };
 
-// The popup list of a box of the form's own; besides style changes, the
-// layouts a new model asks for wait for the box's first show too.
+// The popup list of a box of the form's own. Its items are laid out only when
+// the list is first used: the box asks it for the rows' places when it opens
+// the popup (a shown box with a closed list needs no layout of the list).
 class PopupListView : public QListView
 {
 public:
-    explicit PopupListView(QComboBox *box) : m_gate(new ListLayoutGate(box, this)) {}
+    explicit PopupListView(QComboBox *box) : m_gate(new ListLayoutGate(box, this)) { m_gate->KeepClosedOnShow(); }
 
     void doItemsLayout() override
     {
-        if (!m_gate->Open()) {
+        if (!m_gate->IsOpen()) {
             m_gate->HoldLayout();
             return;
         }
         QListView::doItemsLayout();
+    }
+
+    QRect visualRect(const QModelIndex &index) const override
+    {
+        m_gate->Open();
+        return QListView::visualRect(index);
+    }
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint) override
+    {
+        m_gate->Open();
+        QListView::scrollTo(index, hint);
+    }
+
+    int sizeHintForRow(int row) const override
+    {
+        m_gate->Open();
+        return QListView::sizeHintForRow(row);
+    }
+
+    int sizeHintForColumn(int column) const override
+    {
+        m_gate->Open();
+        return QListView::sizeHintForColumn(column);
     }
 
 private:

@@ -13,11 +13,15 @@ PageBackground::PageBackground(QWidget *frame, PageScene::Kind kind, const QStri
       m_brandPath(BrandPath(pictureRoot)),
       m_grainPath(GrainPath(pictureRoot))
 {
-    // The scene is the whole look: no panel edge of the widget style on top.
-    // The frame keeps a sheet of its own, as when its picture was a sheet's
-    // border image: everything below it is styled (and measured) through the
-    // style-sheet style, as the pages' own sheets expect.
-    m_frame->setStyleSheet(QLatin1Char('#') + m_frame->objectName() + QStringLiteral("{border:none;}"));
+    // The device page's frame keeps a sheet of its own, as when its picture
+    // was a sheet's border image: everything below it is styled (and
+    // measured) through the style-sheet style, as the settings pages' own
+    // sheets expect. Below the device list's frame every widget has a sheet
+    // of its own or draws its picture itself (picturedress.h), so its frame
+    // needs none, and a sheet there would only send the whole page through
+    // the style-sheet style.
+    if (kind == PageScene::Kind::DevicePage)
+        m_frame->setStyleSheet(QLatin1Char('#') + m_frame->objectName() + QStringLiteral("{border:none;}"));
     m_frame->installEventFilter(this);
 }
 
@@ -31,13 +35,14 @@ QString PageBackground::GrainPath(const QString &pictureRoot)
     return pictureRoot + QStringLiteral("Dialog/Grain.png");
 }
 
-// Painted before the frame's own paint (it draws no frame of its own).
+// The scene is the whole look of the frame: the frame's own paint (the panel
+// edge of the widget style) is left out.
 bool PageBackground::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_frame && event->type() == QEvent::Paint) {
-        QPainter painter(m_frame);
-        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
-        PageScene::Paint(painter, m_kind, PictureCache::Get(m_brandPath), PictureCache::Get(m_grainPath));
-    }
-    return QObject::eventFilter(watched, event);
+    if (watched != m_frame || event->type() != QEvent::Paint)
+        return QObject::eventFilter(watched, event);
+    QPainter painter(m_frame);
+    painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
+    PageScene::Paint(painter, m_kind, PictureCache::Get(m_brandPath), PictureCache::Get(m_grainPath));
+    return true;
 }

@@ -2,11 +2,15 @@
 
 #include "contentpanel.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QRadialGradient>
+
+#include <cmath>
 
 namespace PageScene {
 
@@ -33,14 +37,44 @@ void FadingLine(QPainter &p, const QPointF &from, const QPointF &to, const QColo
     p.restore();
 }
 
+constexpr int kStripeStep = 12;
+constexpr int kListStripeAlpha = 3;
+static_assert(kSize.width() % kStripeStep == 0, "a stripe tile spans the window's width");
+
+// One row of periods of the fine stripes, as wide as the window: 45-degree
+// hairlines of white at `alpha` through the points where x + y is a multiple
+// of the step, drawn as the painter draws a long line (antialiased, one pixel
+// wide), so that tiling it gives what drawing every line across the area
+// gives, for a fraction of the cost. The tile spans the window's width, so
+// each row is blended in one run.
+QPixmap StripeTile(int alpha)
+{
+    const QString key = QStringLiteral("vogm:stripes:%1").arg(alpha);
+    QPixmap tile;
+    if (QPixmapCache::find(key, &tile))
+        return tile;
+    const int width = kSize.width();
+    QImage image(width, kStripeStep, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(255, 255, 255, alpha), 1));
+        // Each line starts a step below the tile and ends a step above it.
+        const int rise = 3 * kStripeStep;
+        for (int x = -rise; x <= width; x += kStripeStep)
+            p.drawLine(QPointF(x, 2 * kStripeStep), QPointF(x + rise, -kStripeStep));
+    }
+    tile = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, tile);
+    return tile;
+}
+
+// Stripes over `r`, whose top left lies on the step's grid (x + y of each
+// line a multiple of the step).
 void FineStripes(QPainter &p, const QRectF &r, int alpha)
 {
-    p.save();
-    p.setClipRect(r, Qt::IntersectClip);
-    p.setPen(QPen(QColor(255, 255, 255, alpha), 1));
-    for (qreal x = r.left() - r.height(); x < r.right(); x += 12)
-        p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
-    p.restore();
+    p.drawTiledPixmap(r, StripeTile(alpha));
 }
 
 void DevicePageShapes(QPainter &p, const QRectF &r)
@@ -75,13 +109,88 @@ void DevicePageShapes(QPainter &p, const QRectF &r)
     p.drawPath(panel);
 }
 
-void DeviceListShapes(QPainter &p, const QRectF &r)
+// The device list's floor below its top bar: a radial gradient from the
+// middle, with the fine stripes over it. Both depend only on where a pixel is,
+// so they are computed here a band of rows at a time, from a table of
+// colours by squared distance and the stripes' brightening by diagonal: the
+// painter's radial gradient and line drawing cost several times as much.
+// The result is the same to within a level of a colour channel.
+class ListFloor
 {
-    QRadialGradient base(QPointF(r.width() / 2, r.height() * 0.55), r.width() * 0.7);
-    base.setColorAt(0, QColor(34, 33, 35));
-    base.setColorAt(1, QColor(16, 17, 20));
-    p.fillRect(r, base);
-    FineStripes(p, r, 3);
+public:
+    static const ListFloor &Get()
+    {
+        static const ListFloor floor;
+        return floor;
+    }
+
+    void Paint(QPainter &p, const QRect &area) const
+    {
+        QImage band(area.width(), kBandRows, QImage::Format_RGB32);
+        for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+            const int rows = qMin(kBandRows, area.bottom() + 1 - top);
+            for (int y = top; y < top + rows; ++y)
+                FillRow(reinterpret_cast<QRgb *>(band.scanLine(y - top)), area.left(), area.width(), y);
+            p.drawImage(QPoint(area.left(), top), band, QRect(0, 0, area.width(), rows));
+        }
+    }
+
+private:
+    static constexpr int kBandRows = 32;
+    // Squared distances in doubled coordinates (pixel centres are odd), to
+    // the table's step.
+    static constexpr int kShift = 8;
+    static constexpr QPoint kCentre{510, 385};  // (width / 2, 0.55 height)
+    static constexpr double kRadius = 714;      // 0.7 width
+
+    ListFloor()
+    {
+        // The farthest pixel centre is a corner's.
+        const int across = 2 * qMax(kCentre.x(), kSize.width() - kCentre.x());
+        const int down = 2 * qMax(kCentre.y(), kSize.height() - kCentre.y());
+        m_colours.resize(((across * across + down * down) >> kShift) + 1);
+        const int inner[] = {34, 33, 35}, outer[] = {16, 17, 20};
+        for (int i = 0; i < m_colours.size(); ++i) {
+            const double distance = std::sqrt(double(i << kShift) + (1 << (kShift - 1))) / 2;
+            const double t = qMin(1.0, distance / kRadius);
+            int mixed[3];
+            for (int c = 0; c < 3; ++c)
+                mixed[c] = qRound(inner[c] + (outer[c] - inner[c]) * t);
+            m_colours[i] = qRgb(mixed[0], mixed[1], mixed[2]);
+        }
+        // The stripe tile's alpha along its first row is the brightening of
+        // each diagonal: white at so small an alpha adds it to every channel
+        // of these dark colours. Kept for a whole row and a period more, so a
+        // row starting at any diagonal reads it straight on.
+        const QImage stripes = StripeTile(kListStripeAlpha).toImage();
+        m_stripes.resize(kSize.width() + kStripeStep);
+        for (int i = 0; i < m_stripes.size(); ++i)
+            m_stripes[i] = qAlpha(stripes.pixel(i % kStripeStep, 0)) * 0x010101;
+    }
+
+    void FillRow(QRgb *out, int left, int width, int y) const
+    {
+        const int dy = 2 * (y - kCentre.y()) + 1;
+        int dx = 2 * (left - kCentre.x()) + 1;
+        int squared = dx * dx + dy * dy;
+        const QRgb *colours = m_colours.constData();
+        const QRgb *stripes = m_stripes.constData() + (left + y) % kStripeStep;
+        for (int i = 0; i < width; ++i) {
+            out[i] = colours[squared >> kShift] + stripes[i];
+            squared += 4 * dx + 4;
+            dx += 2;
+        }
+    }
+
+    QVector<QRgb> m_colours;
+    QVector<QRgb> m_stripes;
+};
+
+void DeviceListShapes(QPainter &p, const QRectF &r, const QRect &clip)
+{
+    // The top bar, and the line under it, cover everything above this.
+    constexpr int kBarBottom = 51;
+    ListFloor::Get().Paint(p, clip.intersected(QRect(0, kBarBottom, kSize.width(), kSize.height() - kBarBottom)));
     // A floor of light under the row of tiles.
     SoftLight(p, QPointF(r.width() / 2, 572), 470, 70, QColor(255, 122, 26, 40));
     FadingLine(p, QPointF(110, 566.5), QPointF(r.width() - 110, 566.5), WithAlpha(kAccent, 150), 1);
@@ -129,7 +238,8 @@ void Paint(QPainter &painter, Kind kind, const QPixmap &brand, const QPixmap &gr
     if (kind == Kind::DevicePage)
         DevicePageShapes(painter, whole);
     else
-        DeviceListShapes(painter, whole);
+        DeviceListShapes(painter, whole,
+                         painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() : whole.toRect());
     painter.drawPixmap(BrandRect(kind).topLeft(), brand);
     painter.drawTiledPixmap(whole.toRect(), grain);
     painter.restore();

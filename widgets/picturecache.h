@@ -6,6 +6,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace PictureCache {
 
@@ -14,5 +15,12 @@ QPixmap Get(const QString &path);
 
 // The key `path` is kept under in QPixmapCache.
 QString KeyOf(const QString &path);
+
+// Starts decoding `paths` on a thread of their own, in order, so that the
+// large pictures a first paint draws are decoded while the window is still
+// being built. Get() then takes a picture from there, waiting for it if its
+// decoding has not ended yet. A path already decoded or on its way is
+// skipped.
+void Prefetch(const QStringList &paths);
 
 }  // namespace PictureCache

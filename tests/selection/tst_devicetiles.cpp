@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "myconmbobox.h"
 #include "mytoolbuttonenter.h"
+#include "picturedress.h"
 #include "postmsg.h"
 #include "selectionform.h"
 #include "selectionworlds.h"
@@ -59,7 +60,7 @@ QList<QPoint> AtHeight(const QList<int> &xs, int y)
 
 bool Shows(const QWidget *widget, const char *picture)
 {
-    return widget->styleSheet().contains(g_DialogChangePictureDir + QLatin1String(picture));
+    return PictureDress::PictureOf(widget) == g_DialogChangePictureDir + QLatin1String(picture);
 }
 
 }  // namespace

@@ -327,7 +327,12 @@ void TestSelectionPage::popupButtons()
 {
     Build();
     QVERIFY(Form().FindVer->isHidden());
+    // Dressed when first shown, not before.
+    m_page->show();
+    QVERIFY(Form().FindVer->styleSheet().isEmpty());
     Form().FindVer->show();
+    QVERIFY(Form().FindVer->styleSheet().contains("/Picture/WarningDialog/BackGround.png"));
+    QVERIFY(Form().NewHong->styleSheet().contains("/Picture/WarningDialog/Confirm.png"));
     QTest::mouseClick(Form().NewHong, Qt::LeftButton);
     QVERIFY(Form().FindVer->isHidden());
     Form().FindVer->show();

@@ -3,6 +3,7 @@
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "paths.h"
+#include "picturedress.h"
 #include "waits.h"
 
 #include <QAbstractButton>
@@ -190,6 +191,7 @@ QStringList PicturesNamed(const QList<const QWidget *> &widgets)
         auto match = url.globalMatch(widget->styleSheet());
         while (match.hasNext())
             files << match.next().captured(1).trimmed();
+        files << PictureDress::PicturesOf(widget);
     }
     return files;
 }

@@ -114,8 +114,8 @@ public:
 // Processes events until `condition` holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = kHangGuardMs);
 
-// The picture files named by url(...) in the style sheets of `widgets`, in
-// order, duplicates kept.
+// The picture files named by url(...) in the style sheets of `widgets` and
+// those they are dressed with (picturedress.h), in order, duplicates kept.
 QStringList PicturesNamed(const QList<const QWidget *> &widgets);
 // The same for `root` and every widget below it.
 QStringList PicturesNamed(const QWidget *root);

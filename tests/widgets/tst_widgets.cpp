@@ -5,11 +5,16 @@
 #include "myslider.h"
 #include "mytoolbutton.h"
 #include "mytoolbuttonenter.h"
+#include "picturecache.h"
+#include "picturedress.h"
 #include "programwindow.h"
 #include "testsupport.h"
 #include "wheelguard.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,6 +92,10 @@ private slots:
 
     void wheelGoesWhereItIsMeant_data();
     void wheelGoesWhereItIsMeant();
+
+    void dressedWidgetDrawsThePictureOfItsState_data();
+    void dressedWidgetDrawsThePictureOfItsState();
+    void prefetchedPictureIsThePictureOnFile();
 };
 
 void TestWidgets::sliderJumpsToThePressedPosition_data()
@@ -143,10 +152,10 @@ void TestWidgets::sliderWithoutWidthIgnoresThePress()
     QCOMPARE(parent.jumps, 0);
 }
 
-// The popup list of a themed box lays out its items only once the box is
-// polished for its first show, so placeholder texts in another script that
-// the page replaces before that are never measured (and their font is never
-// opened). Afterwards the list is laid out as usual.
+// The popup list of a themed box lays out its items only once it is used (the
+// box opens it), so placeholder texts in another script that the page replaces
+// before that are never measured (and their font is never opened). Then the
+// list is laid out as usual, with the theme's row height.
 void TestWidgets::placeholderItemsAreNotMeasured()
 {
     const auto cjkFontOpen = [] {
@@ -165,11 +174,19 @@ void TestWidgets::placeholderItemsAreNotMeasured()
         box->setItemText(i, english.at(i));
     QVERIFY(!cjkFontOpen());
 
+    box->setGeometry(10, 10, 142, 26);
+    page.resize(300, 300);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page, TestSupport::kHangGuardMs));
-    QTRY_VERIFY_WITH_TIMEOUT(box->view()->visualRect(box->model()->index(2, 0)).height() > 0,
-                             TestSupport::kHangGuardMs);
     QVERIFY(!cjkFontOpen());
+
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 13));
+    QTRY_VERIFY_WITH_TIMEOUT(box->view()->isVisible(), TestSupport::kHangGuardMs);
+    for (int row = 0; row < english.size(); ++row)
+        QCOMPARE(box->view()->visualRect(box->model()->index(row, 0)).height(), 25);
+    QVERIFY(box->view()->height() >= 3 * 25);
+    QVERIFY(!cjkFontOpen());
+    box->hidePopup();
 }
 
 // A press on the knob itself (a style-sheet knob, as the DPI panel has)
@@ -552,6 +569,101 @@ void TestWidgets::wheelGoesWhereItIsMeant()
     TestSupport::TurnWheel(target, target->rect().center(), -1);
     QCOMPARE(WheelWindow::Value(target) != before, controlChanges);
     QCOMPARE(bar->value() != 5, areaScrolls);
+}
+
+
+namespace {
+
+// A picture file of one colour.
+QString SolidPicture(const QTemporaryDir &dir, const QString &name, const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+}  // namespace
+
+// A dressed button shows its normal, hover or pressed picture as its state
+// is, where its fit puts it, and nothing of its own painting; a state without
+// a picture of its own shows the normal one, a missing picture nothing.
+void TestWidgets::dressedWidgetDrawsThePictureOfItsState_data()
+{
+    QTest::addColumn<QString>("state");  // normal, hover, pressed
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<bool>("withStates");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<QColor>("expected");  // transparent: nothing drawn
+    const int centre = int(PictureDress::Fit::Centre);
+    const int topLeft = int(PictureDress::Fit::TopLeft);
+    const int stretch = int(PictureDress::Fit::Stretch);
+    QTest::newRow("normal, centred") << "normal" << centre << true << QPoint(15, 15) << QColor(Qt::red);
+    QTest::newRow("centred leaves the edge") << "normal" << centre << true << QPoint(1, 1) << QColor(Qt::transparent);
+    QTest::newRow("hover") << "hover" << centre << true << QPoint(15, 15) << QColor(Qt::green);
+    QTest::newRow("pressed") << "pressed" << centre << true << QPoint(15, 15) << QColor(Qt::blue);
+    QTest::newRow("pressed without its picture") << "pressed" << centre << false << QPoint(15, 15) << QColor(Qt::red);
+    QTest::newRow("top left") << "normal" << topLeft << true << QPoint(1, 1) << QColor(Qt::red);
+    QTest::newRow("top left leaves the rest") << "normal" << topLeft << true << QPoint(25, 25) << QColor(Qt::transparent);
+    QTest::newRow("stretched to the corner") << "normal" << stretch << true << QPoint(29, 29) << QColor(Qt::red);
+    QTest::newRow("missing picture") << "missing" << centre << true << QPoint(15, 15) << QColor(Qt::transparent);
+}
+
+void TestWidgets::dressedWidgetDrawsThePictureOfItsState()
+{
+    QFETCH(QString, state);
+    QFETCH(int, fit);
+    QFETCH(bool, withStates);
+    QFETCH(QPoint, probe);
+    QFETCH(QColor, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QSize pictureSize(10, 10);
+    PictureDress::States pictures{SolidPicture(dir, "n.png", pictureSize, Qt::red), QString(), QString()};
+    if (withStates) {
+        pictures.hover = SolidPicture(dir, "h.png", pictureSize, Qt::green);
+        pictures.pressed = SolidPicture(dir, "p.png", pictureSize, Qt::blue);
+    }
+    if (state == "missing")
+        pictures.normal = dir.filePath("none.png");
+    QToolButton button;
+    button.setText("text");  // a button's own painting would show it
+    button.resize(30, 30);
+    PictureDress::Dress(&button, pictures, PictureDress::Fit(fit));
+    QCOMPARE(PictureDress::PictureOf(&button), pictures.normal);
+    if (state == "hover")
+        button.setAttribute(Qt::WA_UnderMouse);
+    if (state == "pressed")
+        button.setDown(true);
+
+    QImage shot(button.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    button.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(QColor::fromRgba(shot.pixel(probe)), expected);
+}
+
+// A picture decoded ahead on its own thread is the picture on file, handed
+// out once and then kept; a picture that cannot be read stays null.
+void TestWidgets::prefetchedPictureIsThePictureOnFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 6, y * 12, 200, x < 20 ? 255 : 128));
+    const QString path = dir.filePath("picture.png");
+    QVERIFY(picture.save(path, "PNG"));
+    const QString missing = dir.filePath("missing.png");
+
+    PictureCache::Prefetch({path, missing});
+    const QPixmap first = PictureCache::Get(path);
+    QCOMPARE(first.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(PictureCache::Get(path).cacheKey(), first.cacheKey());
+    QVERIFY(PictureCache::Get(missing).isNull());
+    PictureCache::Prefetch({path});  // already decoded: nothing to do
+    QCOMPARE(PictureCache::Get(path).cacheKey(), first.cacheKey());
 }
 
 VOGM_TEST_MAIN(TestWidgets)

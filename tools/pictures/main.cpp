@@ -3,6 +3,7 @@
 // section marker of the resources.
 #include "contactsheet.h"
 #include "picturetable.h"
+#include "storedpng.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -15,9 +16,10 @@
 
 namespace {
 
-// Pictures this large (the page backgrounds, the device tiles) are stored
-// without compression: a page's first paint waits for their decoding, and an
-// uncompressed one decodes about three times faster.
+// Pictures this large (the device tiles) are stored without compression and
+// without row filters: a page's first paint waits for their decoding, and such
+// a one decodes about twice as fast as one stored uncompressed with filtered
+// rows, and three times as fast as a compressed one.
 constexpr int kUncompressedPixels = 100000;
 
 bool EveryPixelOpaque(const QImage &argb)
@@ -43,11 +45,12 @@ bool SaveWhole(const QImage &image, const QString &path)
         return false;
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const QImage stored = EveryPixelOpaque(argb) ? argb.convertToFormat(QImage::Format_RGB32) : argb;
-    QImageWriter writer(&file, "PNG");
-    if (stored.width() * stored.height() >= kUncompressedPixels)
-        writer.setQuality(100);  // zlib level 0
-    if (!writer.write(stored))
+    if (stored.width() * stored.height() >= kUncompressedPixels) {
+        if (!WriteStoredPng(stored, &file))
+            return false;
+    } else if (!QImageWriter(&file, "PNG").write(stored)) {
         return false;
+    }
     return file.commit();
 }
 
