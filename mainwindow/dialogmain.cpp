@@ -15,6 +15,7 @@
 #include "macroini.h"
 #include "match.h"
 #include "notices.h"
+#include "pagebackground.h"
 #include "paths.h"
 #include "postmsg.h"
 #include "qttexts.h"
@@ -92,6 +93,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain)
     // fills nothing first. The window itself, not the frame, is marked, so it
     // still gets its own paint events.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    PageBackground::LeaveOutCovered(ui->frame);
     CreatePages();
     ConnectHub();
     CreateTrayIcon();

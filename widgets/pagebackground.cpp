@@ -25,6 +25,24 @@ PageBackground::PageBackground(QWidget *frame, PageScene::Kind kind, const QStri
     m_frame->installEventFilter(this);
 }
 
+namespace {
+
+class SkipPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
+};
+
+}  // namespace
+
+void PageBackground::LeaveOutCovered(QWidget *frame)
+{
+    frame->installEventFilter(new SkipPaint(frame));
+}
+
 QString PageBackground::BrandPath(const QString &pictureRoot)
 {
     return pictureRoot + QStringLiteral("Dialog/Brand.png");

@@ -19,6 +19,11 @@ public:
     // trailing slash.
     PageBackground(QWidget *frame, PageScene::Kind kind, const QString &pictureRoot);
 
+    // Leaves out the paint of `frame`, which the pages above it cover
+    // entirely (the main window's frame under its page stack): its panel
+    // edge would be drawn only to be painted over.
+    static void LeaveOutCovered(QWidget *frame);
+
     static QString BrandPath(const QString &pictureRoot);
     static QString GrainPath(const QString &pictureRoot);
 
