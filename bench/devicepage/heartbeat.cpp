@@ -13,6 +13,20 @@ namespace {
 
 const QEvent::Type kBeat = QEvent::Type(QEvent::registerEventType());
 
+qint64 MonotonicNs();
+
+// A beat remembers when it was posted: the GUI thread answers it at once
+// when it is free, so the time until it is handled is the time the thread
+// was held. (A gap between handled beats would also count the beat thread's
+// own lateness, which on a virtual machine can be tens of milliseconds
+// while the GUI thread waits idle.)
+class BeatEvent : public QEvent
+{
+public:
+    BeatEvent() : QEvent(kBeat), postedNs(MonotonicNs()) {}
+    const qint64 postedNs;
+};
+
 qint64 MonotonicNs()
 {
     timespec now{};
@@ -63,7 +77,7 @@ void Heartbeat::BeginPhase(const QString &name)
         while (m_running.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kBeatMs));
             if (!m_pending.exchange(true))
-                QCoreApplication::postEvent(this, new QEvent(kBeat));
+                QCoreApplication::postEvent(this, new BeatEvent);
         }
     });
 }
@@ -96,11 +110,11 @@ bool Heartbeat::event(QEvent *event)
     if (event->type() != kBeat)
         return QObject::event(event);
     m_pending = false;
-    OnBeat();
+    OnBeat(static_cast<BeatEvent *>(event)->postedNs);
     return true;
 }
 
-void Heartbeat::OnBeat()
+void Heartbeat::OnBeat(qint64 postedNs)
 {
     if (!m_open)
         return;
@@ -109,7 +123,10 @@ void Heartbeat::OnBeat()
         return;
     const qint64 wallNs = MonotonicNs();
     if (m_lastWallNs >= 0) {
-        const double gapMs = double((wallNs - m_lastWallNs) - (waitNs - m_lastWaitNs)) / 1e6;
+        // From the post (or the phase's start, if later) to now, less the
+        // time the thread waited for a CPU meanwhile.
+        const qint64 heldNs = wallNs - qMax(postedNs, m_lastWallNs);
+        const double gapMs = double(qMax<qint64>(0, heldNs - (waitNs - m_lastWaitNs))) / 1e6;
         const double cpuMs = double(runNs - m_lastRunNs) / 1e6;
         ++m_figures.beats;
         m_figures.cpuMs += cpuMs;

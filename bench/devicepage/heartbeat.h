@@ -1,11 +1,12 @@
 #pragma once
 // A probe of how long the GUI thread is held. A thread of its own posts a
 // beat to the GUI thread every 5 ms (a new one only once the last has been
-// handled); each handled beat closes a gap, the time since the one before.
-// A gap is counted as the GUI thread's own CPU time plus the time it was
-// blocked (sleeping outside its event loop): the time it waited for a CPU is
-// taken off (/proc/thread-self/schedstat), so a loaded machine does not make
-// a gap long. A gap of about 5 ms is an idle GUI thread.
+// handled); each handled beat closes a gap, from the beat's post to its
+// handling (or from the beat before, if that was handled later). A gap is
+// counted as the GUI thread's own CPU time plus the time it was blocked
+// (sleeping outside its event loop): the time it waited for a CPU is taken
+// off (/proc/thread-self/schedstat), so a loaded machine does not make a gap
+// long. A gap near 0 is an idle GUI thread.
 //
 // Gaps are collected into named phases; the probe runs only while a phase is
 // open, so an idle measurement taken later sees no beats.
@@ -50,7 +51,7 @@ protected:
 private:
     static constexpr double kIdleGapMs = 15;
 
-    void OnBeat();
+    void OnBeat(qint64 postedNs);
     void StopThread();
 
     std::thread m_thread;
