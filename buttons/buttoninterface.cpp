@@ -6,8 +6,10 @@
 #include "configini.h"
 #include "globals.h"
 #include "languagereader.h"
+#include "pagebackground.h"
 #include "paneltheme.h"
 #include "paths.h"
+#include "picturedress.h"
 #include "postmsg.h"
 #include "sensordescription.h"
 #include "wheelguard.h"
@@ -287,7 +289,8 @@ void Buttoninterface::ApplyButtonSheets()
 
 void Buttoninterface::ApplyBoxSheets()
 {
-    ui->groupBox->setStyleSheet(ButtonTheme::RowsBox(PictureDir));
+    ui->groupBox->setStyleSheet(ButtonTheme::RowsBox());
+    PageBackground::PaintBehind(ui->groupBox, PageScene::RowsPanel);
     ui->groupBox_4->setStyleSheet(ButtonTheme::NoBorderBox(QStringLiteral("groupBox_4")));
     ui->groupBox_2->setStyleSheet(ButtonTheme::NoBorderBox(QStringLiteral("groupBox_2")));
     for (QWidget *area : {ui->scrollArea_4, ui->scrollArea_3, ui->scrollArea_7, ui->scrollArea_8, ui->scrollArea_10,
@@ -413,6 +416,11 @@ void Buttoninterface::SlotMouseIndex(int index)
 
 void Buttoninterface::ShowMousePicture()
 {
-    ui->widget->setStyleSheet(ButtonTheme::MousePicture(PictureDir, kMousePicture));
+    PictureDress::Dress(ui->widget, {MousePicturePath(), QString(), QString()}, PictureDress::Fit::Centre);
+}
+
+QString Buttoninterface::MousePicturePath()
+{
+    return ButtonTheme::MousePicture(PanelTheme::PictureDir(QStringLiteral("Buttoninterface")), kMousePicture);
 }
 

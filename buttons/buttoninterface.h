@@ -67,6 +67,10 @@ public:
     explicit Buttoninterface(QWidget *parent = nullptr);
     ~Buttoninterface() override;
 
+    // The mouse picture the page shows (its largest), for decoding ahead of
+    // the page (PictureCache::Prefetch).
+    static QString MousePicturePath();
+
     // The device button of the first checked row (rows tested top to
     // bottom), or -1 when no row is selected.
     int SelectedDeviceButton() const;

@@ -4,9 +4,7 @@ namespace ButtonTheme {
 
 QString MousePicture(const QString &dir, int number)
 {
-    return QStringLiteral("#widget{border:0px;background-position:center;background-repeat:no-repeat;"
-                          "background-image: url(")
-        + dir + QStringLiteral("mouse") + QString::number(number) + QStringLiteral(".png);}");
+    return dir + QStringLiteral("mouse") + QString::number(number) + QStringLiteral(".png");
 }
 
 QString DetailPage(const QString &dir, const QString &buttonColor)
@@ -79,9 +77,9 @@ QString ProfileIcon(const QString &dir)
         + dir + QStringLiteral("Config.png);}");
 }
 
-QString RowsBox(const QString &dir)
+QString RowsBox()
 {
-    return QStringLiteral("#groupBox {border: 0;background-image: url(") + dir + QStringLiteral("TiltleBack.png);}");
+    return QStringLiteral("#groupBox {border: 0;}");
 }
 
 QString NoBorder(const QString &objectName)

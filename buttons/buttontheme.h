@@ -7,7 +7,8 @@
 
 namespace ButtonTheme {
 
-// The mouse picture `mouse<number>.png` on the page's `widget`.
+// The file of the mouse picture `mouse<number>.png` that the page's `widget`
+// shows centred (drawn without a sheet, picturedress.h).
 QString MousePicture(const QString &dir, int number);
 
 // The pages of the detail list; their tool buttons inherit it.
@@ -35,8 +36,9 @@ QString FunctionButton(const QString &dir, const QString &picture, const QString
 // The small picture beside the profile box.
 QString ProfileIcon(const QString &dir);
 
-// The box behind the rows and both lists.
-QString RowsBox(const QString &dir);
+// The box behind the rows and both lists: no border; its panel is painted
+// (PageScene::RowsPanel).
+QString RowsBox();
 
 // "#<objectName>{border: 0;}", the borderless look of scroll areas and boxes.
 QString NoBorder(const QString &objectName);

@@ -15,6 +15,7 @@
 #include "noticedialog.h"
 #include "pagebackground.h"
 #include "paths.h"
+#include "picturecache.h"
 #include "postmsg.h"
 #include "sensor.h"
 #include "sensormodel.h"
@@ -77,6 +78,9 @@ QString BatteryBarStyle(int level)
 
 Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
 {
+    // The button page comes with the first tile click: its largest picture is
+    // decoded meanwhile, on a thread of its own.
+    PictureCache::Prefetch({Buttoninterface::MousePicturePath()});
     ui->setupUi(this);
     ShowNoBattery();
     ui->line_6->hide();

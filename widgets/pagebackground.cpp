@@ -36,7 +36,37 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
 };
 
+class PaintUnder : public QObject
+{
+public:
+    PaintUnder(QWidget *widget, std::function<void(QPainter &, const QRectF &)> paint)
+        : QObject(widget), m_widget(widget), m_paint(std::move(paint))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            QPainter painter(m_widget);
+            painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
+            m_paint(painter, QRectF(m_widget->rect()));
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void(QPainter &, const QRectF &)> m_paint;
+};
+
 }  // namespace
+
+void PageBackground::PaintBehind(QWidget *widget, std::function<void(QPainter &, const QRectF &)> paint)
+{
+    new PaintUnder(widget, std::move(paint));
+}
 
 void PageBackground::LeaveOutCovered(QWidget *frame)
 {

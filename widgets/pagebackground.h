@@ -8,8 +8,12 @@
 #include "pagescene.h"
 
 #include <QObject>
+#include <QRectF>
+
+#include <functional>
 #include <QString>
 
+class QPainter;
 class QWidget;
 
 class PageBackground : public QObject
@@ -23,6 +27,10 @@ public:
     // entirely (the main window's frame under its page stack): its panel
     // edge would be drawn only to be painted over.
     static void LeaveOutCovered(QWidget *frame);
+
+    // Paints `paint` into `widget`'s whole area before the widget's own paint,
+    // at every paint: a panel drawn at paint time instead of a picture kept.
+    static void PaintBehind(QWidget *widget, std::function<void(QPainter &, const QRectF &)> paint);
 
     static QString BrandPath(const QString &pictureRoot);
     static QString GrainPath(const QString &pictureRoot);

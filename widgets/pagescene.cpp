@@ -210,6 +210,33 @@ void VerticalFill(QPainter &p, const QRectF &r, const QColor &top, const QColor 
     p.fillRect(r, g);
 }
 
+void RowsPanel(QPainter &p, const QRectF &r)
+{
+    constexpr qreal kRadius = 10;
+    constexpr int kSheenAlpha = 10;
+    constexpr qreal kDividerX = 639;
+    constexpr qreal kDividerInset = 16;
+    const QColor edge(44, 45, 53);
+    const QRectF card = r.adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient fill(card.topLeft(), card.bottomLeft());
+    fill.setColorAt(0, QColor(30, 31, 37));
+    fill.setColorAt(1, QColor(23, 24, 29));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(card, kRadius, kRadius);
+    // A sheen fading out by the middle.
+    QLinearGradient sheen(r.topLeft(), r.bottomLeft());
+    sheen.setColorAt(0, QColor(255, 255, 255, kSheenAlpha));
+    sheen.setColorAt(0.5, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sheen);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), kRadius, kRadius);
+    p.fillRect(QRectF(r.left() + kDividerX, r.top() + kDividerInset, 1, r.height() - 2 * kDividerInset), edge);
+    p.restore();
+}
+
 void SoftLight(QPainter &p, const QPointF &centre, qreal rx, qreal ry, const QColor &color)
 {
     p.save();

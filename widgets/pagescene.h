@@ -37,6 +37,11 @@ void Paint(QPainter &painter, Kind kind, const QPixmap &brand, const QPixmap &gr
 // top-to-bottom gradient over `r`, and an elliptic glow of `color` fading out
 // to the radii rx, ry around `centre`.
 void VerticalFill(QPainter &p, const QRectF &r, const QColor &top, const QColor &bottom);
+
+// The button page's panel behind its rows and lists (862 x 216): a rounded
+// card with a top sheen and the divider before the lists' column, drawn
+// into `r` at paint time rather than kept as a picture.
+void RowsPanel(QPainter &p, const QRectF &r);
 void SoftLight(QPainter &p, const QPointF &centre, qreal rx, qreal ry, const QColor &color);
 
 }  // namespace PageScene

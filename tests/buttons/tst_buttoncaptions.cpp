@@ -11,6 +11,7 @@
 #include "macrofile.h"
 #include "pendingmacros.h"
 #include "panelfixture.h"
+#include "picturedress.h"
 #include "postmsg.h"
 #include "testsupport.h"
 #include "worldfixtures.h"
@@ -414,7 +415,7 @@ void TestButtonCaptions::resetShowsTheDefaults()
     QCOMPARE(Button("FireKey")->text(), Button("DPI_6")->text());
     Child<QStackedWidget>("stackedWidget")->setCurrentWidget(Child("page_2"));
     Child<QStackedWidget>("stackedWidget_2")->setCurrentWidget(Child("page_3"));
-    Child("widget")->setStyleSheet(QString());
+    PictureDress::SetPicture(Child("widget"), QString());
     {
         const QSignalBlocker quiet(Debounce());
         Debounce()->setCurrentIndex(3);
@@ -433,7 +434,7 @@ void TestButtonCaptions::resetShowsTheDefaults()
     QCOMPARE(sleep.first().first().toInt(), 60);
     QCOMPARE(mouseIndex.count(), 1);
     QCOMPARE(mouseIndex.first().first().toInt(), 0);
-    QVERIFY(Child("widget")->styleSheet().contains(m_page->PictureDir + "mouse0.png"));
+    QCOMPARE(PictureDress::PictureOf(Child("widget")), m_page->PictureDir + "mouse0.png");
     QCOMPARE(Child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(), QString("page"));
     QCOMPARE(Child<QStackedWidget>("stackedWidget_2")->currentWidget()->objectName(), QString("page_9"));
     const char *const defaults[] = {"LeftKey_3", "RightKey_3", "MidKey", "ForWardKey", "BackKey_2", "VolumeUp_8"};

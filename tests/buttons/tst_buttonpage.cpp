@@ -13,6 +13,7 @@
 #include "mytoolbutton.h"
 #include "postmsg.h"
 #include "sensordescription.h"
+#include "picturedress.h"
 #include "testsupport.h"
 #include "worker.h"
 #include "worldfixtures.h"
@@ -539,11 +540,19 @@ void TestButtonPage::themeColoursComeFromConfig()
 
     QCOMPARE(Child("groupBox_4")->styleSheet(), QString("#groupBox_4 {border: 0;}"));
     QCOMPARE(Child("groupBox_2")->styleSheet(), QString("#groupBox_2 {border: 0;}"));
-    QCOMPARE(Child("groupBox")->styleSheet(), "#groupBox {border: 0;background-image: url(" + dir + "TiltleBack.png);}");
+    QCOMPARE(Child("groupBox")->styleSheet(), QString("#groupBox {border: 0;}"));
+    // The panel behind the rows is painted as its picture was drawn: the card
+    // with its sheen at the top, the divider before the lists, the card's foot.
+    QWidget *rowsBox = Child("groupBox");
+    QCOMPARE(rowsBox->size(), QSize(862, 216));
+    QImage rows(rowsBox->size(), QImage::Format_RGB32);
+    rows.fill(Qt::black);
+    rowsBox->render(&rows, QPoint(), QRegion(), {});  // the box alone, without its rows
+    QCOMPARE(QColor(rows.pixel(100, 3)), QColor(39, 40, 46));
+    QCOMPARE(QColor(rows.pixel(639, 100)), QColor(44, 45, 53));
+    QCOMPARE(QColor(rows.pixel(400, 200)), QColor(23, 24, 30));
     QCOMPARE(Child("scrollArea_10")->styleSheet(), QString("#scrollArea_10{border: 0;}"));
-    QCOMPARE(Child("widget")->styleSheet(),
-             "#widget{border:0px;background-position:center;background-repeat:no-repeat;background-image: url(" + dir
-                 + "mouse0.png);}");
+    QCOMPARE(PictureDress::PictureOf(Child("widget")), dir + "mouse0.png");
     QVERIFY(Child<QScrollArea>("scrollArea_11")->styleSheet().isEmpty());
     QCOMPARE(Child<QScrollArea>("scrollArea_11")->frameShape(), QFrame::NoFrame);
 }
@@ -587,7 +596,7 @@ void TestButtonPage::themeParsesAndShowsWhiteFunctionTexts()
     QVERIFY(pictures.size() > 20);
     for (const QString &file : pictures)
         QVERIFY2(QFile::exists(file), qPrintable(file));
-    for (const char *name : {"mouse0.png", "TiltleBack.png", "BMenuTitleCheckedB.png", "Config.png", "NumberClick.png",
+    for (const char *name : {"mouse0.png", "BMenuTitleCheckedB.png", "Config.png", "NumberClick.png",
                                 "ComboboxTextBack.png", "LabelNumber.png"})
         QVERIFY2(pictures.contains(TestSupport::AppFolder() + "/Picture/Buttoninterface/" + name), name);
 }

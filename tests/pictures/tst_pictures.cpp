@@ -113,7 +113,7 @@ void TestPictures::everyFormPictureIsInTheTable_data()
         << QStringList{"mouse0", "CMenuTitle", "CMenuTitleChecked", "AMenuTitle", "AMenuTitleChecked",
                        "LabelNumber", "ComboboxBack", "Menu", "MenuClicked", "ComboboxTextBack", "Reset",
                        "ResetHover", "ResetClick", "NumberOrigin", "NumberHover", "NumberClick", "BMenuTitle",
-                       "BMenuTitleChecked", "BMenuTitleB", "BMenuTitleCheckedB", "Config", "TiltleBack"};
+                       "BMenuTitleChecked", "BMenuTitleB", "BMenuTitleCheckedB", "Config"};
     QTest::newRow("Macro") << "Macro"
                            << QStringList{"MacroDown", "MacroUp", "MacroTime", "Up", "Down", "ComboboxBack", "Menu",
                                           "MenuClicked", "ComboboxTextBack", "CheckBoxCheck", "CheckBox", "Button",

@@ -68,7 +68,6 @@ Paint BrandMark();
 Paint GrainTile();
 Paint NoticeBackground();
 Paint PairingBackground();
-Paint GroupBackground();
 enum class TileLook { Online, Offline, Unknown };
 Paint DeviceTile(TileLook look);
 Paint MouseWithBadges();

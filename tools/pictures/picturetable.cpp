@@ -243,9 +243,7 @@ void ButtoninterfaceFolder(TableBuilder &t)
              MenuRow(false, true))
         .Add(QStringLiteral("BMenuTitleCheckedB"), 164, 22, page + QStringLiteral("checked opener button"),
              MenuRow(true, true), QStringLiteral("BMenuTitleB"))
-        .Add(QStringLiteral("Config"), 20, 14, page + QStringLiteral("label, the profile icon"), ProfileIcon())
-        .Add(QStringLiteral("TiltleBack"), 862, 216, page + QStringLiteral("groupBox behind the rows and lists"),
-             GroupBackground());
+        .Add(QStringLiteral("Config"), 20, 14, page + QStringLiteral("label, the profile icon"), ProfileIcon());
 }
 
 void MacroFolder(TableBuilder &t)

@@ -103,23 +103,6 @@ Paint PairingBackground()
     };
 }
 
-Paint GroupBackground()
-{
-    return [](QPainter &p, const QRectF &r) {
-        const QRectF card = r.adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient fill(card.topLeft(), card.bottomLeft());
-        fill.setColorAt(0, QColor(30, 31, 37));
-        fill.setColorAt(1, QColor(23, 24, 29));
-        p.save();
-        p.setPen(QPen(QColor(44, 45, 53), 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(card, 10, 10);
-        p.restore();
-        PaintKit::TopSheen(p, r, 10, 10);
-        p.fillRect(QRectF(639, 16, 1, r.height() - 32), QColor(44, 45, 53));
-    };
-}
-
 Paint DeviceTile(TileLook look)
 {
     return [=](QPainter &p, const QRectF &r) {
