@@ -2,10 +2,8 @@
 // and the event loop.
 
 #include "compiledresources.h"
-#include "dialogchange.h"
 #include "dialogmain.h"
 #include "notices.h"
-#include "picturecache.h"
 #include "startup.h"
 #include "terminationsignal.h"
 #include "testhooks.h"
@@ -20,8 +18,6 @@ int main(int argc, char **argv)
     return Startup::Run<QApplication>(
         argc, argv,
         [] {
-            // Decoded on a thread of their own while the window is built.
-            PictureCache::Prefetch(DialogChange::FirstPaintPictures());
             auto *window = new DialogMain;
             TestHooks::ReportFirstShow(window);
             // SIGTERM and SIGINT take the close button's road.

@@ -16,6 +16,7 @@
 #include "noticedialog.h"
 #include "pagebackground.h"
 #include "paths.h"
+#include "picturecache.h"
 #include "picturedress.h"
 #include "postmsg.h"
 #include "updatefailinfo.h"
@@ -84,6 +85,10 @@ QString OfflineTip()
 DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui_DialogChange)
 {
     ui->setupUi(this);
+    // The first paint's large pictures are decoded on a thread of their own
+    // while the rest of the page is built (started after the form: the
+    // form's fonts are read meanwhile, and the two slow each other down).
+    PictureCache::Prefetch(FirstPaintPictures());
     // The hint overlaps the lower edge of the tiles: let clicks through to them.
     ui->label_3->setAttribute(Qt::WA_TransparentForMouseEvents);
     g_DialogChange = this;

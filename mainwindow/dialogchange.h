@@ -32,10 +32,6 @@ public:
     explicit DialogChange(QWidget *parent = nullptr);
     ~DialogChange() override;
 
-    // The large pictures the page's first paint draws (its background's and
-    // the usual device tiles'), for decoding ahead (PictureCache::Prefetch).
-    static QStringList FirstPaintPictures();
-
     // Rebuilds the tiles from g_PageDevices (devicetiles.cpp). Called by the
     // selection page's USB-change callback after its rescan.
     void UpdateDeviceTiles();
@@ -67,6 +63,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The large pictures the page's first paint draws (its background's and
+    // the usual device tiles'), for decoding ahead (PictureCache::Prefetch).
+    static QStringList FirstPaintPictures();
     void ApplyStyleSheets();
     void ApplyPopupStyleSheets(const QString &warningDir);
     void ConnectHub();

@@ -40,7 +40,6 @@
 #include "heartbeat.h"
 #include "mytoolbuttonenter.h"
 #include "notices.h"
-#include "picturecache.h"
 #include "startup.h"
 #include "terminationsignal.h"
 #include "updataparam.h"
@@ -412,7 +411,6 @@ int main(int argc, char **argv)
         argc, argv,
         [] {
             PutMacroFiles(qEnvironmentVariableIntValue("VOGM_BENCH_MACRO_FILES"));
-            PictureCache::Prefetch(DialogChange::FirstPaintPictures());
             auto *window = new DialogMain;
             TerminationSignal::CloseOnRequest(window);
             new DevicePageDriver(window);
