@@ -4,6 +4,7 @@
 
 #include "buttontheme.h"
 #include "configini.h"
+#include "firstshow.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "pagebackground.h"
@@ -271,6 +272,15 @@ void Buttoninterface::ApplyButtonSheets()
     for (QToolButton *button : {ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6})
         button->setStyleSheet(marker);
 
+    // The function list shows once a row is chosen: its buttons are dressed
+    // when it first shows.
+    FirstShow::Dress(ui->page_2, [this] { ApplyFunctionListSheets(); });
+
+    ui->label->setStyleSheet(ButtonTheme::ProfileIcon(PictureDir));
+}
+
+void Buttoninterface::ApplyFunctionListSheets()
+{
     const QString function =
         ButtonTheme::FunctionButton(PictureDir, QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
     const std::initializer_list<QToolButton *> functions = {ui->LeftKey_3, ui->RightKey_3, ui->MidKey, ui->BackKey_2,
@@ -283,8 +293,6 @@ void Buttoninterface::ApplyButtonSheets()
                                                        QStringLiteral("BMenuTitleCheckedB.png"));
     for (QToolButton *button : {ui->DPI_13, ui->DPI_11, ui->DPI_10, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_4})
         button->setStyleSheet(opener);
-
-    ui->label->setStyleSheet(ButtonTheme::ProfileIcon(PictureDir));
 }
 
 void Buttoninterface::ApplyBoxSheets()

@@ -394,6 +394,7 @@ private:
     void ApplyListSheets();
     void ApplyProfileBoxSheets();
     void ApplyButtonSheets();
+    void ApplyFunctionListSheets();
     void ApplyBoxSheets();
 
     // Texts of language `index`: the function list's font first (also
