@@ -162,7 +162,14 @@ const std::map<QString, std::function<bool(DialogMain *)>> kCases{
          return TestSupport::OpenTile(w, "0xFF14");
      }},
     {"firmware version report",
-     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && HidSim::SetVersion("m2", 0x0109) && Idle(); }},
+     [](DialogMain *w) {
+         // The mouse's next report brings the new version: waited for, as it
+         // comes when it comes.
+         return TestSupport::OpenTile(w, "0xFF14") && HidSim::SetVersion("m2", 0x0109)
+                && QTest::qWaitFor([] { return g_CurrentDevice.Get().FirmwareVersion == QLatin1String("v1.9"); },
+                                   TestSupport::kHangGuardMs)
+                && Idle();
+     }},
     {"receiver LED report",
      [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && HidSim::ReceiverLedChanged("r4k", 3) && Idle(); }},
 };
