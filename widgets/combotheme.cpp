@@ -16,11 +16,12 @@ QString RgbText(const QColor &color)
 namespace {
 
 // Holds back a style change of a themed box's list until the box is first
-// shown. Until then the items may still hold the form's placeholder texts,
-// which the page replaces with its language's texts; and a style sheet set on
-// the box or a parent lays the list out at once (measuring placeholders in
-// another script would load that script's font for nothing). A held-back
-// style change is delivered once the box shows.
+// shown (or, for a list of the form's own, until the list is first used).
+// Until then the items may still hold the form's placeholder texts, which the
+// page replaces with its language's texts; and a style sheet set on the box or
+// a parent lays the list out at once (measuring placeholders in another script
+// would load that script's font for nothing). A held-back style change is
+// delivered when the gate opens.
 class ListLayoutGate : public QObject
 {
 public:
