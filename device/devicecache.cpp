@@ -44,7 +44,14 @@ bool SaveDeviceCache(const QString &name, const FlashDataMap &image)
     QByteArray content;
     QDataStream out(&content, QIODevice::WriteOnly);
     out.writeBytes(reinterpret_cast<const char *>(&image), kFlashDataMapSize);
-    return out.status() == QDataStream::Ok && WholeFile::Write(CachePath(name), content);
+    if (out.status() != QDataStream::Ok)
+        return false;
+    // The way back to the device list saves the image each time; an image that
+    // did not change is not written (and synced) again.
+    QByteArray onDisk;
+    if (WholeFile::Read(CachePath(name), &onDisk, kCacheFileSize) && onDisk == content)
+        return true;
+    return WholeFile::Write(CachePath(name), content);
 }
 
 bool LoadDeviceCache(const QString &name, FlashDataMap *image)

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +43,12 @@ void WriteFile(const QString &path, const QByteArray &content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+quint64 Inode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
 }
 
 QByteArray BigEndian32(quint32 value)
@@ -129,6 +136,26 @@ private slots:
         QVERIFY(SameImage(loaded, Pattern(2)));
         QCOMPARE(QDir(TestSupport::BaseFolder() + QStringLiteral("/Device_Info")).entryList(QDir::Files),
                  QStringList{name});
+    }
+
+    // Saving an image the file already holds leaves the file as it is (no
+    // replacement, no sync); a different image, or a damaged file, is written.
+    void anUnchangedImageIsNotWrittenAgain()
+    {
+        const QString name = DeviceCacheName(0x12, 4);
+        QVERIFY(SaveDeviceCache(name, Pattern(1)));
+        const quint64 written = Inode(CacheFile(name));
+        QVERIFY(SaveDeviceCache(name, Pattern(1)));
+        QCOMPARE(Inode(CacheFile(name)), written);
+
+        QVERIFY(SaveDeviceCache(name, Pattern(2)));
+        QVERIFY(Inode(CacheFile(name)) != written);
+
+        WriteFile(CacheFile(name), ReadFile(CacheFile(name)).left(100));
+        QVERIFY(SaveDeviceCache(name, Pattern(2)));
+        FlashDataMap loaded{};
+        QVERIFY(LoadDeviceCache(name, &loaded));
+        QVERIFY(SameImage(loaded, Pattern(2)));
     }
 
     void filesThatAreNotWholeLoadFalse_data()
