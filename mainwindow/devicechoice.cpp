@@ -30,8 +30,8 @@ namespace {
 constexpr int kSetverClearVersions = 6;
 // SigChangeMainDialog(1): show the device page.
 constexpr int kDevicePage = 1;
-// Between choosing a device and starting the worker: a plain sleep of the GUI
-// thread, nothing is served.
+// Between showing the device page and starting the worker: a plain sleep of
+// the GUI thread, nothing is served.
 constexpr int kChoiceSleepMs = 150;
 // The firmware warning sits this far left of the page's centre.
 constexpr int kWarningOffsetX = -20;
@@ -186,8 +186,12 @@ void SelectDevice(const DeviceAllInfo &device)
     // The worker makes it current (same thread, done when the emit returns).
     hub->EmitSelectMouseInfo(device);
     hub->EmitLabelTextB(device.UsbVersion, ReceiverUpdateHint(device));
+    QElapsedTimer sinceSwitch;
+    sinceSwitch.start();
     hub->EmitChangeMainDialog(kDevicePage);
-    SleepWithoutEvents(kChoiceSleepMs);
+    // Counted from the switch: the device page's build at its first show
+    // falls inside the pause instead of adding to it.
+    SleepWithoutEventsRestOf(kChoiceSleepMs, sinceSwitch);
     // Marked active before the thread starts, so its first pass opens the device.
     g_SessionActive = 1;
     if (g_Worker)

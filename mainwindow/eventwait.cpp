@@ -17,3 +17,10 @@ void SleepWithoutEvents(int ms)
 {
     QThread::msleep(static_cast<unsigned long>(Waits::Scaled(ms)));
 }
+
+void SleepWithoutEventsRestOf(int ms, const QElapsedTimer &since)
+{
+    const qint64 left = Waits::Scaled(ms) - since.elapsed();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
+}

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 using namespace ChoosingKit;
@@ -73,6 +75,12 @@ HidSim::World TwinWorld()
     off.powered = false;
     return Fixtures::WorldOf({ReceiverOf("ra", k1k, "mA", AddressOf(1)), ReceiverOf("rb", k4k, "mB", AddressOf(2))},
                              {on, off});
+}
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void RecordMouseVersion(const QString &name, const QString &version)
@@ -188,7 +196,26 @@ void TestDeviceChoice::identifiedOnlineDeviceIsSelectedAndRead()
     const DeviceAllInfo chosen = g_PageDevices.at(entry);
     QCOMPARE(chosen.UsbVersion, QStringLiteral("v1.1"));
 
-    ClickTile(entry);
+    // The worker starts a whole pause after the switch to the device page
+    // began, the page's first build included in it.
+    QVERIFY(m_main->DevicePage() && g_Worker);
+    std::atomic<qint64> switchedAt{-1}, startedAt{-1};
+    QObject stamps;
+    connect(PostMsg::GetInstance(), &PostMsg::SigLabelTextB, &stamps, [&] { switchedAt = SteadyMs(); });
+    connect(g_Worker, &QThread::started, &stamps, [&] {
+        const qint64 now = SteadyMs();
+        qint64 none = -1;
+        if (switchedAt >= 0)
+            startedAt.compare_exchange_strong(none, now);
+    }, Qt::DirectConnection);
+
+    {
+        // The pause at its own length: a shortened one would be shorter than the page's build.
+        TestSupport::ShorterWaits unscaled(1);
+        ClickTile(entry);
+        QVERIFY(QTest::qWaitFor([&] { return startedAt >= 0; }, TestSupport::kHangGuardMs));
+    }
+    QVERIFY2(startedAt - switchedAt >= 150, qPrintable(QString::number(startedAt - switchedAt)));
     QCOMPARE(ChoiceSignals(), (QStringList{"SigSetver(6)", "SigMouseIndex(1)", "SigSelectMouseInfo",
                                            "SigLabelTextB(v1.1," + hint + ")", "SigChangeMainDialog(1)"}));
     QCOMPARE(m_recorder->selected.Path, chosen.Path);
