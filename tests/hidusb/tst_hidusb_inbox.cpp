@@ -33,18 +33,22 @@ void WriteCommand(const QString &inbox)
         file.commit();
 }
 
-// One start of the listener with a control folder of its own. A thread of
-// the test blocks on the folder's inotify events and writes the command, as
-// the vogm-world tool writes it, the moment the library has made the inbox.
+// One start of the listener with a control folder of its own. Unless told
+// not to, a thread of the test blocks on the folder's inotify events and
+// writes the command, as the vogm-world tool writes it, the moment the
+// library has made the inbox.
 class Start
 {
 public:
-    explicit Start(const QString &folder) : m_folder(folder)
+    enum class Sender { Command, None };
+
+    explicit Start(const QString &folder, Sender sender = Sender::Command) : m_folder(folder)
     {
         QDir().mkpath(m_folder);
         m_inotify = ::inotify_init1(IN_CLOEXEC);
         ::inotify_add_watch(m_inotify, QFile::encodeName(m_folder).constData(), IN_CREATE | IN_ONLYDIR);
-        m_sender = std::thread([this] { SendOnceInboxExists(); });
+        if (sender == Sender::Command)
+            m_sender = std::thread([this] { SendOnceInboxExists(); });
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VOGM_WORLD_DIR", m_folder);
         environment.remove("VOGM_SCENARIO");
@@ -57,7 +61,8 @@ public:
         m_process.kill();
         m_process.waitForFinished();
         ::close(m_inotify);  // ends a sender still waiting
-        m_sender.join();
+        if (m_sender.joinable())
+            m_sender.join();
     }
 
     bool Sent() const { return m_sent.load(); }
@@ -128,7 +133,8 @@ void TestHidUsbInbox::commandsOfAnEarlierRunAreDropped()
     old.write("plug nobody\n");
     QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     old.close();
-    Start start(root.filePath("control"));
+    // The inbox is there before the start: this run's only command is the one written below.
+    Start start(root.filePath("control"), Start::Sender::None);
     QVERIFY(TestSupport::WaitFor([&] { return !QFile::exists(inbox + "/1-old.cmd"); }));
     // Only the command of this run is answered.
     WriteCommand(inbox);
