@@ -199,23 +199,28 @@ void TestDeviceChoice::identifiedOnlineDeviceIsSelectedAndRead()
     // The worker starts a whole pause after the switch to the device page
     // began, the page's first build included in it.
     QVERIFY(m_main->DevicePage() && g_Worker);
-    std::atomic<qint64> switchedAt{-1}, startedAt{-1};
-    QObject stamps;
-    connect(PostMsg::GetInstance(), &PostMsg::SigLabelTextB, &stamps, [&] { switchedAt = SteadyMs(); });
-    connect(g_Worker, &QThread::started, &stamps, [&] {
+    // Shared with the worker thread's handler, which may still run as the case ends.
+    struct Stamps {
+        std::atomic<qint64> switchedAt{-1}, startedAt{-1};
+    };
+    const auto stamps = std::make_shared<Stamps>();
+    QObject context;
+    connect(PostMsg::GetInstance(), &PostMsg::SigLabelTextB, &context, [stamps] { stamps->switchedAt = SteadyMs(); });
+    connect(g_Worker, &QThread::started, &context, [stamps] {
         const qint64 now = SteadyMs();
         qint64 none = -1;
-        if (switchedAt >= 0)
-            startedAt.compare_exchange_strong(none, now);
+        if (stamps->switchedAt >= 0)
+            stamps->startedAt.compare_exchange_strong(none, now);
     }, Qt::DirectConnection);
 
     {
         // The pause at its own length: a shortened one would be shorter than the page's build.
         TestSupport::ShorterWaits unscaled(1);
         ClickTile(entry);
-        QVERIFY(QTest::qWaitFor([&] { return startedAt >= 0; }, TestSupport::kHangGuardMs));
+        QVERIFY(QTest::qWaitFor([&] { return stamps->startedAt >= 0; }, TestSupport::kHangGuardMs));
     }
-    QVERIFY2(startedAt - switchedAt >= 150, qPrintable(QString::number(startedAt - switchedAt)));
+    const qint64 pause = stamps->startedAt - stamps->switchedAt;
+    QVERIFY2(pause >= 150, qPrintable(QString::number(pause)));
     QCOMPARE(ChoiceSignals(), (QStringList{"SigSetver(6)", "SigMouseIndex(1)", "SigSelectMouseInfo",
                                            "SigLabelTextB(v1.1," + hint + ")", "SigChangeMainDialog(1)"}));
     QCOMPARE(m_recorder->selected.Path, chosen.Path);
