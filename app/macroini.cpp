@@ -44,7 +44,7 @@ bool IsHexDigit(ushort u)
 }
 
 // One text value as Qt's INI format writes it with a UTF-8 codec: control
-// characters escaped, quoted when it holds ";", "," or "=" or starts or ends
+// characters and lone surrogates escaped, quoted when it holds ";", "," or "=" or starts or ends
 // with a blank, and a leading "@" doubled (Qt reads "@..." as a typed value).
 QByteArray EscapedText(const QString &value)
 {
@@ -77,12 +77,14 @@ QByteArray EscapedText(const QString &value)
             out += char(u);
             break;
         default:
-            if (u <= 0x1F) {
-                out += "\\x" + QByteArray::number(u, 16);
-                escapeNextIfHexDigit = true;
-            } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 out += QString(text.constData() + i, 2).toUtf8();  // one character outside the BMP
                 ++i;
+            } else if (u <= 0x1F || c.isSurrogate()) {
+                // A surrogate without its partner has no UTF-8 form: escaped
+                // like a control character, it reads back as itself.
+                out += "\\x" + QByteArray::number(u, 16);
+                escapeNextIfHexDigit = true;
             } else {
                 out += QString(c).toUtf8();
             }

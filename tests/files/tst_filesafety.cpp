@@ -469,7 +469,7 @@ void TestFileSafety::nonRegularFilesReadAsMissing()
 void TestFileSafety::macroIniTextsRoundTripThroughQtSettings_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("qtWritesIt");  // Qt 5 writes characters outside the BMP as "??"
+    QTest::addColumn<bool>("qtWritesIt");  // Qt 5 writes characters outside the BMP and lone surrogates as "?"
     QTest::newRow("digit") << "3" << true;
     QTest::newRow("empty") << "" << true;
     QTest::newRow("blanks around") << "  a b  " << true;
@@ -480,6 +480,7 @@ void TestFileSafety::macroIniTextsRoundTripThroughQtSettings_data()
     QTest::newRow("at sign first") << "@Invalid()" << true;
     QTest::newRow("non-ASCII") << QString::fromUtf8("简体中文 Русский") << true;
     QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x96\xB1 mouse") << false;
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + "1" + QChar(0xDDED) + "x" << false;
     QTest::newRow("other blanks around") << QString::fromUtf8("\xE3\x80\x80x\xC2\xA0") << true;
 }
 
