@@ -20,7 +20,11 @@ QString KeyOf(const QString &path);
 // large pictures a first paint draws are decoded while the window is still
 // being built. Get() then takes a picture from there, waiting for it if its
 // decoding has not ended yet. A path already decoded or on its way is
-// skipped.
+// skipped. The decoding ends with the application object: what is not
+// decoded by then is left.
 void Prefetch(const QStringList &paths);
+
+// How many prefetching threads have not ended yet.
+int PrefetchesRunning();
 
 }  // namespace PictureCache

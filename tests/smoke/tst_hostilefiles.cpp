@@ -264,7 +264,7 @@ void TestHostileFiles::startsFillsAndEnds()
     QVERIFY(program.Signal(SIGTERM));
     QVERIFY2(program.WaitEnded(), "SIGTERM did not end the program");
     QCOMPARE(program.Process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.Process().exitCode(), 0);
+    QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
     const QString errors = program.ErrorText();
     QVERIFY2(!errors.contains("runtime error") && !errors.contains("Sanitizer"), qPrintable(errors));
     if (disk) {

@@ -155,7 +155,7 @@ private slots:
         QVERIFY2(program.WaitShown(QStringLiteral("DialogMain")), qPrintable(program.ErrorText()));
         QVERIFY(program.Signal(SIGTERM));
         QVERIFY(program.WaitEnded());
-        QCOMPARE(program.Process().exitCode(), 0);
+        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
     }
 };
 

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(second->WaitShown(kAlreadyRunning));
         QVERIFY(second->WaitEnded());
         QCOMPARE(second->Process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->Process().exitCode(), 0);
+        QVERIFY2(second->Process().exitCode() == 0, qPrintable(second->ErrorText()));
         QVERIFY(!second->OutputLines().contains(QStringLiteral("shown: ") + kMainWindow));
 
         QVERIFY(first->Running());
@@ -159,14 +159,14 @@ private slots:
         QVERIFY(program->Signal(signalNumber));
         QVERIFY(program->WaitEnded());
         QCOMPARE(program->Process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program->Process().exitCode(), 0);
+        QVERIFY2(program->Process().exitCode() == 0, qPrintable(program->ErrorText()));
 
         // The single-instance lock went with it: the next start is a first start.
         auto next = StartShown();
         QVERIFY(next);
         QVERIFY(next->Signal(SIGTERM));
         QVERIFY(next->WaitEnded());
-        QCOMPARE(next->Process().exitCode(), 0);
+        QVERIFY2(next->Process().exitCode() == 0, qPrintable(next->ErrorText()));
     }
 };
 

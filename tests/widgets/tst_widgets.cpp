@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 
 // Counts the slider's jump events reaching its parent.
@@ -96,6 +98,7 @@ private slots:
     void dressedWidgetDrawsThePictureOfItsState_data();
     void dressedWidgetDrawsThePictureOfItsState();
     void prefetchedPictureIsThePictureOnFile();
+    void prefetchingEndsWithTheApplication();
 };
 
 void TestWidgets::sliderJumpsToThePressedPosition_data()
@@ -666,5 +669,61 @@ void TestWidgets::prefetchedPictureIsThePictureOnFile()
     QCOMPARE(PictureCache::Get(path).cacheKey(), first.cacheKey());
 }
 
-VOGM_TEST_MAIN(TestWidgets)
+namespace {
+
+const char kPrefetchRun[] = "VOGM_TEST_PREFETCH_RUN";
+
+// The run of prefetchingEndsWithTheApplication: an application object that
+// ends while a hundred large pictures are still being decoded ahead. Once it
+// is gone, no decoding may go on: Qt has taken down its thread pool, which
+// the conversion of a decoded picture uses.
+int PrefetchUntilTheApplicationEnds(int &argc, char **argv)
+{
+    QTemporaryDir dir;
+    {
+        QApplication app(argc, argv);
+        QImage picture(1600, 1000, QImage::Format_ARGB32);
+        quint32 noise = 12345;  // noise, so that decoding the picture takes its time
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                line[x] = (noise = noise * 1664525u + 1013904223u) | 0x80000000u;
+        }
+        const QString original = dir.filePath("picture.png");
+        if (!picture.save(original, "PNG"))
+            return 2;
+        QStringList paths;
+        for (int i = 0; i < 100; ++i) {
+            paths << dir.filePath(QStringLiteral("copy%1.png").arg(i));
+            QFile::link(original, paths.last());
+        }
+        PictureCache::Prefetch(paths);
+    }
+    const int running = PictureCache::PrefetchesRunning();
+    std::printf("prefetching threads left after the application: %d\n", running);
+    return running == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+// Pictures still being decoded ahead when the application object ends are
+// given up, and their thread ends with it; before, the thread went on into the
+// process's exit and crashed there.
+void TestWidgets::prefetchingEndsWithTheApplication()
+{
+    QByteArray output;
+    QVERIFY2(TestSupport::RunThisProgramAgain(kPrefetchRun, 4 * TestSupport::kHangGuardMs, &output), output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kPrefetchRun))
+        return PrefetchUntilTheApplicationEnds(argc, argv);
+    TestSupport::IsolateUserFolders();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWidgets tc;
+    return TestSupport::RunTest(&tc, argc, argv);
+}
+
 #include "tst_widgets.moc"
