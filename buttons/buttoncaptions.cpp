@@ -9,6 +9,7 @@
 
 #include "configini.h"
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "keylabels.h"
 #include "macrofile.h"
@@ -41,11 +42,11 @@ int ModelKeyNumber()
 
 std::optional<FlashDataMap> Buttoninterface::ShownImage() const
 {
-    if (!Model.HoldsSettings())
+    // The model's defaults, shown while no image of the mouse exists, are no
+    // settings of it.
+    if (!Model.HoldsSettings() || DeviceState::Instance()->NeverRead())
         return std::nullopt;
-    if (g_DeviceOnline && g_DeviceDataReady && ImageIsDevicesOwn())
-        return ReadImage();
-    return Model.Image();
+    return ReadImage();
 }
 
 // ---- captions ---------------------------------------------------------------------

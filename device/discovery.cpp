@@ -1,6 +1,7 @@
 #include "discovery.h"
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 

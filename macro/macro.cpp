@@ -7,6 +7,7 @@
 #include "configini.h"
 #include "eventlisteditor.h"
 #include "eventwait.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "keynames.h"
 #include "languagereader.h"

@@ -8,6 +8,7 @@
 #include "crashdump.h"
 #include "eventwait.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "imagecache.h"
@@ -227,15 +228,12 @@ FormSetting *Dialog::SettingsPage()
 void Dialog::StandInForButtonPage()
 {
     PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
     StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataLightUIButton, this,
-                                 [this](FlashDataMap image) { ButtonPage()->SlotUpDataButtonUIButton(image); },
-                                 blocking));
+                                 [this](FlashDataMap image) { ButtonPage()->SlotUpDataButtonUIButton(image); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataConfigUI, this,
                                  [this](int total, int selected, bool enabled) {
                                      ButtonPage()->SlotUpDataConfigUI(total, selected, enabled);
-                                 },
-                                 blocking));
+                                 }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataButtonUIC, this,
                                  [this](FlashDataMap image) { ButtonPage()->SlotUpDataButtonUIB(image); }));
     StandIn(kButtonPage,
@@ -247,8 +245,7 @@ void Dialog::StandInForButtonPage()
     StandIn(kButtonPage, connect(hub, &PostMsg::SigMacroRename, this, [this](QString oldName, QString newName) {
                 ButtonPage()->SlotMacroRename(oldName, newName);
             }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigFormReset, this, [this] { ButtonPage()->SlotFormResetButton(); },
-                                 blocking));
+    StandIn(kButtonPage, connect(hub, &PostMsg::SigFormReset, this, [this] { ButtonPage()->SlotFormResetButton(); }));
 }
 
 // The sensor page only shows what it is given: its calls wait for it. A whole
@@ -257,7 +254,6 @@ void Dialog::StandInForButtonPage()
 void Dialog::StandInForSensorPage()
 {
     PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
     HeldCalls &held = m_held[kSensorPage];
     auto holdImage = [this, &held](const FlashDataMap &image) {
         g_SensorName = ConfigIni::GetInstance()->Value(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex),
@@ -271,32 +267,27 @@ void Dialog::StandInForSensorPage()
                                      g_SensorFilled = 0;
                                      holdImage(image);
                                      g_SensorFilled = 1;
-                                 },
-                                 blocking));
+                                 }));
     StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataSensorUIB, this, holdImage));
     StandIn(kSensorPage, connect(hub, &PostMsg::SigFormReset, this,
                                  [this, &held] {
                                      held.Hold(QStringLiteral("reset"), [this] { m_sensorPage->SlotFormReset(); });
-                                 },
-                                 blocking));
+                                 }));
     StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataReportRate, this,
                                  [this, &held](int code) {
                                      held.Hold(QStringLiteral("rate:%1").arg(code),
                                                [this, code] { m_sensorPage->SlotUpDataReportRate(code); });
-                                 },
-                                 blocking));
+                                 }));
     StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataDPI, this,
                                  [this, &held](int level) {
                                      held.Hold(QStringLiteral("dpi:%1").arg(level),
                                                [this, level] { m_sensorPage->SlotUpDataDPI(level); });
-                                 },
-                                 blocking));
+                                 }));
     StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataDPILed, this,
                                  [this, &held](FlashDataMap image) {
                                      held.Hold(QStringLiteral("dpiled"),
                                                [this, image] { m_sensorPage->SlotUpDataDPILed(image); });
-                                 },
-                                 blocking));
+                                 }));
     StandIn(kSensorPage, connect(hub, &PostMsg::SigHideModel, this, [this, &held](int index) {
                 held.Hold(QStringLiteral("hide:%1").arg(index), [this, index] { m_sensorPage->SlotHideModel(index); });
             }));
@@ -330,7 +321,6 @@ void Dialog::StandInForMacroPage()
 void Dialog::StandInForSettingsPage()
 {
     PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
     HeldCalls &held = m_held[kSettingsPage];
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigChangeLanguage, this, &FormSetting::LoadWiredModeText));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigSetver, this, [this, &held](int index) {
@@ -343,24 +333,22 @@ void Dialog::StandInForSettingsPage()
                           [this, version, hint] { m_settingsPage->SlotLabelTextB(version, hint); });
             }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigForm, this,
-                                   [this, &held] { held.Hold(QStringLiteral("form"), [this] { m_settingsPage->SlotForm(); }); },
-                                   blocking));
+                                   [this, &held] { held.Hold(QStringLiteral("form"), [this] { m_settingsPage->SlotForm(); }); }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigFormB, this, [this, &held] {
                 held.Hold(QStringLiteral("formB"), [this] { m_settingsPage->SlotFormB(); });
             }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigFormReset, this,
                                    [this, &held] {
                                        held.Hold(QStringLiteral("reset"), [this] { m_settingsPage->SlotFormResetForm(); });
-                                   },
-                                   blocking));
+                                   }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigLightToFrom, this, [this, &held](int seconds) {
                 held.Hold(QStringLiteral("sleep:%1").arg(seconds),
                           [this, seconds] { m_settingsPage->SlotLightToFrom(seconds); });
             }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigRGBValue, this,
-                                   [this](DongleRGB *rgb) { SettingsPage()->SlotRGBValue(rgb); }, blocking));
+                                   [this](DongleRGB *rgb) { SettingsPage()->SlotRGBValue(rgb); }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigLongRangeMode, this,
-                                   [this](bool on) { SettingsPage()->SlotLongRangeMode(on); }, blocking));
+                                   [this](bool on) { SettingsPage()->SlotLongRangeMode(on); }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigLabelText, this,
                                    [this](int index, QString text) { SettingsPage()->SlotLabelText(index, text); }));
     StandIn(kSettingsPage,
@@ -434,7 +422,7 @@ void Dialog::ConnectHub()
     connect(hub, &PostMsg::SigSecondPageChange, this, &Dialog::SlotSecondDialog);
     connect(hub, &PostMsg::SigUpDataParam, this, &Dialog::SlotUpDataParam);
     connect(hub, &PostMsg::SigStartRecord, this, &Dialog::SlotStartRecord);
-    connect(hub, &PostMsg::SigBattery, this, &Dialog::SlotBattery, Qt::BlockingQueuedConnection);
+    connect(hub, &PostMsg::SigBattery, this, &Dialog::SlotBattery);
     connect(hub, &PostMsg::SigMouseIndex, this, &Dialog::SlotMouseIndex);
     connect(hub, &PostMsg::SigSelectMouseInfo, this, &Dialog::ShowNoBattery);
 }

@@ -5,6 +5,7 @@
 #include "dialogchange.h"
 #include "discovery.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
 #include "updatefailinfo.h"

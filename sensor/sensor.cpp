@@ -3,6 +3,7 @@
 #include "ui_sensor.h"
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "paneltheme.h"
@@ -151,12 +152,11 @@ void Sensor::ConnectDeviceSignals()
 {
     // The device side waits in these emits until the page has taken the value.
     PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
-    connect(hub, &PostMsg::SigUpDataLightSensor, this, &Sensor::SlotUpDataSenSorUISensor, blocking);
-    connect(hub, &PostMsg::SigFormReset, this, &Sensor::SlotFormReset, blocking);
-    connect(hub, &PostMsg::SigUpDataReportRate, this, &Sensor::SlotUpDataReportRate, blocking);
-    connect(hub, &PostMsg::SigUpDataDPI, this, &Sensor::SlotUpDataDPI, blocking);
-    connect(hub, &PostMsg::SigUpDataDPILed, this, &Sensor::SlotUpDataDPILed, blocking);
+    connect(hub, &PostMsg::SigUpDataLightSensor, this, &Sensor::SlotUpDataSenSorUISensor);
+    connect(hub, &PostMsg::SigFormReset, this, &Sensor::SlotFormReset);
+    connect(hub, &PostMsg::SigUpDataReportRate, this, &Sensor::SlotUpDataReportRate);
+    connect(hub, &PostMsg::SigUpDataDPI, this, &Sensor::SlotUpDataDPI);
+    connect(hub, &PostMsg::SigUpDataDPILed, this, &Sensor::SlotUpDataDPILed);
     connect(hub, &PostMsg::SigUpDataSensorUIB, this, &Sensor::SlotUpDataSenSorUIB);
 }
 

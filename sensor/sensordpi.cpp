@@ -4,6 +4,7 @@
 
 #include "combotheme.h"
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "paths.h"

@@ -4,6 +4,7 @@
 
 #include "contentpanel.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "macroini.h"
@@ -187,15 +188,15 @@ void FormSetting::ConnectHub()
     connect(hub, &PostMsg::SigSetNewVer, this, &FormSetting::SetVerText);
     connect(hub, &PostMsg::SigLightToFrom, this, &FormSetting::SlotLightToFrom);
     // The data callback and the worker wait until these have run.
-    connect(hub, &PostMsg::SigRGBValue, this, &FormSetting::SlotRGBValue, Qt::BlockingQueuedConnection);
-    connect(hub, &PostMsg::SigLongRangeMode, this, &FormSetting::SlotLongRangeMode, Qt::BlockingQueuedConnection);
-    connect(hub, &PostMsg::SigForm, this, &FormSetting::SlotForm, Qt::BlockingQueuedConnection);
+    connect(hub, &PostMsg::SigRGBValue, this, &FormSetting::SlotRGBValue);
+    connect(hub, &PostMsg::SigLongRangeMode, this, &FormSetting::SlotLongRangeMode);
+    connect(hub, &PostMsg::SigForm, this, &FormSetting::SlotForm);
     connect(hub, &PostMsg::SigFormB, this, &FormSetting::SlotFormB);
     connect(hub, &PostMsg::SigSetver, this, &FormSetting::SetVer);
     connect(hub, &PostMsg::SigLabelText, this, &FormSetting::SlotLabelText);
     connect(hub, &PostMsg::SigCheckUpdate, this, &FormSetting::SlotCheckUpdate);
     connect(hub, &PostMsg::SigLabelTextB, this, &FormSetting::SlotLabelTextB);
-    connect(hub, &PostMsg::SigFormReset, this, &FormSetting::SlotFormResetForm, Qt::BlockingQueuedConnection);
+    connect(hub, &PostMsg::SigFormReset, this, &FormSetting::SlotFormResetForm);
     connect(hub, &PostMsg::SigUpdateStart, this, &FormSetting::on_Start);
     connect(hub, &PostMsg::SigContinue, this, &FormSetting::SlotContinue);
 

@@ -9,6 +9,7 @@
 
 #include "autostart.h"
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "macroini.h"

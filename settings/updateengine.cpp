@@ -3,6 +3,7 @@
 #include "configini.h"
 #include "firmwareimages.h"
 #include "flashrecord.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "postmsg.h"

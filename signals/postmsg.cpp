@@ -2,35 +2,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <cstring>
 
 PostMsg *g_PostMsg = nullptr;
-
-namespace {
-const char *const kBlockingSignals[] = {
-    "SigUpDataConfigUI",
-    "SigUpDataLightUIButton",
-    "SigUpDataLightSensor",
-    "SigUpDataReportRate",
-    "SigUpDataDPI",
-    "SigUpDataDPILed",
-    "SigBattery",
-    "SigRGBValue",
-    "SigLongRangeMode",
-    "SigForm",
-    "SigFormReset",
-};
-
-// Blocking-queued signals must come from a non-GUI thread.
-void AssertNotGuiThread(const char *name)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    Q_ASSERT_X(!app || QThread::currentThread() != app->thread(), name,
-               "blocking-queued signal emitted from the GUI thread");
-    Q_UNUSED(app);
-    Q_UNUSED(name);
-}
-}  // namespace
 
 PostMsg::PostMsg(QObject *parent) : QObject(parent) {}
 
@@ -70,15 +43,6 @@ void PostMsg::RunBeforeEmit()
     prepare();
 }
 
-bool PostMsg::IsBlockingSignal(const char *name)
-{
-    for (const char *blocking : kBlockingSignals) {
-        if (std::strcmp(blocking, name) == 0)
-            return true;
-    }
-    return false;
-}
-
 void PostMsg::EmitChangeMainDialog(int index)
 {
     RunBeforeEmit();
@@ -94,14 +58,12 @@ void PostMsg::EmitChangeSize(int index)
 void PostMsg::EmitUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigUpDataConfigUI");
     emit SigUpDataConfigUI(ToTalItem, SelectIndex, ItemEnable);
 }
 
 void PostMsg::EmitUpDataLightUIButton(FlashDataMap DataMap)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigUpDataLightUIButton");
     emit SigUpDataLightUIButton(DataMap);
 }
 
@@ -114,7 +76,6 @@ void PostMsg::EmitUpDataLightLight(FlashDataMap DataMap)
 void PostMsg::EmitUpDataLightSensor(FlashDataMap DataMap)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigUpDataLightSensor");
     emit SigUpDataLightSensor(DataMap);
 }
 
@@ -205,21 +166,18 @@ void PostMsg::EmitUpDataParam(int index)
 void PostMsg::EmitUpDataReportRate(int index)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigUpDataReportRate");
     emit SigUpDataReportRate(index);
 }
 
 void PostMsg::EmitUpDataDPI(int index)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigUpDataDPI");
     emit SigUpDataDPI(index);
 }
 
 void PostMsg::EmitUpDataDPILed(FlashDataMap DataMap)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigUpDataDPILed");
     emit SigUpDataDPILed(DataMap);
 }
 
@@ -262,7 +220,6 @@ void PostMsg::EmitProgress(int index, int value)
 void PostMsg::EmitBattery(bool IsCharg, int Number, bool IsText, quint64 Serial)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigBattery");
     emit SigBattery(IsCharg, Number, IsText, Serial);
 }
 
@@ -341,21 +298,18 @@ void PostMsg::EmitCloseProgress()
 void PostMsg::EmitRGBValue(DongleRGB* Rgb)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigRGBValue");
     emit SigRGBValue(Rgb);
 }
 
 void PostMsg::EmitLongRangeMode(bool Select)
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigLongRangeMode");
     emit SigLongRangeMode(Select);
 }
 
 void PostMsg::EmitForm()
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigForm");
     emit SigForm();
 }
 
@@ -374,7 +328,6 @@ void PostMsg::EmitEnterKey()
 void PostMsg::EmitFormReset()
 {
     RunBeforeEmit();
-    AssertNotGuiThread("SigFormReset");
     emit SigFormReset();
 }
 

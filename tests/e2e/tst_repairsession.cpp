@@ -12,6 +12,7 @@
 #include "dialog.h"
 #include "dialogmain.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -57,12 +58,12 @@ void SetRepairWorld()
         QVERIFY(HidSim::ApplyCommand(command));
 }
 
-struct DeviceState {
+struct WorldDevice {
     int version = -1;
     bool bootMode = true;
 };
 
-DeviceState StateOf(const QString &name)
+WorldDevice StateOf(const QString &name)
 {
     const HidSim::World w = HidSim::CurrentWorld();
     for (const HidSim::Receiver &r : w.receivers) {
@@ -211,7 +212,7 @@ void TestRepairSession::aRepairFlashesTheReceiverThenTheMouse()
     QCOMPARE(recordWhenTheMouseBegan, QString("210,4,18,2"));
     QVERIFY(!UpdateFailInfo::IsSet());
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(2));
-    const DeviceState receiver = StateOf("r4k");
+    const WorldDevice receiver = StateOf("r4k");
     QCOMPARE(receiver.version, 0x0102);
     QVERIFY(!receiver.bootMode);
     int version = 0;
@@ -276,7 +277,7 @@ void TestRepairSession::aFailedMouseFlashIsRepairedAgain()
     QCOMPARE(UpdateFailInfo::StoredText(), QString("210,4,18,2"));
     QVERIFY(RepairButton()->isVisible());
     QCOMPARE(StateOf("r4k").version, 0x0102);
-    const DeviceState mouse = StateOf("m2");
+    const WorldDevice mouse = StateOf("m2");
     QVERIFY(mouse.bootMode);
     QCOMPARE(mouse.version, 0x0102);
     QTest::mouseClick(Child<QToolButton>("CloseButton"), Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "configini.h"
 #include "debouncetimeb.h"
 #include "debouncetimec.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "onoffpanelsb.h"

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 #include "worldfixtures.h"
 
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"

@@ -11,6 +11,7 @@
 #include "dialog.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"

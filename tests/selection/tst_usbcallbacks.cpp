@@ -1,6 +1,7 @@
 #include "configini.h"
 #include "discovery.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
 #include "selectionworlds.h"

@@ -4,6 +4,7 @@
 // model keys out of bounds, Level.ini, the texts and the theme.
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "myconmbobox.h"

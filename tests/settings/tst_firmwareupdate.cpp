@@ -7,6 +7,7 @@
 #include "discovery.h"
 #include "firmwareimages.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"

@@ -7,7 +7,9 @@
 #include "connection.h"
 #include "discovery.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidcallback.h"
 #include "hidusb.h"
 #include "macroini.h"
@@ -88,11 +90,12 @@ void UseRecord(const DeviceAllInfo &device)
     g_CurrentDevice.Set(device);
 }
 
-// Runs `emitting` on a thread of its own, as the data callback and the worker
-// emit, and serves the GUI thread's events until it has returned.
+// Runs `emitting` as the device state does after the data callback or the
+// worker handed it a result: on the GUI thread, while a thread of its own
+// waits; the GUI thread's events are served until it has returned.
 bool EmitFromThread(const std::function<void()> &emitting)
 {
-    std::unique_ptr<QThread> thread(QThread::create(emitting));
+    std::unique_ptr<QThread> thread(QThread::create([emitting] { RunOnGuiThread(emitting); }));
     thread->start();
     return QTest::qWaitFor([&] { return thread->isFinished(); }, TestSupport::kHangGuardMs) && thread->wait(1000);
 }

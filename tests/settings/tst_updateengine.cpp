@@ -3,6 +3,7 @@
 // class, the run state) and the step it leaves for the next tick.
 
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "postmsg.h"

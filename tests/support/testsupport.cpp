@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "paths.h"
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace TestSupport {
@@ -254,3 +257,15 @@ bool RunThisProgramAgain(const char *variable, int timeoutMs, QByteArray *output
 }
 
 }  // namespace TestSupport
+
+bool TestSupport::HandOverFromDeviceThread(const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        RunOnGuiThread(work);
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, kHangGuardMs);
+    device.join();
+    return returned;
+}

@@ -20,6 +20,7 @@
 #include "dialog.h"
 #include "dialogmain.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
