@@ -25,7 +25,6 @@
 
 class QTimer;
 class Worker;
-class UpDateRepair;
 
 // A value that several threads share: it is only ever copied out whole
 // (Get), replaced whole (Set) or changed in place by a short function that
@@ -131,9 +130,7 @@ extern const QString g_AppName;
 extern const QString g_DialogMainTitle;
 extern const QString g_ProductName;
 
-// --- What the firmware update shares with the rest of the program ---
-extern std::atomic<bool> g_UpdateBusy;
-extern std::atomic<bool> g_RepairRunning;
+// --- Newer firmware images for the current device (written by the update
+// search, the firmware run and the USB-change callbacks) ---
 extern std::atomic<bool> g_ReceiverUpdateFound;
 extern std::atomic<bool> g_MouseUpdateFound;
-extern UpDateRepair *g_UpDateRepair;  // null until the settings page exists

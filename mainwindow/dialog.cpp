@@ -20,7 +20,6 @@
 #include "sensor.h"
 #include "sensormodel.h"
 #include "updataparam.h"
-#include "updaterepair.h"
 #include "worker.h"
 
 #include <QButtonGroup>
@@ -76,7 +75,8 @@ QString BatteryBarStyle(int level)
 }
 }  // namespace
 
-Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
+Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
+    : QWidget(parent), ui(new Ui_Dialog), m_run(run), m_repairDialog(std::move(repairDialog))
 {
     // The button page comes with the first tile click: its largest picture is
     // decoded meanwhile, on a thread of its own.
@@ -121,9 +121,6 @@ Dialog::~Dialog()
     delete m_sensorPage;
     delete m_settingsPage;
     delete m_upDataParam;
-    // The settings page's repair dialog, also when only the device list opened it.
-    delete g_UpDateRepair;
-    g_UpDateRepair = nullptr;
     delete m_crashDumpHandler;  // the handlers it installed stay for the process
     delete ui;
 }
@@ -213,7 +210,7 @@ Macro *Dialog::MacroPage()
 FormSetting *Dialog::SettingsPage()
 {
     if (!m_settingsPage) {
-        m_settingsPage = new FormSetting(this);
+        m_settingsPage = new FormSetting(this, m_run, m_repairDialog);
         AddToStack(m_settingsPage, kSettingsPage);
         PageBuilt(kSettingsPage);
         ReplaySettingsCalls();
@@ -326,7 +323,8 @@ void Dialog::StandInForMacroPage()
 // Version texts, option blocks and the sleep time wait for the page; the
 // update flags that others read are found now, as the page would. The
 // receiver's LED and long-range reports (set as a click would, so they go
-// back to the receiver) and everything of a firmware update build the page.
+// back to the receiver) build the page. The firmware run needs no page: it
+// answers its own hub signals, and the page reads its state when built.
 void Dialog::StandInForSettingsPage()
 {
     PostMsg *hub = PostMsg::GetInstance();
@@ -361,14 +359,6 @@ void Dialog::StandInForSettingsPage()
                                    [this](DongleRGB *rgb) { SettingsPage()->SlotRGBValue(rgb); }, blocking));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigLongRangeMode, this,
                                    [this](bool on) { SettingsPage()->SlotLongRangeMode(on); }, blocking));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigLabelText, this,
-                                   [this](int index, QString text) { SettingsPage()->SlotLabelText(index, text); }));
-    StandIn(kSettingsPage,
-            connect(hub, &PostMsg::SigCheckUpdate, this, [this] { SettingsPage()->SlotCheckUpdate(); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigUpdateStart, this, [this] { SettingsPage()->on_Start(); }));
-    StandIn(kSettingsPage,
-            connect(hub, &PostMsg::SigContinue, this, [this](int index) { SettingsPage()->SlotContinue(index); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigSetNewVer, this, [this] { SettingsPage()->SetVerText(); }));
 }
 
 // The update flags stay as the version reports left them when they came.
@@ -379,14 +369,6 @@ void Dialog::ReplaySettingsCalls()
     m_held[kSettingsPage].Replay();
     g_MouseUpdateFound = mouseUpdate;
     g_ReceiverUpdateFound = receiverUpdate;
-}
-
-// The repair runs in the settings page: it is built before the repair dialog
-// shows, never while a check or a run is under way.
-UpDateRepair *Dialog::RepairDialog()
-{
-    SettingsPage();
-    return SharedRepairDialog();
 }
 
 UpDataParam *Dialog::EnsureWaitPopup()

@@ -21,6 +21,7 @@
 #include "testsupport.h"
 #include "updatefailinfo.h"
 #include "updaterepair.h"
+#include "updaterun.h"
 #include "worker.h"
 #include "connection.h"
 #include "configini.h"
@@ -122,7 +123,7 @@ private slots:
 private:
     QPushButton *RepairButton() const { return window->SelectionPage()->findChild<QPushButton *>("Repair"); }
     template <typename T>
-    T *Child(const char *name) const { return g_UpDateRepair->findChild<T *>(name); }
+    T *Child(const char *name) const { return window->RepairDialog()->findChild<T *>(name); }
     QString Hint() const { return Child<QLabel>("ToolText_2")->text(); }
     void StartInTheRepairWorld();
     void OpenTheDialogReady();
@@ -163,7 +164,7 @@ void TestRepairSession::OpenTheDialogReady()
 {
     QTest::mouseClick(RepairButton(), Qt::LeftButton);
     // The repair dialog is built when it first shows.
-    QVERIFY(g_UpDateRepair && g_UpDateRepair->isVisible());
+    QVERIFY(window->RepairDialogBuilt() && window->RepairDialog()->isVisible());
     QProgressBar *bar = Child<QProgressBar>("progressBar_2");
     if (bar != watchedBar) {
         watchedBar = bar;
@@ -173,7 +174,7 @@ void TestRepairSession::OpenTheDialogReady()
                 recordWhenTheMouseBegan = UpdateFailInfo::StoredText();
         });
     }
-    QVERIFY(g_UpDateRepair->isModal());
+    QVERIFY(window->RepairDialog()->isModal());
     QCOMPARE(Hint(), Text("ReadyUpdate"));
     QCOMPARE(Child<QToolButton>("NewHong_2")->text(), Text("NewHong_2"));
 }
@@ -190,7 +191,7 @@ void TestRepairSession::UpgradeUntil(const QString &hintTag)
     QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && Child<QToolButton>("CloseButton")->isEnabled(); },
                             TestSupport::kHangGuardMs));
     QCOMPARE(Hint(), Text(hintTag));
-    QVERIFY(!g_RepairFlashing);
+    QVERIFY(!window->Run()->ImageFlashing());
     QCOMPARE(int(g_LinkWatch), 1);
     // The bar never goes back.
     for (int i = 1; i < barValues.size(); ++i)
@@ -232,7 +233,7 @@ void TestRepairSession::aRepairFlashesTheReceiverThenTheMouse()
     QTest::mouseClick(Child<QToolButton>("CloseButton"), Qt::LeftButton);
     QCOMPARE(newVersion.count(), 1);
     QCOMPARE(changePage.count(), 0);
-    QVERIFY(!g_UpDateRepair->isVisible());
+    QVERIFY(!window->RepairDialog()->isVisible());
 
     // The repaired receiver is listed again. Its mouse is on its cable too,
     // so once the list has taken the mouse's return from its flash, the two
@@ -250,8 +251,10 @@ void TestRepairSession::aRepairFlashesTheReceiverThenTheMouse()
     QCOMPARE(g_CurrentDevice.Get().Path.toLatin1(), cable);
     QCOMPARE(g_CurrentDevice.Get().Mid, uint8_t(2));
 
-    // The settings page shows the flashed versions at once, and follows a
-    // device that comes back with other firmware.
+    // The settings page, built at its first visit, shows the flashed versions
+    // at once, and follows a device that comes back with other firmware.
+    QVERIFY(window->findChildren<FormSetting *>().isEmpty());
+    QTest::mouseClick(window->DevicePage()->findChild<QToolButton *>("FormSetting"), Qt::LeftButton);
     auto *settings = window->DevicePage()->findChild<FormSetting *>();
     QVERIFY(settings);
     QLabel *receiverVersion = settings->findChild<QLabel *>("label_5");
@@ -280,7 +283,7 @@ void TestRepairSession::aFailedMouseFlashIsRepairedAgain()
     QVERIFY(mouse.bootMode);
     QCOMPARE(mouse.version, 0x0102);
     QTest::mouseClick(Child<QToolButton>("CloseButton"), Qt::LeftButton);
-    QVERIFY(!g_UpDateRepair->isVisible());
+    QVERIFY(!window->RepairDialog()->isVisible());
 
     // Now the receiver is listed and the mouse waits in boot mode on its cable.
     QTRY_VERIFY_WITH_TIMEOUT(g_PageDevices.size() == 1 && !g_PageDevices.first().Wired, TestSupport::kHangGuardMs);

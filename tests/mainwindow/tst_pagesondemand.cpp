@@ -19,6 +19,7 @@
 #include "mainwindowkit.h"
 #include "programwindow.h"
 #include "testsupport.h"
+#include "updaterepair.h"
 #include "waits.h"
 #include "worker.h"
 #include "worldfixtures.h"
@@ -244,7 +245,14 @@ void TestPagesOnDemand::frameBuildsOnlyItself()
     for (const auto &page : kPages)
         QVERIFY2(!frame->BuiltPage(page.first), qPrintable(page.second));
     QVERIFY(!frame->WaitPopupBuilt());
-    QVERIFY(!g_UpDateRepair);
+    // The firmware dialog is the window's, built when first asked for, then kept.
+    QVERIFY(!window->RepairDialogBuilt());
+    UpDateRepair *repair = window->RepairDialog();
+    QCOMPARE(window->RepairDialog(), repair);
+    QVERIFY(repair->isHidden());
+    QVERIFY(!repair->parent());
+    for (const auto &page : kPages)
+        QVERIFY2(!frame->BuiltPage(page.first), qPrintable(page.second));
     // The worker and its online poll run from the frame's construction.
     QVERIFY(g_Worker);
     QVERIFY(g_OnlineTimer && g_OnlineTimer->isActive());
