@@ -6,26 +6,19 @@ namespace ReceiverClass {
 
 namespace {
 
-// The lists of classes 1, 2, 4 and 8, in that order.
-std::array<QStringList, 4> s_pidLists;
-
-int ListIndex(int receiverClass)
-{
-    switch (receiverClass) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return -1;
-    }
-}
+// The lists of the classes, in the order of kClasses.
+std::array<QStringList, kClassCount> s_pidLists;
 
 }  // namespace
+
+int IndexOf(int receiverClass)
+{
+    for (int index = 0; index < kClassCount; ++index) {
+        if (kClasses[index] == receiverClass)
+            return index;
+    }
+    return -1;
+}
 
 int OfLink(int linkType)
 {
@@ -77,7 +70,7 @@ void SetPidLists(const QStringList &oneKHz, const QStringList &twoKHz, const QSt
 const QStringList &PidList(int receiverClass)
 {
     static const QStringList none;
-    const int index = ListIndex(receiverClass);
+    const int index = IndexOf(receiverClass);
     return index < 0 ? none : s_pidLists[size_t(index)];
 }
 

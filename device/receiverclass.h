@@ -11,6 +11,10 @@ namespace ReceiverClass {
 
 // Every class, in the order the searches try them.
 constexpr int kClasses[] = {1, 2, 4, 8};
+constexpr int kClassCount = 4;
+
+// The place of a class in kClasses; -1 for no class.
+int IndexOf(int receiverClass);
 
 // The class of a link type: 1 for link type 0, 2 for 4, 4 for 1, 8 for 5;
 // 0 for any other.

@@ -1194,20 +1194,6 @@ void UpdateRun::RunStep(Step current, int target, const QString &versionText)
     }
 }
 
-int &UpdateRun::BootCountOf(int receiverClass)
-{
-    switch (receiverClass) {
-    case 1:
-        return run.bootCounts[0];
-    case 2:
-        return run.bootCounts[1];
-    case 4:
-        return run.bootCounts[2];
-    default:
-        return run.bootCounts[3];
-    }
-}
-
 void UpdateRun::SearchStep(int target, const QString &versionText)
 {
     g_UpdateCid = Config()->IntValue(QStringLiteral("Option"), QStringLiteral("CID"));
@@ -1227,7 +1213,8 @@ void UpdateRun::SearchStep(int target, const QString &versionText)
         if (!key.isEmpty() && (!model.isEmpty() || receiverClass == 1)) {
             found = FindUpdateFirmware(kReceiverFirmware, QString(), model, cid, mid);
             if (found && !g_UpdateFirmware.isEmpty())
-                UsbUpgradeC_FindBootDevices(FirmwareImageData(g_UpdateFirmware.first()), &BootCountOf(receiverClass));
+                UsbUpgradeC_FindBootDevices(FirmwareImageData(g_UpdateFirmware.first()),
+                                            &run.bootCounts[size_t(ReceiverClass::IndexOf(receiverClass))]);
         }
         const DeviceAllInfo current = g_CurrentDevice.Get();
         for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
@@ -1312,10 +1299,10 @@ bool UpdateRun::FindReceiverImageForCount(const QString &versionText)
 {
     const auto cid = uint8_t(g_UpdateCid);
     const auto mid = uint8_t(ModelId());
-    for (const int receiverClass : ReceiverClass::kClasses) {
-        if (BootCountOf(receiverClass) == 1)
+    for (int index = 0; index < ReceiverClass::kClassCount; ++index) {
+        if (run.bootCounts[size_t(index)] == 1)
             return FindUpdateFirmware(kReceiverFirmware, QString(),
-                                      ModelKeyValue(ReceiverClass::ModelKey(receiverClass)), cid, mid);
+                                      ModelKeyValue(ReceiverClass::ModelKey(ReceiverClass::kClasses[index])), cid, mid);
     }
     const int receiverClass = UpdateFlashNow().receiverClass;
     if (receiverClass == 2 || receiverClass == 4 || receiverClass == 8) {

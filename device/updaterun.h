@@ -138,7 +138,8 @@ public:
         bool followUpRun = false;       // started by the program: no device / several say so in a notice
         int mouseBootPending = 0;       // 1: the record names the mouse; a mouse run follows the receiver run
         bool receiverBootPending = false;  // the repair path found the receiver waiting in boot mode
-        // Devices in boot mode taking the receiver image of class 1, 2, 4, 8.
+        // Devices in boot mode taking the receiver image of each class, in
+        // the order of ReceiverClass::kClasses (1, 2, 4, 8).
         std::array<int, 4> bootCounts{};
         // How the runs of the chain went, for its end.
         bool flashEnded = false;          // some flash of the chain reported its end
@@ -278,7 +279,6 @@ private:
     void SearchStep(int target, const QString &versionText);
     void CountAndStartStep(int target, const QString &versionText);
     bool FindReceiverImageForCount(const QString &versionText);
-    int &BootCountOf(int receiverClass);
     void StartFlash(int target);
     void ReportDeviceCount(int target, int count);
     void EndWithoutImage(int target);

@@ -72,6 +72,7 @@ private slots:
     void theCheck_data();
     void theCheck();
     void aStartFromTheKeyWithoutAnImageSaysWhy();
+    void spaceStartsTheRepairIsIgnoredWhileFlashingAndCloses();
 
 private:
     QToolButton *Button(const char *name) const { return dialog->findChild<QToolButton *>(name); }
@@ -526,6 +527,48 @@ void TestRepairDialog::aStartFromTheKeyWithoutAnImageSaysWhy()
     QVERIFY(!Button("NewHong")->isHidden() && Button("NewHong")->isEnabled());
     QVERIFY(Bar()->isHidden());
     QVERIFY(!UpdateFailInfo::IsSet());
+}
+
+// Upgrade and Confirm take the keyboard focus wherever a look shows them, so
+// Space presses what Return presses; while flashing no button can take it.
+void TestRepairDialog::spaceStartsTheRepairIsIgnoredWhileFlashingAndCloses()
+{
+    HidSim::World world = HidSim::DefaultWorld();
+    world.timing.flashMs = 2000;  // long enough to press Space while it runs
+    HidSim::SetWorld(world);
+    for (const char *command : {"boot r4k on", "unplug r8k", "cable m1 off", "cable m2 on"})
+        QVERIFY(HidSim::ApplyCommand(command));
+    ScanPageDevices();
+    SetRecord("211,4,18,2");
+    HidSim::ClearCallLog();
+    dialog->ResetUi();
+    QVERIFY(dialog->CheckRepair());
+    ShowActive();
+    QSignalSpy newVersion(PostMsg::GetInstance(), &PostMsg::SigSetNewVer);
+
+    // The ready look: Space starts the repair.
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(1));
+    QVERIFY(dialog->IsShowingUpdating());
+
+    // Flashing: Space does nothing.
+    QVERIFY(TestSupport::WaitFor([this] { return run->ImageFlashing(); }));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->IsShowingUpdating());
+    QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(1));
+
+    // The finished look: Space closes as Return does, telling the page the
+    // firmware is new.
+    QVERIFY(TestSupport::WaitFor([this] {
+        return run->CurrentState().stage == UpdateRun::Stage::Succeeded && Button("CloseButton")->isEnabled();
+    }));
+    QCOMPARE(Button("NewHong_2")->text(), Text("Confirm"));
+    QCOMPARE(newVersion.count(), 0);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(newVersion.count(), 1);
+    QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(2));
 }
 
 VOGM_TEST_MAIN(TestRepairDialog)
