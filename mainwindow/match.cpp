@@ -10,6 +10,7 @@
 #include "noticedialog.h"
 #include "paths.h"
 #include "postmsg.h"
+#include "trace.h"
 #include "usbcallbacks.h"
 #include "waits.h"
 #include "writers.h"
@@ -83,7 +84,7 @@ void TakePairingResult(bool succeeded)
 {
     PostMsg *hub = PostMsg::GetInstance();
     g_PairStarted.store(false);
-    qDebug() << (succeeded ? "success" : "fail");
+    qCDebug(lcTrace) << (succeeded ? "success" : "fail");
     g_PairState.store(succeeded ? kPairSucceeded : kPairFailed);
     RestoreParkedSession();
     hub->EmitTimerStop();
@@ -122,7 +123,7 @@ protected:
 void PairCallBack(const unsigned char *report, int reportLen, const unsigned char *data, int dataLen)
 {
     const int command = (report && reportLen > HIDUSB_HEADER_COMMAND) ? report[HIDUSB_HEADER_COMMAND] : 0;
-    qDebug() << "in2" << command;
+    qCDebug(lcTrace) << "in2" << command;
     if (command != HIDUSB_CMD_PAIRING || !data || dataLen < 1 || g_PairAbandoned.load())
         return;
     if (data[0] == HIDUSB_PAIR_FAILED)
@@ -261,7 +262,7 @@ void Match::on_MatchButton_clicked()
 
 void Match::EnterPair()
 {
-    qDebug() << "Enter";
+    qCDebug(lcTrace) << "Enter";
     g_PairAbandoned.store(false);
     if (g_PairStarted.exchange(true)) {
         UsbServer_EnterDonglePairOnlyCid(targetCid);
@@ -366,7 +367,7 @@ void Match::AbandonPairing()
     if (!g_PairStarted.exchange(false))
         return;
     g_PairAbandoned.store(true);
-    qDebug() << "fail";
+    qCDebug(lcTrace) << "fail";
     g_PairState.store(kPairFailed);
 }
 
