@@ -19,6 +19,7 @@
 #include "postmsg.h"
 #include "sensor.h"
 #include "sensormodel.h"
+#include "trace.h"
 #include "updataparam.h"
 #include "updaterepair.h"
 #include "worker.h"
@@ -88,7 +89,7 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // The one worker of the program (not its child); its online poll starts now.
     g_Worker = new Worker(this);
-    qDebug() << "Start";
+    qCDebug(lcTrace) << "Start";
     ApplyStyleSheets();
     ui->label->hide();
     ui->SetButton->hide();
@@ -513,12 +514,12 @@ void Dialog::SlotUpDataParam(int index)
     if (m_upDataParam && m_upDataParam->isVisible())
         return;
     EnsureWaitPopup()->StartWaitTimer();
-    qDebug() << "q";
+    qCDebug(lcTrace) << "q";
     if (index == kReReadWait)
         m_upDataParam->resetWaitMode = true;
-    qDebug() << "w";
+    qCDebug(lcTrace) << "w";
     PlaceOnOpener(m_upDataParam, this, 0, kPopupOffsetY);
-    qDebug() << "t1";
+    qCDebug(lcTrace) << "t1";
     m_upDataParam->exec();
 }
 

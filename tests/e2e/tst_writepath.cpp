@@ -21,6 +21,7 @@
 #include "mytoolbuttonenter.h"
 #include "panelfixture.h"
 #include "postmsg.h"
+#include "sensordpi.h"
 #include "devicelist.h"
 #include "testsupport.h"
 #include "worker.h"
@@ -56,6 +57,25 @@ constexpr int kKeysOffset = 0x04A;
 constexpr int kMacrosOffset = int(offsetof(FlashDataMap, Macros));
 constexpr int k1000HzCode = 1;
 constexpr int k125HzCode = 8;
+constexpr int kLevelCountOffset = 0x001;
+constexpr int kCurrentLevelOffset = 0x002;
+constexpr int kLevelsOffset = 0x00F;
+constexpr int kLevelSize = 6;
+
+const char *const kValueButtons[] = {"BlueButton", "BrightRedButton", "RedButton", "YellowButton"};
+
+// The mouse's image with levels `a` and `b` traded, `current` the current
+// level and the levels after it unused.
+QByteArray WithLevelsExchanged(QByteArray image, int a, int b, int current)
+{
+    const QByteArray recordA = image.mid(kLevelsOffset + kLevelSize * a, kLevelSize);
+    const QByteArray recordB = image.mid(kLevelsOffset + kLevelSize * b, kLevelSize);
+    image.replace(kLevelsOffset + kLevelSize * a, kLevelSize, recordB);
+    image.replace(kLevelsOffset + kLevelSize * b, kLevelSize, recordA);
+    image[kCurrentLevelOffset] = char(current);
+    image[kLevelCountOffset] = char(current + 1);
+    return image;
+}
 
 QByteArray Bytes(const FlashDataMap &image)
 {
@@ -158,6 +178,8 @@ private slots:
     void aStaleBatteryReportNeverShows();
     void anAssignmentAfterAQuickReplugArrives();
     void aClickDuringAProfileReadArrivesOnce();
+    void aLoweredLevelCountLeavesOldLevelsOrTheExchange_data();
+    void aLoweredLevelCountLeavesOldLevelsOrTheExchange();
     void aMacroDeletedOfflineTellsOnce_data();
     void aMacroDeletedOfflineTellsOnce();
     void aMacroNamedLikeAFunctionTouchesNoRow();
@@ -226,6 +248,7 @@ void TestWritePath::init()
 void TestWritePath::cleanup()
 {
     m_watcher->inspect = nullptr;
+    m_watcher->answer = true;
     if (m_window->CurrentPage() == 1)
         BackToList();
 }
@@ -488,6 +511,63 @@ void TestWritePath::aMacroDeletedOfflineTellsOnce()
     const QString prefix = PageButton("RightKey")->text().section("dev1", 0, 0);
     PostMsg::GetInstance()->EmitDeleteMacroButton((rowPlaysIt ? prefix : QString("Macro-")) + "dev1");
     QCOMPARE(m_notices->count(), notices);
+}
+
+// The level count lowered below the current level on the 8 kHz receiver's
+// mouse, with the write of the new current level refused (the notice closes
+// itself once the program finds the mouse there and opens it again) or made
+// on a handle that died with a quick replug. The exchange of the levels that
+// follows may wait for a read and is applied after the panel's handler has
+// returned. The mouse ends with its old levels or the whole exchange, never
+// anything else, and holds what the page shows.
+void TestWritePath::aLoweredLevelCountLeavesOldLevelsOrTheExchange_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("oldLevelsMayStay");
+    QTest::addColumn<int>("notices");
+    const QStringList refused{"failwrite m3"};
+    const QStringList replug{"unplug r8k", "plug r8k"};
+    QTest::newRow("refused, level 4 to one level") << refused << 3 << 0 << true << 1;
+    QTest::newRow("refused, level 3 to two levels") << refused << 2 << 1 << true << 1;
+    QTest::newRow("quick replug, level 4 to one level") << replug << 3 << 0 << false << 0;
+    QTest::newRow("quick replug, level 3 to two levels") << replug << 2 << 1 << false << 0;
+}
+
+void TestWritePath::aLoweredLevelCountLeavesOldLevelsOrTheExchange()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(int, current);
+    QFETCH(int, last);
+    QFETCH(bool, oldLevelsMayStay);
+    QFETCH(int, notices);
+    QVERIFY(HidSim::ApplyCommand("power m3 on"));
+    QVERIFY(QTest::qWaitFor([] { return PageIndexOfPid("0xFF18") >= 0 && Settled(); }, TestSupport::kHangGuardMs));
+    Choose("0xFF18");
+    QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && Settled(); }, TestSupport::kHangGuardMs));
+    QTest::mouseClick(PageButton("SensorButton"), Qt::LeftButton);
+    auto *levels = m_window->DevicePage()->findChild<SensorDPI *>();
+    QVERIFY(levels);
+    QTest::mouseClick(levels->findChild<QAbstractButton *>(kValueButtons[current]), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([current] { return HidSim::StoredImage("m3").at(kCurrentLevelOffset) == current; },
+                            TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+    const QByteArray before = HidSim::StoredImage("m3");
+    const QByteArray exchanged = WithLevelsExchanged(before, current, last, last);
+    m_notices->clear();
+
+    for (const QString &command : fault)
+        QVERIFY(HidSim::ApplyCommand(command));
+    m_watcher->answer = false;  // the notice closes itself once the program finds the mouse there
+    PanelFixture::ChooseItem(levels->findChild<QComboBox *>("ChooseEvent"), last);
+
+    CheckMouseHoldsWhatIsShown("m3");
+    const QByteArray after = HidSim::StoredImage("m3");
+    QVERIFY2(after == exchanged || (oldLevelsMayStay && after == before),
+             qPrintable("levels and counts " + after.left(kLevelsOffset + kLevelSize * 8).toHex()));
+    QCOMPARE(m_notices->count(), notices);
+    QCOMPARE(HeldChangeCount(), 0);
 }
 
 // A macro named like a function's caption: the rows that show that function
