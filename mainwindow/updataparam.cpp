@@ -7,6 +7,7 @@
 #include "eventwait.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "imagecheck.h"
 #include "imagecache.h"
 #include "languagereader.h"
 #include "noticedialog.h"
@@ -292,5 +293,8 @@ int UpDataParam::CheckImportContent(QByteArray content, FlashDataMap *out)
     std::memcpy(out, blocks.image.constData(), kFlashDataMapSize);
     if (out->DpiLevelCount > config->IntValue(group, QStringLiteral("DPIMaxGrade")))
         return kImportWrongModel;
+    // Without a checksum the values are what tells a damaged file.
+    if (!ImageFits(*out, ImageModel::OfGroup(group)))
+        return kImportUnreadable;
     return kImportOk;
 }
