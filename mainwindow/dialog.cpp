@@ -19,6 +19,7 @@
 #include "postmsg.h"
 #include "sensor.h"
 #include "sensormodel.h"
+#include "trace.h"
 #include "updataparam.h"
 #include "worker.h"
 
@@ -88,7 +89,7 @@ Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // The one worker of the program (not its child); its online poll starts now.
     g_Worker = new Worker(this);
-    qDebug() << "Start";
+    qCDebug(lcTrace) << "Start";
     ApplyStyleSheets();
     ui->label->hide();
     ui->SetButton->hide();
@@ -103,7 +104,6 @@ Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
     ConnectHub();
     StandInForButtonPage();
     StandInForSensorPage();
-    StandInForMacroPage();
     StandInForSettingsPage();
     FormSetting::LoadWiredModeText(CurrentLanguageIndex());
     ui->label_3->hide();
@@ -239,8 +239,6 @@ void Dialog::StandInForButtonPage()
             connect(hub, &PostMsg::SigAddMacroButton, this, [this] { ButtonPage()->SlotAddMacroButton(); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigDeleteMacroButton, this,
                                  [this](QString name) { ButtonPage()->SlotDeleteMacroButton(name); }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataMacro, this,
-                                 [this](QString name, int index) { ButtonPage()->SlotUpDataMacro(name, index); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigMacroRename, this, [this](QString oldName, QString newName) {
                 ButtonPage()->SlotMacroRename(oldName, newName);
             }));
@@ -305,19 +303,6 @@ void Dialog::ReplaySensorCalls()
     const QString sensorName = g_SensorName;
     m_held[kSensorPage].Replay();
     g_SensorName = sensorName;
-}
-
-// A macro read back from the mouse is written to its file at once, and a
-// macro sent after a save goes at once: both build the editor. Nothing else
-// reaches an editor that was never shown (no recording can run in it).
-void Dialog::StandInForMacroPage()
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigButtonToMacro, this, [this](FlashDataMap image, int button) {
-                MacroPage()->SlotButtonToMacro(image, button);
-            }));
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigMacroDownLoadData, this,
-                                [this](QString name, int button) { MacroPage()->SlotMacroDownLoadData(name, button); }));
 }
 
 // Version texts, option blocks and the sleep time wait for the page; the
@@ -511,12 +496,12 @@ void Dialog::SlotUpDataParam(int index)
     if (m_upDataParam && m_upDataParam->isVisible())
         return;
     EnsureWaitPopup()->StartWaitTimer();
-    qDebug() << "q";
+    qCDebug(lcTrace) << "q";
     if (index == kReReadWait)
         m_upDataParam->resetWaitMode = true;
-    qDebug() << "w";
+    qCDebug(lcTrace) << "w";
     PlaceOnOpener(m_upDataParam, this, 0, kPopupOffsetY);
-    qDebug() << "t1";
+    qCDebug(lcTrace) << "t1";
     m_upDataParam->exec();
 }
 

@@ -10,8 +10,10 @@
 // signals addressed to it: it sets the flags others wait on as the page would,
 // and either keeps the calls for the page to go through when it is built, or
 // builds the page at once where the call acts beyond the page (it writes to the
-// mouse or a file). The firmware run and the firmware dialog the frame is
-// handed go to the settings page when it is built.
+// mouse or a file). Nothing waits for the macro editor: macros read from the
+// mouse and saved macros go through the macro library (macrolibrary.h). The
+// firmware run and the firmware dialog the frame is handed go to the settings
+// page when it is built.
 
 #include "heldcalls.h"
 #include "updaterepair.h"
@@ -96,7 +98,6 @@ private:
     void PageBuilt(int index);
     void StandInForButtonPage();
     void StandInForSensorPage();
-    void StandInForMacroPage();
     void StandInForSettingsPage();
     void ReplaySensorCalls();
     void ReplaySettingsCalls();

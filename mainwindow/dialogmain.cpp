@@ -20,6 +20,7 @@
 #include "postmsg.h"
 #include "qttexts.h"
 #include "registrystore.h"
+#include "trace.h"
 #include "translucentwindows.h"
 #include "updaterepair.h"
 #include "usbcallbacks.h"
@@ -284,7 +285,7 @@ void DialogMain::CloseSequence()
     if (m_closing)
         return;
     m_closing = true;
-    qDebug() << "close";
+    qCDebug(lcTrace) << "close";
     StopUsbChanged();
     WaitProcessingEvents(kCloseWaitMs);
     CloseConnection();
