@@ -1012,17 +1012,19 @@ void UpdateRun::StartReceiverRun()
             run.lastOutcome = Outcome::NothingNewer;
         return;
     }
-    ArmReceiverRun();
+    ArmRun(kReceiverFirmware);
 }
 
-void UpdateRun::ArmReceiverRun()
+// A run of `target` begins: its timer steps it from the search on, and the
+// device link is not watched while it runs.
+void UpdateRun::ArmRun(int target)
 {
     EnterUpdateRun();
     step = Step::Search;
     ChangeState([](State &s) { s.receiverMarker = s.mouseMarker = false; });
     g_LinkWatch = 0;
-    receiverTimer->start(Waits::Scaled(kStepIntervalMs));
-    run.receiverUpdating = true;
+    TimerOf(target)->start(Waits::Scaled(kStepIntervalMs));
+    (target == kReceiverFirmware ? run.receiverUpdating : run.mouseUpdating) = true;
 }
 
 // The mouse follows on its cable only as the first listed device, of the
@@ -1043,17 +1045,7 @@ void UpdateRun::StartMouseRun()
         }
         return;
     }
-    ArmMouseRun();
-}
-
-void UpdateRun::ArmMouseRun()
-{
-    EnterUpdateRun();
-    step = Step::Search;
-    ChangeState([](State &s) { s.receiverMarker = s.mouseMarker = false; });
-    g_LinkWatch = 0;
-    mouseTimer->start(Waits::Scaled(kStepIntervalMs));
-    run.mouseUpdating = true;
+    ArmRun(kMouseFirmware);
 }
 
 void UpdateRun::ShowHalfWay()
@@ -1094,7 +1086,7 @@ void UpdateRun::StartOfferedTargets()
         StartMouseRun();
     } else if (facts.receiverState != kRunFlashing && facts.mouseState != kRunFlashing && !run.mouseUpdating
                && !run.receiverNoUpdate) {
-        ArmReceiverRun();
+        ArmRun(kReceiverFirmware);
     } else if (run.receiverNoUpdate) {
         ContinueAfterRun(true);
     }

@@ -270,8 +270,7 @@ private:
     void StartMouseRun();
     void StartOfferedTargets();
     void EnterUpdateRun();
-    void ArmReceiverRun();
-    void ArmMouseRun();
+    void ArmRun(int target);
     void ShowHalfWay();
     void ContinueAfterRun(bool receiverMayFollow);
     void EndChainIfIdle();

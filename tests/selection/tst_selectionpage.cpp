@@ -275,6 +275,13 @@ void TestSelectionPage::repairDialogOpensOverThePage()
     m_run->SetStateForTesting(running);
     QVERIFY(Register(SelectionUsbChangedCallback));
     QCOMPARE(repairChecks.count(), 2);
+    // A run's result stays until the user closes it: no check replaces it.
+    UpdateRun::State ended = checked;
+    ended.stage = UpdateRun::Stage::Failed;
+    ended.outcome = UpdateRun::Outcome::Failed;
+    m_run->SetStateForTesting(ended);
+    QVERIFY(Register(SelectionUsbChangedCallback));
+    QCOMPARE(repairChecks.count(), 2);
     m_run->SetStateForTesting(checked);
     // Closed, it shows no check any more.
     repair->hide();
