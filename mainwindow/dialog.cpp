@@ -104,7 +104,6 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
     ConnectHub();
     StandInForButtonPage();
     StandInForSensorPage();
-    StandInForMacroPage();
     StandInForSettingsPage();
     FormSetting::LoadWiredModeText(CurrentLanguageIndex());
     ui->label_3->hide();
@@ -243,8 +242,6 @@ void Dialog::StandInForButtonPage()
             connect(hub, &PostMsg::SigAddMacroButton, this, [this] { ButtonPage()->SlotAddMacroButton(); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigDeleteMacroButton, this,
                                  [this](QString name) { ButtonPage()->SlotDeleteMacroButton(name); }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataMacro, this,
-                                 [this](QString name, int index) { ButtonPage()->SlotUpDataMacro(name, index); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigMacroRename, this, [this](QString oldName, QString newName) {
                 ButtonPage()->SlotMacroRename(oldName, newName);
             }));
@@ -309,19 +306,6 @@ void Dialog::ReplaySensorCalls()
     const QString sensorName = g_SensorName;
     m_held[kSensorPage].Replay();
     g_SensorName = sensorName;
-}
-
-// A macro read back from the mouse is written to its file at once, and a
-// macro sent after a save goes at once: both build the editor. Nothing else
-// reaches an editor that was never shown (no recording can run in it).
-void Dialog::StandInForMacroPage()
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigButtonToMacro, this, [this](FlashDataMap image, int button) {
-                MacroPage()->SlotButtonToMacro(image, button);
-            }));
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigMacroDownLoadData, this,
-                                [this](QString name, int button) { MacroPage()->SlotMacroDownLoadData(name, button); }));
 }
 
 // Version texts, option blocks and the sleep time wait for the page; the

@@ -10,7 +10,9 @@
 // signals addressed to it: it sets the flags others wait on as the page would,
 // and either keeps the calls for the page to go through when it is built, or
 // builds the page at once where the call acts beyond the page (it writes to the
-// mouse or a file, or runs a firmware update).
+// mouse or a file, or runs a firmware update). Nothing waits for the macro
+// editor: macros read from the mouse and saved macros go through the macro
+// library (macrolibrary.h).
 
 #include "heldcalls.h"
 
@@ -97,7 +99,6 @@ private:
     void PageBuilt(int index);
     void StandInForButtonPage();
     void StandInForSensorPage();
-    void StandInForMacroPage();
     void StandInForSettingsPage();
     void ReplaySensorCalls();
     void ReplaySettingsCalls();

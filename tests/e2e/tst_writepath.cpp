@@ -13,6 +13,10 @@
 #include "buttoninterface.h"
 #include "macrochoice.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
+#include "macrorecord.h"
+#include "pendingmacros.h"
+#include "macro.h"
 #include "myconmbobox.h"
 #include "mytoolbuttonenter.h"
 #include "panelfixture.h"
@@ -50,6 +54,7 @@ namespace {
 constexpr int kRateOffset = 0x000;
 constexpr int kDebounceOffset = 0x006;
 constexpr int kKeysOffset = 0x04A;
+constexpr int kMacrosOffset = int(offsetof(FlashDataMap, Macros));
 constexpr int k1000HzCode = 1;
 constexpr int k125HzCode = 8;
 constexpr int kLevelCountOffset = 0x001;
@@ -134,6 +139,29 @@ void AnswerFileDialogs(TestSupport::ModalWatcher &watcher, const QString &path)
     };
 }
 
+// A click of A with `delay` ms between press and release.
+MacroItems AClick(int delay)
+{
+    return {MacroItem::Key("A", true), MacroItem::Delay(delay), MacroItem::Key("A", false)};
+}
+
+QByteArray RecordBytes(const QString &name, const MacroItems &items)
+{
+    MacroRecord record = EmptyMacroRecord();
+    if (!BuildMacroRecord(name, items, &record))
+        qFatal("no record of %s", qPrintable(name));
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
+// `image` with device button `button` playing the macro `record` in loop mode `loop`.
+QByteArray WithMacroRow(QByteArray image, int button, const QByteArray &record, int loop)
+{
+    image.replace(kKeysOffset + 3 * button, 3, QByteArray::fromHex("06") + char(button) + char(loop));
+    image.replace(kMacrosOffset + kMacroRecordSize * button, kMacroRecordSize, record);
+    return image;
+}
+
 }  // namespace
 
 class TestWritePath : public QObject
@@ -158,6 +186,8 @@ private slots:
     void exportNeedsSettingsOfThisMouse();
     void exportAsksBeforeOverwritingTheSuffixedName();
     void longRangeOfflineShowsTheReceiversState();
+    void aSavedMacroGoesOnlyToRowsHoldingItWhenSent_data();
+    void aSavedMacroGoesOnlyToRowsHoldingItWhenSent();
 
 private:
     void Choose(const QString &pid);
@@ -638,6 +668,71 @@ void TestWritePath::longRangeOfflineShowsTheReceiversState()
     Child<QScrollArea>("scrollArea")->ensureWidgetVisible(longRange);
     Shot("long-range-after-reentry");
     CheckMouseHoldsWhatIsShown("m2");
+}
+
+void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("the row given another macro") << "assign B";
+    QTest::newRow("another profile chosen") << "profile 2";
+}
+
+// Macro A plays on button 3. The user saves A with a new delay and, while the
+// save waits before it sends, gives button 3 macro B or switches to profile 2:
+// A reaches no row that does not hold it when the send comes.
+void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent()
+{
+    QFETCH(QString, meanwhile);
+    const int button = 3;
+    const QByteArray oldA = RecordBytes("A", AClick(10));
+    QVERIFY(HidSim::SetStoredImage("m2", WithMacroRow(HidSim::StoredImage("m2", 0), button, oldA, 254), 0));
+    QVERIFY(QDir().mkpath(MacroFile::Folder()));
+    QVERIFY(MacroFile::Write(MacroFile::Folder() + "/B.ini", 255, AClick(70)));
+    OpenReceiverMouse();
+    const QByteArray profile1 = HidSim::StoredImage("m2", 0);
+    const QByteArray profile2 = HidSim::StoredImage("m2", 1);
+    QTest::mouseClick(PageButton("ButtonMain"), Qt::LeftButton);
+    auto *buttons = m_window->DevicePage()->findChild<Buttoninterface *>();
+    QCOMPARE(PageButton("TopMusic")->text(), buttons->MacroPrefix + "A");
+
+    QTest::mouseClick(PageButton("MacroButton"), Qt::LeftButton);
+    auto *editor = m_window->DevicePage()->findChild<Macro *>();
+    auto *macros = editor->findChild<QListView *>("listWidgetHong");
+    const QModelIndexList a = macros->model()->match(macros->model()->index(0, 0), Qt::DisplayRole, "A", 1,
+                                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QCOMPARE(a.size(), 1);
+    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualRect(a.first()).center());
+    QAbstractItemModel *events = editor->findChild<QListView *>("listWidgetKey")->model();
+    QVERIFY(events->setData(events->index(1, 0), "50ms"));
+
+    auto *profiles = Child<MyConmboBox>("ProjectChoose");
+    const auto act = connect(MacroLibrary::Instance(), &MacroLibrary::Written, this, [&] {
+        if (meanwhile == "assign B") {
+            QTest::mouseClick(PageButton("ButtonMain"), Qt::LeftButton);
+            QTest::mouseClick(PageButton("TopMusic"), Qt::LeftButton);
+            QVERIFY(TestSupport::ClickMacroChoice(buttons->MacroPanel, "B"));
+        } else {
+            PanelFixture::ChooseItem(profiles, 1);
+        }
+    });
+    QTest::mouseClick(Child<QToolButton>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+    disconnect(act);
+    QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+
+    if (meanwhile == "assign B") {
+        QCOMPARE(HidSim::StoredImage("m2", 0), WithMacroRow(profile1, button, RecordBytes("B", AClick(70)), 255));
+        QCOMPARE(PageButton("TopMusic")->text(), buttons->MacroPrefix + "B");
+        QCOMPARE(Bytes(ReadImage()), HidSim::StoredImage("m2", 0));
+    } else {
+        QCOMPARE(HidSim::ActiveProfile("m2"), 1);
+        QCOMPARE(HidSim::StoredImage("m2", 1), profile2);
+        QCOMPARE(HidSim::StoredImage("m2", 0), profile1);
+        // The saved file reaches button 3 when profile 1 is read again.
+        QVERIFY(PendingMacros::IsPending("A"));
+    }
+    QCOMPARE(m_notices->count(), 0);
 }
 
 VOGM_TEST_MAIN(TestWritePath)

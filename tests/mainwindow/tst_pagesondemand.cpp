@@ -29,7 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -92,11 +92,12 @@ QString StateOf(const QWidget *w, const QWidget *root)
         s << "text=" + e->text();
     if (auto *t = qobject_cast<const QTextEdit *>(w))
         s << "text=" + t->toPlainText();
-    if (auto *list = qobject_cast<const QListWidget *>(w)) {
+    if (auto *list = qobject_cast<const QListView *>(w); list && list->model()) {
         QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->item(i)->text();
-        s << "items=" + items.join('|') << QString("row=%1").arg(list->currentRow());
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            items << list->model()->index(i, 0).data().toString();
+        const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+        s << "items=" + items.join('|') << QString("row=%1").arg(row);
     }
     return s.join("; ");
 }
