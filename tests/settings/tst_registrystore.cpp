@@ -204,7 +204,7 @@ void TestRegistryStore::aValueIsFoundAsTheParsedFileHasIt_data()
     QTest::newRow("escaped name") << QByteArray("[K]\na\\=b=1\n") << "K" << "a=b" << "1";
     QTest::newRow("a prefix of another key") << QByteArray("[Software\\AB]\nn=1\n") << "Software\\A" << "n"
                                              << QString();
-    QTest::newRow("nothing read past a NUL byte") << QByteArray("[K]\nn=1\n\0[K]\nm=2\n", 19) << "K" << "m"
+    QTest::newRow("nothing read past a NUL byte") << QByteArray("[K]\nn=1\n") + '\0' + "[K]\nm=2\n" << "K" << "m"
                                                   << QString();
     QTest::newRow("value of a non-latin key") << QByteArray("[Software\\\xED\x95\x9C]\nn=\xED\x95\x9C\n")
                                               << QString::fromUtf8("HKEY_CURRENT_USER/Software/\xED\x95\x9C") << "N"
