@@ -63,6 +63,3 @@ const QString g_AppName = QString::fromLatin1(Paths::kProductTitle);
 const QString g_DialogMainTitle = QString::fromLatin1(Paths::kProductTitle);
 const QString g_ProductName = QString::fromLatin1(Paths::kProductTitle);
 
-std::atomic<bool> g_UpdateBusy{false};
-std::atomic<bool> g_RepairRunning{false};
-UpDateRepair *g_UpDateRepair = nullptr;

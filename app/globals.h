@@ -23,7 +23,6 @@
 
 class QTimer;
 class Worker;
-class UpDateRepair;
 
 // A value that several threads share: it is only ever copied out whole
 // (Get), replaced whole (Set) or changed in place by a short function that
@@ -109,7 +108,3 @@ extern const QString g_AppName;
 extern const QString g_DialogMainTitle;
 extern const QString g_ProductName;
 
-// --- What the firmware update shares with the rest of the program ---
-extern std::atomic<bool> g_UpdateBusy;
-extern std::atomic<bool> g_RepairRunning;
-extern UpDateRepair *g_UpDateRepair;  // null until the settings page exists

@@ -12,7 +12,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "keylabels.h"
-#include "macrofile.h"
+#include "macrolibrary.h"
 #include "postmsg.h"
 #include "sleeptime.h"
 
@@ -84,18 +84,12 @@ int Buttoninterface::CaptionKeyCount(int count)
 
 void Buttoninterface::FollowMacroRow(int button, const FlashDataMap &image)
 {
-    const QString name = Function::MacroNameOf(image.Macros[button]);
-    // A name from the mouse or an import becomes a file name only when it is
-    // safe as one; "" or "../x" touch no file and reach no editor.
-    if (!IsSafeMacroName(name))
-        return;
     // A macro saved but not yet on the mouse keeps its file, which goes to
     // the mouse once the fill is over.
-    if (HoldsPendingMacro(name)) {
-        QTimer::singleShot(0, this, [this, button, name] { SendSavedMacro(button, name); });
+    if (MacroLibrary::Instance()->FromMouse(image, button) != MacroLibrary::FromMouseResult::Pending)
         return;
-    }
-    PostMsg::GetInstance()->EmitButtonToMacro(image, button);
+    const QString name = Function::MacroNameOf(image.Macros[button]);
+    QTimer::singleShot(0, this, [this, button, name] { SendSavedMacro(button, name); });
 }
 
 // ---- fills ------------------------------------------------------------------------

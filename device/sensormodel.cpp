@@ -109,9 +109,25 @@ QList<DpiRange> CurrentDpiRanges()
     return ranges;
 }
 
+QList<DpiRange> DpiRangesOf(const DpiRangeTable &table)
+{
+    QList<DpiRange> ranges;
+    if (!table.Valid)
+        return ranges;
+    for (int k = 0; k < table.Count; ++k) {
+        const QStringList &texts = table.Texts;
+        ranges.append({texts.at(3 * k).toInt(), texts.at(3 * k + 1).toInt(), texts.at(3 * k + 2).toInt()});
+    }
+    return ranges;
+}
+
 DpiSnap SnapDpi(int value)
 {
-    const QList<DpiRange> ranges = CurrentDpiRanges();
+    return SnapDpiTo(CurrentDpiRanges(), value);
+}
+
+DpiSnap SnapDpiTo(const QList<DpiRange> &ranges, int value)
+{
     for (int k = 0; k < ranges.size(); ++k) {
         const DpiRange &range = ranges.at(k);
         if (value >= range.min && value <= range.max) {

@@ -66,6 +66,8 @@ struct DpiRange {
 // The model's ranges, read from the range texts at every call; empty when the
 // range count is not 1 to 4.
 QList<DpiRange> CurrentDpiRanges();
+// The ranges of a parsed list; empty when it is not valid.
+QList<DpiRange> DpiRangesOf(const DpiRangeTable &table);
 
 // Where a DPI value lands on the model's grid, and the page step a slider
 // showing it takes.
@@ -81,3 +83,5 @@ struct DpiSnap {
 // value stays. A range whose step is not a positive number never divides: a
 // value within it stays, and no page step comes from it.
 DpiSnap SnapDpi(int value);
+// The same on the given ranges.
+DpiSnap SnapDpiTo(const QList<DpiRange> &ranges, int value);

@@ -9,6 +9,7 @@
 #include "hidcallback.h"
 #include "hidusb.h"
 #include "postmsg.h"
+#include "trace.h"
 #include "waits.h"
 
 #include <QCoreApplication>
@@ -168,15 +169,15 @@ void Worker::run()
         }
         if (ReadInFlightOnSamePath()) {
             // A slow mouse is still sending its dump: opening again would drop it.
-            qDebug() << "OnlinA (read in flight kept)";
+            qCDebug(lcTrace) << "OnlinA (read in flight kept)";
         } else {
             OpenCurrentDevice();
-            qDebug() << "OnlinA";
+            qCDebug(lcTrace) << "OnlinA";
             UsbServer_SetPCDriverStatus(true);
             ReadWholeImage();
         }
         g_OpenedOnline = g_DeviceOnline.load();
-        qDebug() << "OnlinB";
+        qCDebug(lcTrace) << "OnlinB";
     }
     g_DeviceDataReady = g_DeviceOnline.load();
     g_WorkerRun = 0;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -40,6 +41,22 @@ bool ValidKey(int key)
 bool ValidLevel(int level)
 {
     return level >= 0 && level < kDpiLevelSlots;
+}
+
+// A change may run long after its writer returned (held for a read, or sent
+// again after a refusal), so it carries copies, never the caller's pointers.
+template <typename T>
+T Taken(const T &value)
+{
+    return value;
+}
+
+template <std::size_t Size>
+std::array<uint8_t, Size> TakenBytes(const unsigned char *bytes)
+{
+    std::array<uint8_t, Size> copy;
+    std::memcpy(copy.data(), bytes, Size);
+    return copy;
 }
 
 bool DevicePresent()
@@ -296,10 +313,9 @@ WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *
 {
     if (!recA || !recB || !ValidLevel(slotA) || !ValidLevel(slotB) || !ValidLevel(level))
         return WriteResult::Refused;
+    const DpiLevelRecord a = Taken(*recA);
+    const DpiLevelRecord b = Taken(*recB);
     return WriteImage([=](FlashDataMap &image) {
-        // Both records may point into this image: take them before either slot changes.
-        const DpiLevelRecord a = *recA;
-        const DpiLevelRecord b = *recB;
         image.DpiLevels[slotA] = a;
         image.DpiLevels[slotB] = b;
         image.DpiLevel = uint8_t(level);
@@ -349,9 +365,10 @@ WriteResult WriteKeySequence(int key, const KeyEntry *entry, const unsigned char
 {
     if (!ValidKey(key) || !entry || !record)
         return WriteResult::Refused;
+    const KeyEntry keyEntry = Taken(*entry);
+    const auto bytes = TakenBytes<kKeySequenceSize>(record);
     return WriteImage([=](FlashDataMap &image) {
-        const KeyEntry keyEntry = *entry;
-        std::memmove(image.KeySequences[key], record, kKeySequenceSize);
+        std::memcpy(image.KeySequences[key], bytes.data(), bytes.size());
         image.Keys[key] = keyEntry;
     });
 }
@@ -360,9 +377,10 @@ WriteResult WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *r
 {
     if (!ValidKey(key) || !entry || !record)
         return WriteResult::Refused;
+    const KeyEntry keyEntry = Taken(*entry);
+    const auto bytes = TakenBytes<kMacroRecordSize>(record);
     return WriteImage([=](FlashDataMap &image) {
-        const KeyEntry keyEntry = *entry;
-        std::memmove(image.Macros[key], record, kMacroRecordSize);
+        std::memcpy(image.Macros[key], bytes.data(), bytes.size());
         image.Keys[key] = keyEntry;
     });
 }

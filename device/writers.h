@@ -65,7 +65,8 @@ WriteResult WriteDpiLevelValue(int level, int x, int y, int flags);
 WriteResult WriteDpiLevelColor(int level, int r, int g, int b);
 // DpiLevels[slotA] = *recA, then DpiLevels[slotB] = *recB (so slotA == slotB
 // ends with recB), then DpiLevel = level and DpiLevelCount = level + 1.
-// The records may point into g_FlashDataMap; they are copied first.
+// The records may be copies of the image's own slots: they are copied when the
+// call is made, so the change holds them as they were then, whenever it runs.
 WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *recB, int slotB, int slotA, int level);
 
 // Mode 0 switches the indicator off and keeps the last mode; any other mode
@@ -81,7 +82,8 @@ WriteResult WriteLightSpeed(int value);
 WriteResult WriteLightBrightness(int value);
 
 WriteResult WriteKeyFunction(int key, int type, int p1, int p2);
-// `record` holds kKeySequenceSize (52) bytes.
+// `record` holds kKeySequenceSize (52) bytes. The entry and the record are
+// copied when the call is made, as by every writer that takes a pointer.
 WriteResult WriteKeySequence(int key, const KeyEntry *entry, const unsigned char *record);
 // `record` holds kMacroRecordSize (592) bytes.
 WriteResult WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *record);

@@ -14,15 +14,15 @@
 #include "macroexport.h"
 #include "macrofile.h"
 #include "macroitemsmodel.h"
+#include "macrolibrary.h"
+#include "macrolistmodels.h"
 #include "macrorecord.h"
 #include "notices.h"
 #include "paneltheme.h"
-#include "pendingmacros.h"
 #include "postmsg.h"
 #include "questiondialog.h"
 #include "wheelguard.h"
 #include "wholefile.h"
-#include "writers.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -33,9 +33,9 @@
 #include <QKeyEvent>
 #include <QCursor>
 #include <QListView>
-#include <QListWidgetItem>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <utility>
 
@@ -59,9 +59,6 @@ constexpr int kMaxLoopCount = 250;
 
 // The only language whose "new macro" text is long enough to want a tool tip.
 constexpr int kNewHongToolTipLanguage = 5;
-
-// Save serves events for this long before it writes.
-constexpr int kSaveWaitMs = 100;
 
 // Notices of the page sit this far left of and above the page's centre.
 constexpr int kNoticeDx = -100;
@@ -144,18 +141,32 @@ Macro::Macro(QWidget *parent)
     connect(hub, &PostMsg::SigChangeLanguage, this, &Macro::SlotChangeLanguage);
 
     pictureDir = PanelTheme::PictureDir(QStringLiteral("Macro"));
-    macroDir = MacroFile::Folder();
-    pressIcon = QIcon(pictureDir + QStringLiteral("MacroDown.png"));
-    releaseIcon = QIcon(pictureDir + QStringLiteral("MacroUp.png"));
-    delayIcon = QIcon(pictureDir + QStringLiteral("MacroTime.png"));
     events = new MacroItemsModel(this);
-    events->SetIcons(pressIcon, releaseIcon, delayIcon);
+    events->SetIcons(QIcon(pictureDir + QStringLiteral("MacroDown.png")),
+                     QIcon(pictureDir + QStringLiteral("MacroUp.png")),
+                     QIcon(pictureDir + QStringLiteral("MacroTime.png")));
     ui->listWidgetKey->setModel(events);
-    connect(events, &MacroItemsModel::ItemTextChanged, this, [this] { on_listWidgetKey_itemChanged(nullptr); });
+    connect(events, &MacroItemsModel::ItemTextChanged, this, [this] { on_listWidgetKey_itemChanged(QModelIndex()); });
 
     connect(hub, &PostMsg::SigButtonToMacro, this, &Macro::SlotButtonToMacro);
     connect(hub, &PostMsg::SigMacroDownLoadData, this, &Macro::SlotMacroDownLoadData);
     connect(hub, &PostMsg::SigSetMacroPage, this, &Macro::SlotSetMacroPage);
+
+    library = MacroLibrary::Instance();
+    macros = new MacroEditorModel(library, this);
+    // Before the view's own handlers: a current row that goes leaves nothing
+    // selected, rather than handing the selection (and a load) to a neighbour.
+    connect(macros, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { OnMacroRowsLeaving(first, last); });
+    ui->listWidgetHong->setModel(macros);
+    connect(ui->listWidgetHong->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!quietSelection && current.isValid())
+                    SelectMacro();
+            });
+    connect(library, &MacroLibrary::Written, this, &Macro::OnSaveWritten);
+    connect(library, &MacroLibrary::Saved, this, &Macro::OnSaved);
+    connect(library, &MacroLibrary::TakenFromMouse, this, &Macro::OnTakenFromMouse);
 
     ApplyListTheme();
     LoadMacroList();
@@ -377,15 +388,7 @@ void Macro::RenameMouseButtonItems(const QStringList &oldNames)
 void Macro::LoadMacroList(const QString &unused)
 {
     Q_UNUSED(unused);
-    const QFileInfoList files =
-        QDir(macroDir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &file : files) {
-        QString name = file.fileName();
-        if (name.contains(QStringLiteral("xml")))
-            continue;
-        name.remove(QStringLiteral(".ini"));
-        ui->listWidgetHong->addItem(name);
-    }
+    macros->List();
 }
 
 void Macro::on_listWidgetHong_clicked(const QModelIndex &index)
@@ -394,10 +397,26 @@ void Macro::on_listWidgetHong_clicked(const QModelIndex &index)
     SelectMacro();
 }
 
-void Macro::on_listWidgetHong_currentRowChanged(int row)
+int Macro::CurrentMacroRow() const
 {
-    if (row >= 0)
-        SelectMacro();
+    const QModelIndex current = ui->listWidgetHong->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void Macro::SetCurrentMacroRow(int row)
+{
+    const QScopedValueRollback<bool> quiet(quietSelection, true);
+    ui->listWidgetHong->setCurrentIndex(row >= 0 ? macros->index(row, 0) : QModelIndex());
+}
+
+void Macro::OnMacroRowsLeaving(int first, int last)
+{
+    const int current = CurrentMacroRow();
+    if (current < first || current > last)
+        return;
+    SetCurrentMacroRow(-1);
+    events->Clear();
+    events->Unload();
 }
 
 void Macro::SelectMacro()
@@ -411,15 +430,14 @@ void Macro::SelectMacro()
 
 QString Macro::SelectedMacroName() const
 {
-    const QListWidgetItem *current = ui->listWidgetHong->currentItem();
-    return current ? current->text() : QString();
+    return ui->listWidgetHong->currentIndex().data().toString();
 }
 
 void Macro::LoadMacroEvents(const QString &unused)
 {
     Q_UNUSED(unused);
-    if (ui->listWidgetHong->currentRow() >= 0) {
-        const MacroFile::Loaded loaded = MacroFile::Load(MacroFile::PathOf(macroDir, SelectedMacroName()));
+    if (MacroSelected()) {
+        const MacroFile::Loaded loaded = MacroFile::Load(library->PathOf(SelectedMacroName()));
         ShowLoopCode(loaded.loopCode);
         events->Load(loaded.items, LoopCode());
         if (loaded.result == MacroFile::LoadResult::OverLimit)
@@ -433,10 +451,7 @@ void Macro::LoadMacroEvents(const QString &unused)
 // Save can replace it by an empty list.
 void Macro::RefuseOverLimitMacro()
 {
-    {
-        const QSignalBlocker blocker(ui->listWidgetHong);
-        ui->listWidgetHong->setCurrentRow(-1);
-    }
+    SetCurrentMacroRow(-1);
     events->Unload();
     QMetaObject::invokeMethod(this, [this] { ShowKeyNumberLimit(); }, Qt::QueuedConnection);
 }
@@ -474,18 +489,9 @@ int Macro::LoopCode() const
 
 // ---- new, rename, delete and the context menu ---------------------------------------------
 
-bool Macro::IsNameTaken(const QString &name) const
-{
-    if (!ui->listWidgetHong->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-        return true;
-    const QString path = MacroFile::PathOf(macroDir, name);
-    return path.isEmpty() || MacroFile::Exists(path);
-}
-
 bool Macro::CreateMacroFile(const QString &name)
 {
-    const QString path = MacroFile::PathOf(macroDir, name);
-    return !path.isEmpty() && MacroFile::CreateEmpty(path);
+    return library->Create(name);
 }
 
 QString Macro::AskMacroName(int mode)
@@ -506,17 +512,14 @@ void Macro::on_NewHong_clicked()
     const QString name = AskMacroName(kNameForNewMacro);
     if (name.isEmpty())
         return;
-    if (IsNameTaken(name)) {
+    if (library->IsNameTaken(name)) {
         ShowSameMacro();
         return;
     }
     if (!CreateMacroFile(name))
         return;
-    {
-        const QSignalBlocker blocker(ui->listWidgetHong);
-        ui->listWidgetHong->addItem(name);
-        ui->listWidgetHong->setCurrentRow(ui->listWidgetHong->count() - 1);
-    }
+    macros->Add(name);
+    SetCurrentMacroRow(macros->RowOfFile(MacroLibrary::FileNameOf(name)));
     events->Load({}, kMinLoopCount);
     // A new macro repeats once; a changed loop box or count marks the change.
     ui->ReNumber->setChecked(true);
@@ -534,26 +537,23 @@ void Macro::on_DeleteHong_clicked()
         ShowPleaseStop();
         return;
     }
-    QListWidgetItem *current = ui->listWidgetHong->currentItem();
-    if (!current)
+    if (!MacroSelected())
         return;
     DeleteConfirm confirm;
     PlaceOnOpener(&confirm, this, kNoticeDx, kNoticeDy);
     confirm.exec();
-    if (!confirm.accepted())
+    if (!MacroSelected() || !confirm.accepted())
         return;
 
-    const QString name = current->text();
-    const QString path = MacroFile::PathOf(macroDir, name);
-    if (path.isEmpty() || !MacroFile::Remove(path))
+    const QString name = SelectedMacroName();
+    const QString file = ui->listWidgetHong->currentIndex().data(MacroLibrary::FileNameRole).toString();
+    if (!library->Remove(name))
         return;
-    PendingMacros::Clear(name);
     PostMsg::GetInstance()->EmitDeleteMacroButton(macroCaptionPrefix + name);
-    {
-        const QSignalBlocker blocker(ui->listWidgetHong);
-        delete ui->listWidgetHong->takeItem(ui->listWidgetHong->row(current));
-        ui->listWidgetHong->setCurrentRow(-1);
-    }
+    // A row whose file is not the macro's own file (one listed under its
+    // whole name) goes from the list all the same.
+    macros->Forget(macros->RowOfFile(file));
+    SetCurrentMacroRow(-1);
     events->Clear();
     events->Unload();
 }
@@ -567,33 +567,25 @@ void Macro::DeleteMacro()
 // moved, so no caption ever names a file that is not there.
 void Macro::RenameMacro()
 {
-    QListWidgetItem *current = ui->listWidgetHong->currentItem();
-    if (!current)
+    if (!MacroSelected())
         return;
+    const QString oldName = SelectedMacroName();
     const QString newName = AskMacroName(kNameForRename);
     if (newName.isEmpty())
         return;
-    if (IsNameTaken(newName)) {
+    if (library->IsNameTaken(newName)) {
         ShowSameMacro();
         return;
     }
-    const QString oldName = current->text();
-    const QString oldPath = MacroFile::PathOf(macroDir, oldName);
-    const QString newPath = MacroFile::PathOf(macroDir, newName);
-    if (oldPath.isEmpty() || newPath.isEmpty() || !QFile::rename(oldPath, newPath))
+    if (!library->Rename(oldName, newName))
         return;
-    current->setText(newName);
-    if (PendingMacros::IsPending(oldName)) {
-        PendingMacros::Clear(oldName);
-        PendingMacros::Mark(newName);
-    }
     PostMsg::GetInstance()->EmitMacroRename(oldName, newName);
 }
 
 void Macro::on_listWidgetHong_customContextMenuRequested(const QPoint &pos)
 {
     QMenu menu;
-    if (ui->listWidgetHong->itemAt(pos)) {
+    if (ui->listWidgetHong->indexAt(pos).isValid()) {
         connect(menu.addAction(exportMenuText), &QAction::triggered, this, &Macro::ExPortMacro);
         connect(menu.addAction(renameMenuText), &QAction::triggered, this, &Macro::RenameMacro);
         connect(menu.addAction(deleteMenuText), &QAction::triggered, this, &Macro::DeleteMacro);
@@ -610,16 +602,16 @@ void Macro::on_listWidgetHong_customContextMenuRequested(const QPoint &pos)
 
 void Macro::ExPortMacro()
 {
-    if (!ui->listWidgetHong->currentItem())
+    if (!MacroSelected())
         return;
     const QString path = QFileDialog::getSaveFileName(this, QString::fromLatin1(kExportCaption), QDir::homePath(),
                                                       QString::fromLatin1(kExchangeFilter));
     if (path.isEmpty())
         return;
-    QVector<MacroExport::EncodeItem> items;
-    for (int row = 0; row < events->rowCount(); ++row)
-        items.append({events->Item(row), events->index(row).data(Qt::DecorationRole).value<QIcon>()});
-    if (!WholeFile::Write(path, MacroExport::Encode(SelectedMacroName(), LoopCode(), items))) {
+    const QByteArray content =
+        MacroExport::Encode(SelectedMacroName(), LoopCode(), events->Items(),
+                            {events->PressIcon(), events->ReleaseIcon(), events->DelayIcon()});
+    if (!WholeFile::Write(path, content)) {
         InportFail notice;
         notice.ShowWriteFailText();
         PlaceOnOpener(&notice, this, kNoticeDx, kNoticeDy);
@@ -643,59 +635,39 @@ void Macro::InPortMacro()
 
 void Macro::Import(const QByteArray &bytes)
 {
-    // A longer list is refused whatever it holds; it is not read item by item.
-    const std::optional<MacroExport::Decoded> decoded = MacroExport::Decode(bytes, EventListEditor::kMaxItems);
-    if (!decoded) {
+    QString name;
+    switch (library->Import(bytes, &name)) {
+    case ImportResult::Added:
+        break;
+    case ImportResult::Unreadable:
         ShowMacroNotice(importFailText);
         return;
-    }
-    const QString name = MacroNamePrefix(decoded->name);
-    if (name.isEmpty()) {
-        ShowMacroNotice(importFailText);
-        return;
-    }
-    if (!IsValidMacroName(name)) {
+    case ImportResult::NameRefused:
         QuestionDialog::ShowNameRefused(this);
         return;
-    }
-    if (IsNameTaken(name)) {
+    case ImportResult::NameTaken: {
         SameMacro notice;
         const QRect page(mapToGlobal(QPoint(0, 0)), size());
         notice.move(NoticePosition(page, kImportNoticeSize, kNoticeDx, kNoticeDy));
         notice.exec();
         return;
     }
-    if (decoded->tag != QLatin1String(MacroExport::kTag)) {
-        ShowMacroNotice(importFailText);
-        return;
-    }
-    if (decoded->overItemLimit || !EventListEditor::WithinLimits(decoded->Items())) {
+    case ImportResult::OverLimit:
         ShowKeyNumberLimit();
         return;
-    }
-    const int loopCode = MacroExport::LoopCodeOf(decoded->loopText);
-    const MacroItems items = EventListEditor::Repaired(decoded->Items());
-    if (!CreateMacroFile(name)) {
+    case ImportResult::WriteFailed:
         ShowMacroNotice(saveFailText);
         return;
     }
-    if (!WriteMacroFile(name, loopCode, items)) {
-        MacroFile::Remove(MacroFile::PathOf(macroDir, name));
-        ShowMacroNotice(saveFailText);
-        return;
-    }
-
-    {
-        const QSignalBlocker blocker(ui->listWidgetHong);
-        ui->listWidgetHong->addItem(name);
-        ui->listWidgetHong->setCurrentRow(ui->listWidgetHong->count() - 1);
-    }
+    macros->Add(name);
+    SetCurrentMacroRow(macros->RowOfFile(MacroLibrary::FileNameOf(name)));
+    const MacroFile::Loaded loaded = MacroFile::Load(library->PathOf(name));
     {
         const QSignalBlocker loopBlocker(loopGroup);
         const QSignalBlocker countBlocker(ui->NumberEdit);
-        ShowLoopCode(loopCode);
+        ShowLoopCode(loaded.loopCode);
     }
-    events->Load(items, LoopCode());
+    events->Load(loaded.items, LoopCode());
     SetSaveEnabled(false);
 }
 
@@ -741,7 +713,7 @@ MacroItems Macro::EventItems() const
 
 bool Macro::MacroSelected() const
 {
-    return ui->listWidgetHong->currentRow() >= 0;
+    return CurrentMacroRow() >= 0;
 }
 
 void Macro::InsertKeyEvent(const QString &name, bool press)
@@ -761,8 +733,18 @@ void Macro::InsertDelay(double ms)
 
 void Macro::MarkEventsChanged()
 {
-    eventsChanged = true;
+    events->MarkEventsChanged();
     SetSaveEnabled(true);
+}
+
+bool Macro::EventsChanged() const
+{
+    return events->EventsChanged();
+}
+
+bool Macro::LoopChanged() const
+{
+    return events->LoopChanged();
 }
 
 // False, after the notice, when `added` more key items would not fit the
@@ -889,27 +871,26 @@ void Macro::OnLoopModeChanged(int id, bool checked)
 {
     Q_UNUSED(id);
     Q_UNUSED(checked);
-    loopChanged = true;
+    events->MarkLoopChanged();
     SetSaveEnabled(true);
 }
 
 void Macro::on_NumberEdit_valueChanged(int value)
 {
     Q_UNUSED(value);
-    loopChanged = true;
+    events->MarkLoopChanged();
     SetSaveEnabled(true);
 }
 
-void Macro::on_listWidgetKey_itemChanged(QListWidgetItem *item)
+void Macro::on_listWidgetKey_itemChanged(const QModelIndex &item)
 {
     Q_UNUSED(item);
-    eventsChanged = true;
-    SetSaveEnabled(true);
+    MarkEventsChanged();
 }
 
 bool Macro::WriteMacroFile(const QString &name, int loopCode, const MacroItems &items) const
 {
-    const QString path = MacroFile::PathOf(macroDir, name);
+    const QString path = library->PathOf(name);
     return !path.isEmpty() && MacroFile::Write(path, loopCode, items);
 }
 
@@ -919,13 +900,10 @@ void Macro::WaitMs(int ms)
 }
 
 // Save works on the macro selected when it is clicked: its name, loop code and
-// events are taken at once, so a selection changed while it waits cannot mix
-// one macro's events into another's file, and a macro deleted while it waits
-// is not written again. Nothing is announced unless the file was written.
-//
-// An announced change marks the macro pending first: until the saved file has
-// reached every button showing the macro, a read of the mouse sends the file
-// instead of rebuilding it from the mouse's older record.
+// events are taken at once and handed to the library, which writes them after
+// its short wait (a macro deleted meanwhile is not written again) and then
+// sends them. The change flags are taken with them: announced once the file
+// is written, set again when it could not be.
 void Macro::on_Save_clicked()
 {
     if (g_MacroRecording) {
@@ -933,40 +911,49 @@ void Macro::on_Save_clicked()
         return;
     }
     SetSaveEnabled(false);
-    if (!ui->listWidgetHong->currentItem())
+    if (!MacroSelected())
         return;
     refusedDownload.reset();
     const QString name = SelectedMacroName();
-    const int loopCode = LoopCode();
-    const MacroItems items = EventItems();
-
-    WaitMs(kSaveWaitMs);
-    if (!IsListed(name))
-        return;
-    if (!WriteMacroFile(name, loopCode, items)) {
-        SetSaveEnabled(true);
-        ShowMacroNotice(saveFailText);
-        return;
-    }
-    if (SelectedMacroName() == name)
-        events->MarkSaved(items, loopCode);
-    const bool announceEvents = std::exchange(eventsChanged, false);
-    const bool announceLoop = std::exchange(loopChanged, false);
-    if (!announceEvents && !announceLoop)
-        return;
-    PendingMacros::Mark(name);
-    PostMsg *hub = PostMsg::GetInstance();
-    if (announceEvents)
-        hub->EmitUpDataMacro(name, kEventsChangedIndex);
-    if (announceLoop)
-        hub->EmitUpDataMacro(name, kLoopChangedIndex);
-    if (PendingMacros::SavedFileReachedMouse(name, ReadImage()))
-        PendingMacros::Clear(name);
+    SaveInFlight &save = savesInFlight[name];
+    save.items = EventItems();
+    save.loopCode = LoopCode();
+    const MacroItemsModel::Changes taken = events->TakeChanges();
+    save.announceEvents = save.announceEvents || taken.events;
+    save.announceLoop = save.announceLoop || taken.loop;
+    library->Save(name, save.items, save.loopCode);
 }
 
-bool Macro::IsListed(const QString &name) const
+void Macro::OnSaveWritten(const QString &name)
 {
-    return !ui->listWidgetHong->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty();
+    const auto save = savesInFlight.find(name);
+    if (save == savesInFlight.end())
+        return;
+    if (SelectedMacroName() == name)
+        events->MarkSaved(save->items, save->loopCode);
+    PostMsg *hub = PostMsg::GetInstance();
+    if (std::exchange(save->announceEvents, false))
+        hub->EmitUpDataMacro(name, kEventsChangedIndex);
+    if (std::exchange(save->announceLoop, false))
+        hub->EmitUpDataMacro(name, kLoopChangedIndex);
+}
+
+void Macro::OnSaved(const QString &name, const SaveResult &result)
+{
+    const auto save = savesInFlight.find(name);
+    if (save == savesInFlight.end())
+        return;
+    const MacroItemsModel::Changes unannounced{save->announceEvents, save->announceLoop};
+    savesInFlight.erase(save);
+    if (result.gone) {
+        events->RestoreChanges(unannounced);
+    } else if (!result.written) {
+        events->RestoreChanges(unannounced);
+        SetSaveEnabled(true);
+        ShowMacroNotice(saveFailText);
+    } else if (result.overLimit) {
+        ShowKeyNumberLimit();
+    }
 }
 
 void Macro::ShowPleaseStop()
@@ -994,37 +981,23 @@ void Macro::ShowSameMacro()
 
 // ---- device record (download and upload) ------------------------------------------------
 
-// A record read from the mouse becomes the macro of that name: its file is
-// written whole from the record (the loop code is the button's entry's), and
-// the name is listed. A macro saved but not yet on the mouse keeps its file:
-// the button page sends that file instead. The shown list stays as it is
-// while it holds edits not saved yet; otherwise nothing is selected and the
-// list is empty, as after any upload. A name that is empty (a record zeroed
-// by a reset) or cannot name a file changes nothing.
 void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
 {
-    if (KeyNumer < 0 || KeyNumer >= kKeyCount)
+    library->FromMouse(DataMap, KeyNumer);
+}
+
+// The library has written (or found) the file of a macro read from the
+// mouse: it is listed after the current row. The shown list stays as it is
+// while it holds edits not saved yet; otherwise nothing is selected and the
+// list is empty, as after any upload.
+void Macro::OnTakenFromMouse(const QString &name)
+{
+    macros->Add(name, CurrentMacroRow());
+    if (HasUnsavedEdits())
         return;
-    const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(DataMap.Macros[KeyNumer]));
-    const QString name = QString(uploaded.name).remove(QChar(0));
-    const QString path = MacroFile::PathOf(macroDir, name);
-    if (path.isEmpty())
-        return;
-    if (PendingMacros::IsPending(name) && MacroFile::Exists(path))
-        return;
-    PendingMacros::Clear(name);
-    MacroFile::Write(path, DataMap.Keys[KeyNumer].Param2, uploaded.items);
-    const bool keepShown = HasUnsavedEdits();
-    SelectOrInsertMacro(name, !keepShown);
-    if (!keepShown) {
-        {
-            const QSignalBlocker blocker(ui->listWidgetHong);
-            ui->listWidgetHong->setCurrentRow(-1);
-        }
-        events->Clear();
-        events->Unload();
-    }
-    PostMsg::GetInstance()->EmitAddMacroButton();
+    SetCurrentMacroRow(-1);
+    events->Clear();
+    events->Unload();
 }
 
 bool Macro::HasUnsavedEdits() const
@@ -1032,56 +1005,26 @@ bool Macro::HasUnsavedEdits() const
     return MacroSelected() && events->DiffersFromSaved(LoopCode());
 }
 
-void Macro::SelectOrInsertMacro(const QString &name, bool select)
-{
-    const QSignalBlocker blocker(ui->listWidgetHong);
-    QListWidget *list = ui->listWidgetHong;
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->text() == name) {
-            if (select)
-                list->setCurrentRow(row);
-            return;
-        }
-    }
-    const int current = list->currentRow();
-    if (current >= 0) {
-        list->insertItem(current + 1, name);
-    } else {
-        list->addItem(name);
-        list->setCurrentRow(list->count() - 1);
-    }
-}
-
 bool Macro::AppendMacroFile(const QString &name) const
 {
-    const QString path = MacroFile::PathOf(macroDir, name);
+    const QString path = library->PathOf(name);
     return !path.isEmpty() && MacroFile::Append(path, EventItems());
 }
 
-// The download sends the macro as it was saved, never edits not yet saved:
-// the file is what the user saved, and the button page reads the same file
-// the same way when it assigns the macro.
+// The download sends the macro as it was saved, never edits not yet saved.
 void Macro::SlotMacroDownLoadData(QString MacroName, int index)
 {
-    if (index < 0 || index >= kKeyCount)
-        return;
-    const KeyEntry entry = ReadImage().Keys[index];
     const QString name = MacroName.remove(QChar(0));
-    if (!g_WritesAllowed)
-        return;
-    MacroRecord record = EmptyMacroRecord();
-    const MacroFile::LoadResult built = MacroFile::BuildRecord(MacroFile::PathOf(macroDir, name), name, &record);
-    if (built == MacroFile::LoadResult::Unreadable)
-        return;
-    if (built == MacroFile::LoadResult::OverLimit) {
+    const MacroLibrary::Download download = library->DownloadTo(name, index);
+    if (download.overLimit) {
         if (refusedDownload != name) {
             refusedDownload = name;
             ShowKeyNumberLimit();
         }
         return;
     }
-    refusedDownload.reset();
-    SendMacroToButton(index, entry, record);
+    if (download.sent)
+        refusedDownload.reset();
 }
 
 // ---- recording ---------------------------------------------------------------------------
@@ -1102,7 +1045,7 @@ void Macro::on_StartRecord_clicked()
     }
     PostMsg::GetInstance()->EmitStartRecord(kRecordingStarted);
     ui->ChooseEvent->setEnabled(false);
-    eventsChanged = true;
+    events->MarkEventsChanged();
     recorder.Start();
     ui->StartRecord->hide();
     ui->StopRecord->show();

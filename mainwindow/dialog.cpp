@@ -20,8 +20,8 @@
 #include "postmsg.h"
 #include "sensor.h"
 #include "sensormodel.h"
+#include "trace.h"
 #include "updataparam.h"
-#include "updaterepair.h"
 #include "worker.h"
 
 #include <QButtonGroup>
@@ -77,7 +77,8 @@ QString BatteryBarStyle(int level)
 }
 }  // namespace
 
-Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
+Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
+    : QWidget(parent), ui(new Ui_Dialog), m_run(run), m_repairDialog(std::move(repairDialog))
 {
     // The button page comes with the first tile click: its largest picture is
     // decoded meanwhile, on a thread of its own.
@@ -89,7 +90,7 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // The one worker of the program (not its child); its online poll starts now.
     g_Worker = new Worker(this);
-    qDebug() << "Start";
+    qCDebug(lcTrace) << "Start";
     ApplyStyleSheets();
     ui->label->hide();
     ui->SetButton->hide();
@@ -104,7 +105,6 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
     ConnectHub();
     StandInForButtonPage();
     StandInForSensorPage();
-    StandInForMacroPage();
     StandInForSettingsPage();
     FormSetting::LoadWiredModeText(CurrentLanguageIndex());
     ui->label_3->hide();
@@ -122,9 +122,6 @@ Dialog::~Dialog()
     delete m_sensorPage;
     delete m_settingsPage;
     delete m_upDataParam;
-    // The settings page's repair dialog, also when only the device list opened it.
-    delete g_UpDateRepair;
-    g_UpDateRepair = nullptr;
     delete m_crashDumpHandler;  // the handlers it installed stay for the process
     delete ui;
 }
@@ -214,7 +211,7 @@ Macro *Dialog::MacroPage()
 FormSetting *Dialog::SettingsPage()
 {
     if (!m_settingsPage) {
-        m_settingsPage = new FormSetting(this);
+        m_settingsPage = new FormSetting(this, m_run, m_repairDialog);
         AddToStack(m_settingsPage, kSettingsPage);
         PageBuilt(kSettingsPage);
         ReplaySettingsCalls();
@@ -240,8 +237,6 @@ void Dialog::StandInForButtonPage()
             connect(hub, &PostMsg::SigAddMacroButton, this, [this] { ButtonPage()->SlotAddMacroButton(); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigDeleteMacroButton, this,
                                  [this](QString name) { ButtonPage()->SlotDeleteMacroButton(name); }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataMacro, this,
-                                 [this](QString name, int index) { ButtonPage()->SlotUpDataMacro(name, index); }));
     StandIn(kButtonPage, connect(hub, &PostMsg::SigMacroRename, this, [this](QString oldName, QString newName) {
                 ButtonPage()->SlotMacroRename(oldName, newName);
             }));
@@ -301,23 +296,11 @@ void Dialog::ReplaySensorCalls()
     g_SensorName = sensorName;
 }
 
-// A macro read back from the mouse is written to its file at once, and a
-// macro sent after a save goes at once: both build the editor. Nothing else
-// reaches an editor that was never shown (no recording can run in it).
-void Dialog::StandInForMacroPage()
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigButtonToMacro, this, [this](FlashDataMap image, int button) {
-                MacroPage()->SlotButtonToMacro(image, button);
-            }));
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigMacroDownLoadData, this,
-                                [this](QString name, int button) { MacroPage()->SlotMacroDownLoadData(name, button); }));
-}
-
 // Version texts, option blocks and the sleep time wait for the page; the
 // update flags that others read are found now, as the page would. The
 // receiver's LED and long-range reports (set as a click would, so they go
-// back to the receiver) and everything of a firmware update build the page.
+// back to the receiver) build the page. The firmware run needs no page: it
+// answers its own hub signals, and the page reads its state when built.
 void Dialog::StandInForSettingsPage()
 {
     PostMsg *hub = PostMsg::GetInstance();
@@ -349,14 +332,6 @@ void Dialog::StandInForSettingsPage()
                                    [this](DongleRGB *rgb) { SettingsPage()->SlotRGBValue(rgb); }));
     StandIn(kSettingsPage, connect(hub, &PostMsg::SigLongRangeMode, this,
                                    [this](bool on) { SettingsPage()->SlotLongRangeMode(on); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigLabelText, this,
-                                   [this](int index, QString text) { SettingsPage()->SlotLabelText(index, text); }));
-    StandIn(kSettingsPage,
-            connect(hub, &PostMsg::SigCheckUpdate, this, [this] { SettingsPage()->SlotCheckUpdate(); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigUpdateStart, this, [this] { SettingsPage()->on_Start(); }));
-    StandIn(kSettingsPage,
-            connect(hub, &PostMsg::SigContinue, this, [this](int index) { SettingsPage()->SlotContinue(index); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigSetNewVer, this, [this] { SettingsPage()->SetVerText(); }));
 }
 
 // The update flags stay as the version reports left them when they came.
@@ -367,14 +342,6 @@ void Dialog::ReplaySettingsCalls()
     m_held[kSettingsPage].Replay();
     g_MouseUpdateFound = mouseUpdate;
     g_ReceiverUpdateFound = receiverUpdate;
-}
-
-// The repair runs in the settings page: it is built before the repair dialog
-// shows, never while a check or a run is under way.
-UpDateRepair *Dialog::RepairDialog()
-{
-    SettingsPage();
-    return SharedRepairDialog();
 }
 
 UpDataParam *Dialog::EnsureWaitPopup()
@@ -517,12 +484,12 @@ void Dialog::SlotUpDataParam(int index)
     if (m_upDataParam && m_upDataParam->isVisible())
         return;
     EnsureWaitPopup()->StartWaitTimer();
-    qDebug() << "q";
+    qCDebug(lcTrace) << "q";
     if (index == kReReadWait)
         m_upDataParam->resetWaitMode = true;
-    qDebug() << "w";
+    qCDebug(lcTrace) << "w";
     PlaceOnOpener(m_upDataParam, this, 0, kPopupOffsetY);
-    qDebug() << "t1";
+    qCDebug(lcTrace) << "t1";
     m_upDataParam->exec();
 }
 

@@ -10,9 +10,13 @@
 // signals addressed to it: it sets the flags others wait on as the page would,
 // and either keeps the calls for the page to go through when it is built, or
 // builds the page at once where the call acts beyond the page (it writes to the
-// mouse or a file, or runs a firmware update).
+// mouse or a file). Nothing waits for the macro editor: macros read from the
+// mouse and saved macros go through the macro library (macrolibrary.h). The
+// firmware run and the firmware dialog the frame is handed go to the settings
+// page when it is built.
 
 #include "heldcalls.h"
+#include "updaterepair.h"
 
 #include <QMetaObject>
 #include <QVector>
@@ -28,13 +32,13 @@ class Macro;
 class Sensor;
 class Ui_Dialog;
 class UpDataParam;
-class UpDateRepair;
 
 class Dialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Dialog(QWidget *parent = nullptr);
+    explicit Dialog(QWidget *parent = nullptr, UpdateRun *run = nullptr,
+                    RepairDialogSource repairDialog = RepairDialogSource());
     ~Dialog() override;
 
     // The settings pages' places in the stack.
@@ -44,9 +48,6 @@ public:
     // The persistent wait popup, built now if it has not been shown yet.
     UpDataParam *WaitPopup() { return EnsureWaitPopup(); }
     bool WaitPopupBuilt() const { return m_upDataParam != nullptr; }
-    // The run's repair dialog (the settings page's), built when first needed;
-    // deleted with this frame.
-    UpDateRepair *RepairDialog();
     // How many calls wait for a page that is not built yet.
     int HeldCallCount(int index) const { return m_held[size_t(index)].Count(); }
 
@@ -97,7 +98,6 @@ private:
     void PageBuilt(int index);
     void StandInForButtonPage();
     void StandInForSensorPage();
-    void StandInForMacroPage();
     void StandInForSettingsPage();
     void ReplaySensorCalls();
     void ReplaySettingsCalls();
@@ -120,6 +120,8 @@ private:
     std::array<HeldCalls, kPageCount> m_held;
     std::array<QVector<QMetaObject::Connection>, kPageCount> m_standIns;
     CrashDumpHandler *m_crashDumpHandler = nullptr;
+    UpdateRun *m_run;
+    RepairDialogSource m_repairDialog;
     QString m_pictureDir;
     // The page the navigation chose; shown (and built) when the frame shows.
     int m_chosenPage = kButtonPage;

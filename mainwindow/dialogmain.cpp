@@ -20,6 +20,7 @@
 #include "postmsg.h"
 #include "qttexts.h"
 #include "registrystore.h"
+#include "trace.h"
 #include "translucentwindows.h"
 #include "updaterepair.h"
 #include "usbcallbacks.h"
@@ -75,8 +76,12 @@ void DialogMain::SetTrayUse(TrayUse use)
     s_trayUse = use;
 }
 
-DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain)
+DialogMain::DialogMain(UpdateRun *run, QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain), m_run(run)
 {
+    if (!m_run) {
+        m_ownRun = std::make_unique<UpdateRun>();
+        m_run = m_ownRun.get();
+    }
     ui->setupUi(this);
     setWindowTitle(QString::fromLatin1(Paths::kProductTitle));
     connect(PostMsg::GetInstance(), &PostMsg::SigChangeLanguage, this, &DialogMain::SlotChangeLanguage);
@@ -102,6 +107,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain)
 
 DialogMain::~DialogMain()
 {
+    m_repairDialog.reset();
     delete m_dialog;
     delete m_dialogChange;
     delete m_trayIcon;
@@ -125,7 +131,7 @@ void DialogMain::MigrateLanguageIndex()
 // DevicePage().
 void DialogMain::CreatePages()
 {
-    m_dialogChange = new DialogChange(ui->stackedWidgetMain);
+    m_dialogChange = new DialogChange(ui->stackedWidgetMain, m_run, [this] { return RepairDialog(); });
     ui->stackedWidgetMain->addWidget(m_dialogChange);
     ui->stackedWidgetMain->setCurrentWidget(m_dialogChange);
     PostMsg::GetInstance()->BeforeNextEmit([this] { EnsureDevicePage(); });
@@ -137,7 +143,7 @@ void DialogMain::EnsureDevicePage()
         return;
     m_buildingDevicePage = true;
     PostMsg::GetInstance()->BeforeNextEmit(nullptr);
-    m_dialog = new Dialog(ui->stackedWidgetMain);
+    m_dialog = new Dialog(ui->stackedWidgetMain, m_run, [this] { return RepairDialog(); });
     ui->stackedWidgetMain->addWidget(m_dialog);
     m_buildingDevicePage = false;
 }
@@ -146,6 +152,16 @@ Dialog *DialogMain::DevicePage()
 {
     EnsureDevicePage();
     return m_dialog;
+}
+
+// Hidden, without a parent (a window of its own), until an opener shows it.
+UpDateRepair *DialogMain::RepairDialog()
+{
+    if (!m_repairDialog) {
+        m_repairDialog = std::make_unique<UpDateRepair>(nullptr, m_run);
+        m_repairDialog->hide();
+    }
+    return m_repairDialog.get();
 }
 
 void DialogMain::paintEvent(QPaintEvent *event)
@@ -269,7 +285,7 @@ void DialogMain::CloseSequence()
     if (m_closing)
         return;
     m_closing = true;
-    qDebug() << "close";
+    qCDebug(lcTrace) << "close";
     StopUsbChanged();
     WaitProcessingEvents(kCloseWaitMs);
     CloseConnection();
@@ -460,7 +476,7 @@ void DialogMain::SpaceOnSelectionPage()
     const auto mid = uint8_t(midText.toInt());
     const bool mouseImage =
         FindUpdateFirmware(kMouseFirmware, version, config->Value(group, QStringLiteral("MM")), cid, mid);
-    UpDateRepair repair;
+    UpDateRepair repair(nullptr, m_run);
     PlaceOnOpener(&repair, this);
     const bool receiverImage = ReceiverRepairImageFound(device, group, cid, mid);
     if (receiverImage == mouseImage)

@@ -8,6 +8,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "imagecheck.h"
 #include "imagecache.h"
 #include "languagereader.h"
 #include "noticedialog.h"
@@ -16,6 +17,7 @@
 #include "paths.h"
 #include "postmsg.h"
 #include "settingsfile.h"
+#include "trace.h"
 #include "waits.h"
 #include "wholefile.h"
 #include "writers.h"
@@ -179,7 +181,7 @@ void UpDataParam::onTimeupDestroy()
         FinishResetWait();
         return;
     }
-    qDebug() << "z";
+    qCDebug(lcTrace) << "z";
     if (import) {
         FinishImport();
         return;
@@ -225,7 +227,7 @@ void UpDataParam::FinishImport()
 
 void UpDataParam::FinishOfflineRead()
 {
-    qDebug() << "x";
+    qCDebug(lcTrace) << "x";
     FlashDataMap cached{};
     if (LoadDeviceCache(g_LoadCacheName.Get(), &cached))
         DeviceState::Instance()->TakeCacheFallback(cached);
@@ -235,16 +237,16 @@ void UpDataParam::FinishOfflineRead()
 
 void UpDataParam::FinishRead()
 {
-    qDebug() << "v";
+    qCDebug(lcTrace) << "v";
     const bool filled = WaitForPages();
     if (abandoned)
         return;
     if (filled) {
-        qDebug() << "vvv";
+        qCDebug(lcTrace) << "vvv";
         g_SensorFilled = 0;
         g_ButtonFilled = 0;
     } else {
-        qDebug() << "vv";
+        qCDebug(lcTrace) << "vv";
     }
     CloseAfterWait();
     if (!filled)
@@ -261,7 +263,7 @@ int UpDataParam::CheckImportFile(const QString &path, FlashDataMap *out)
     // block the window.
     QByteArray content;
     if (!WholeFile::Read(path, &content)) {
-        qDebug() << "failed";
+        qCDebug(lcTrace) << "failed";
         return kImportUnreadable;
     }
     return CheckImportContent(content, out);
@@ -283,5 +285,8 @@ int UpDataParam::CheckImportContent(QByteArray content, FlashDataMap *out)
     std::memcpy(out, blocks.image.constData(), kFlashDataMapSize);
     if (out->DpiLevelCount > config->IntValue(group, QStringLiteral("DPIMaxGrade")))
         return kImportWrongModel;
+    // Without a checksum the values are what tells a damaged file.
+    if (!ImageFits(*out, ImageModel::OfGroup(group)))
+        return kImportUnreadable;
     return kImportOk;
 }

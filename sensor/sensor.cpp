@@ -6,6 +6,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
+#include "levelini.h"
 #include "paneltheme.h"
 #include "paths.h"
 #include "postmsg.h"
@@ -13,13 +14,10 @@
 #include "sensordescription.h"
 #include "sensormodel.h"
 #include "wheelguard.h"
-#include "wholefile.h"
 #include "writers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QListView>
-#include <QTextStream>
 #include <algorithm>
 #include <iterator>
 
@@ -242,26 +240,17 @@ void Sensor::SlotChangeLanguage(int index)
 
 int Sensor::LevelIniNumber(const QString &filePath)
 {
-    QByteArray content;
-    if (!WholeFile::Read(filePath, &content))
-        return 1;
-    QBuffer file(&content);
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    QTextStream in(&file);
-    const QString line = in.readLine();
-    if (line.isEmpty())
-        return 1;
-    return line.toInt();
+    return LevelIni::ReadNumber(filePath);
 }
 
 void Sensor::ReadLevelIni()
 {
-    ui->frameDpi->SetLevelCount(LevelIniNumber(SensorPageDir + QStringLiteral("/Level.ini")));
+    ui->frameDpi->SetLevelCount(LevelIni::ReadNumber(LevelIni::PathIn(SensorPageDir)));
 }
 
 bool Sensor::WriteLevelIni(int value)
 {
-    return WholeFile::Write(SensorPageDir + QStringLiteral("/Level.ini"), QByteArray::number(value));
+    return LevelIni::Write(LevelIni::PathIn(SensorPageDir), value);
 }
 
 void Sensor::LoadDriverSensorHeader()

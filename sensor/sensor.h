@@ -41,17 +41,16 @@ public:
     explicit Sensor(QWidget *parent = nullptr);
     ~Sensor() override;
 
-    // Level.ini in the page's per-user folder: its first line as a number
-    // (1 when the file is missing or empty, 0 when the line is no number),
-    // handed to the DPI panel's level count.
+    // The level file of the page's per-user folder (levelini.h): its number
+    // goes to the DPI panel's level count.
     void ReadLevelIni();
-    // Rewrites Level.ini whole with the value (decimal, no line end).
+    // Rewrites the level file whole with the value.
     bool WriteLevelIni(int value);
     // Reads the installed driver_sensor.h into the support lists and appends
     // its DPI defines to the shared define lists.
     void LoadDriverSensorHeader();
 
-    // The first line of a Level.ini file read as the page reads it.
+    // The number of a level file, as the page reads it.
     static int LevelIniNumber(const QString &filePath);
     // Rate button (0-6) of a report-rate code, -1 for an unknown code. A whole
     // image on a 4 kHz receiver shows 8000 Hz as 4000 Hz, which that link offers.

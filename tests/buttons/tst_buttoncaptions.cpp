@@ -11,6 +11,7 @@
 #include "hidusb_control.h"
 #include "keyrecord.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "pendingmacros.h"
 #include "panelfixture.h"
 #include "picturedress.h"
@@ -181,7 +182,7 @@ void TestButtonCaptions::captionOfAnEntry()
     QFETCH(int, type);
     QFETCH(int, param1);
     QFETCH(QString, caption);
-    QSignalSpy handedOn(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
     for (int button = 0; button < 6; ++button) {
         Button(kRowOfDevice[button])->setText("before");
         m_page->ShowButtonFunction(button, type, param1, 0, m_factory);
@@ -245,23 +246,20 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     FlashDataMap image = m_factory;
     SetEntry(image, 3, 6, 3, 254);
     SetMacroName(image, 3, "M");
-    QSignalSpy handedOn(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     FillFromMouse(image);
 
-    // The editor writes the file from the record; the button page cuts nothing.
+    // The library writes the file from the record; the button page cuts nothing.
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("253\n0x04 1 0\n10ms\n0x04 1 1\n"));
+    QCOMPARE(file.readAll(), QByteArray("254\n"));
     file.close();
     QCOMPARE(handedOn.count(), 1);
-    QCOMPARE(handedOn.first().at(1).toInt(), 3);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(handedOn.first().at(0).value<FlashDataMap>().Macros[3]), 2),
-             QByteArray("\x01M"));
+    QCOMPARE(handedOn.first().at(0).toString(), QString("M"));
 
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
-    QCOMPARE(handedOn.last().at(1).toInt(), 3);
 
     // Saved but not yet on the mouse: the saved file stays the truth.
     QVERIFY(PendingMacros::Mark("M"));
@@ -294,7 +292,7 @@ void TestButtonCaptions::unsafeMacroNamesTouchNoFile()
     SetEntry(image, 0, 6, 0, 254);
     SetMacroName(image, 0, name);
     const QMap<QString, QByteArray> before = UserFiles();
-    QSignalSpy handedOn(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     FillFromMouse(image);
 

@@ -17,6 +17,7 @@
 #include "macroini.h"
 #include "myconmbobox.h"
 #include "testsupport.h"
+#include "worldfixtures.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -71,11 +72,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// An image whose first six buttons are the left, right, middle, back and
-// forward mouse buttons and DPI cycle.
+// An image of the current model (Drive1) whose first six buttons are the
+// left, right, middle, back and forward mouse buttons and DPI cycle.
 FlashDataMap MouseButtonsImage()
 {
-    FlashDataMap image{};
+    FlashDataMap image = Fixtures::FactoryImageOf(1);
     const uint8_t entries[6][3] = {{1, 1, 0}, {1, 2, 0}, {1, 4, 0}, {1, 8, 0}, {1, 16, 0}, {2, 1, 0}};
     for (int i = 0; i < 6; ++i) {
         image.Keys[i].Type = entries[i][0];
@@ -252,7 +253,7 @@ void TestPageTexts::tagsOfTheElement()
     AppFolder app;
     MakePage();
     // A cached image of the model: the profile items are drawn again.
-    QVERIFY(SaveDeviceCache(kCacheName, FlashDataMap{}));
+    QVERIFY(SaveDeviceCache(kCacheName, MouseButtonsImage()));
     g_LoadCacheName.Set(kCacheName);
     m_page->ConfigPrefix = "Kept";
     m_page->SlotUpDataConfigUI(4, 1, true);
@@ -301,7 +302,7 @@ void TestPageTexts::loadDrawsCaptionsAndProfilesAgain()
     m_page->SlotUpDataConfigUI(4, 2, false);
     QCOMPARE(Profiles()->itemText(0), QString::fromUtf8("配置1"));
     if (cached) {
-        QVERIFY(SaveDeviceCache(kCacheName, FlashDataMap{}));
+        QVERIFY(SaveDeviceCache(kCacheName, MouseButtonsImage()));
         g_LoadCacheName.Set(kCacheName);
     }
 

@@ -2,6 +2,7 @@
 #include "globals.h"
 #include "postmsg.h"
 #include "testsupport.h"
+#include "updaterun.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -177,7 +178,7 @@ void TestFoundation::sharedStateStartsAtItsInitialValues()
     QVERIFY(std::memcmp(&image, &zero, sizeof zero) == 0);
     QVERIFY(g_CurrentPath != nullptr);
     QCOMPARE(QByteArray(g_CurrentPath), QByteArray());
-    QVERIFY(g_Worker == nullptr && g_OnlineTimer == nullptr && g_UpDateRepair == nullptr);
+    QVERIFY(g_Worker == nullptr && g_OnlineTimer == nullptr && UpdateRun::Current() == nullptr);
     QVERIFY(!g_StatusTimer.isValid());
     QVERIFY(g_FoundDevices.isEmpty() && g_PageDevices.isEmpty() && g_PageDevicesCopy.isEmpty());
     QVERIFY(g_LoadCacheName.Get().isEmpty() && g_SaveCacheName.Get().isEmpty());

@@ -25,6 +25,7 @@ private slots:
     void selectionOpensTheChosenDevice();
     void passesActOnlyOnChange();
     void offlineDeviceFillsFromTheCache();
+    void offlineDeviceWithoutCacheResetsThePages_data();
     void offlineDeviceWithoutCacheResetsThePages();
     void onlinePollBringsTheDeviceBack();
     void idleTickDoesNothing_data();
@@ -193,7 +194,7 @@ void TestWorker::passesActOnlyOnChange()
 
 void TestWorker::offlineDeviceFillsFromTheCache()
 {
-    FlashDataMap cached{};
+    FlashDataMap cached = FactoryImageOf(3);
     cached.ReportRate = 0x20;
     cached.Reserved[0] = 0x5A;
     cached.Macros[15][591] = 0x77;
@@ -215,11 +216,30 @@ void TestWorker::offlineDeviceFillsFromTheCache()
     QCOMPARE(int(g_DeviceDataReady), 0);
 }
 
+void TestWorker::offlineDeviceWithoutCacheResetsThePages_data()
+{
+    QTest::addColumn<bool>("damagedCache");
+    QTest::newRow("no cache file") << false;
+    // A damaged cache counts as none.
+    QTest::newRow("cache with a level its sensor cannot code") << true;
+}
+
 void TestWorker::offlineDeviceWithoutCacheResetsThePages()
 {
+    QFETCH(bool, damagedCache);
     DeviceAllInfo entry = Entry("r1k", 1, 0);
     entry.Cid = 0x2A;
     QFile::remove(DeviceCacheFolder() + "/" + DeviceCacheName(0x2A, 1));
+    if (damagedCache) {
+        FlashDataMap damaged = FactoryImageOf(1);
+        damaged.DpiLevels[2].DpiFlags = 0x09;
+        QVERIFY(SaveDeviceCache(DeviceCacheName(0x2A, 1), damaged));
+        // Another device first, so that the choice below opens r1k anew.
+        Select(Entry("r8k", 3, 5));
+        RunPass();
+        m_recorder->Clear();
+        HidSim::ClearCallLog();
+    }
     Select(entry);
     RunPass();
     QCOMPARE(m_recorder->Names(), QStringList{"SigFormReset"});

@@ -135,6 +135,7 @@ class TestDeviceFaults : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void aChangeBeforeTheDumpWaitsForIt_data();
@@ -162,6 +163,12 @@ void TestDeviceFaults::initTestCase()
     m_closer = new ModalCloser;
     m_window = new DialogMain;
     m_window->show();
+}
+
+void TestDeviceFaults::cleanupTestCase()
+{
+    delete m_window;
+    delete m_closer;
 }
 
 void TestDeviceFaults::init()

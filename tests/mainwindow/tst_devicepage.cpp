@@ -18,6 +18,7 @@
 #include "updataparam.h"
 #include "waits.h"
 #include "worker.h"
+#include "worldfixtures.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -45,13 +46,16 @@ QString CachePath(const QString &name)
     return TestSupport::BaseFolder() + "/Device_Info/" + name;
 }
 
+// A recognisable image of the Drive2 model: its factory image with the seed's
+// pattern in every byte of the macro records' events.
 FlashDataMap PatternImage(uint8_t seed)
 {
-    FlashDataMap image{};
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (int i = 0; i < kFlashDataMapSize; ++i)
-        bytes[i] = uint8_t(seed + i * 7);
-    image.DpiLevelCount = 4;
+    FlashDataMap image = Fixtures::FactoryImageOf(2);
+    constexpr int kFirstEventByte = 32;
+    for (auto &record : image.Macros) {
+        for (int i = kFirstEventByte; i < kMacroRecordSize; ++i)
+            record[i] = uint8_t(seed + i * 7);
+    }
     return image;
 }
 

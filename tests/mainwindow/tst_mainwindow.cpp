@@ -208,7 +208,7 @@ void TestMainWindow::formPicturesExist()
     UpDataParam waitPopup(nullptr);
     Match match;
     QStringList pictures = TestSupport::PicturesNamed(window);
-    for (const QWidget *root : {static_cast<const QWidget *>(SharedRepairDialog()),
+    for (const QWidget *root : {static_cast<const QWidget *>(window->RepairDialog()),
                                 static_cast<const QWidget *>(&waitPopup),
                                 static_cast<const QWidget *>(&match)})
         pictures << TestSupport::PicturesNamed(root);

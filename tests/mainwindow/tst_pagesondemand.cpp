@@ -20,6 +20,7 @@
 #include "mainwindowkit.h"
 #include "programwindow.h"
 #include "testsupport.h"
+#include "updaterepair.h"
 #include "waits.h"
 #include "worker.h"
 #include "worldfixtures.h"
@@ -30,7 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -93,11 +94,12 @@ QString StateOf(const QWidget *w, const QWidget *root)
         s << "text=" + e->text();
     if (auto *t = qobject_cast<const QTextEdit *>(w))
         s << "text=" + t->toPlainText();
-    if (auto *list = qobject_cast<const QListWidget *>(w)) {
+    if (auto *list = qobject_cast<const QListView *>(w); list && list->model()) {
         QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->item(i)->text();
-        s << "items=" + items.join('|') << QString("row=%1").arg(list->currentRow());
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            items << list->model()->index(i, 0).data().toString();
+        const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+        s << "items=" + items.join('|') << QString("row=%1").arg(row);
     }
     return s.join("; ");
 }
@@ -245,7 +247,14 @@ void TestPagesOnDemand::frameBuildsOnlyItself()
     for (const auto &page : kPages)
         QVERIFY2(!frame->BuiltPage(page.first), qPrintable(page.second));
     QVERIFY(!frame->WaitPopupBuilt());
-    QVERIFY(!g_UpDateRepair);
+    // The firmware dialog is the window's, built when first asked for, then kept.
+    QVERIFY(!window->RepairDialogBuilt());
+    UpDateRepair *repair = window->RepairDialog();
+    QCOMPARE(window->RepairDialog(), repair);
+    QVERIFY(repair->isHidden());
+    QVERIFY(!repair->parent());
+    for (const auto &page : kPages)
+        QVERIFY2(!frame->BuiltPage(page.first), qPrintable(page.second));
     // The worker and its online poll run from the frame's construction.
     QVERIFY(g_Worker);
     QVERIFY(g_OnlineTimer && g_OnlineTimer->isActive());

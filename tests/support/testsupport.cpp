@@ -3,6 +3,7 @@
 #include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
+#include "macrolibrary.h"
 #include "paths.h"
 #include "picturedress.h"
 #include "waits.h"
@@ -65,6 +66,11 @@ QString AppFolder()
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool WaitForMacroSaves(int timeoutMs)
+{
+    return QTest::qWaitFor([] { return !MacroLibrary::Instance()->IsSaving(); }, timeoutMs);
 }
 
 bool AnswerModal(QWidget *modal, const QString &child)

@@ -114,6 +114,10 @@ public:
 // Processes events until `condition` holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = kHangGuardMs);
 
+// Waits until every Save handed to the macro library has been written and
+// sent (the library's waits are timers); false on a time-out.
+bool WaitForMacroSaves(int timeoutMs = kHangGuardMs);
+
 // The picture files named by url(...) in the style sheets of `widgets` and
 // those they are dressed with (picturedress.h), in order, duplicates kept.
 QStringList PicturesNamed(const QList<const QWidget *> &widgets);

@@ -34,7 +34,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -289,9 +288,9 @@ void TestXKeys::NewMacro(const QString &name)
     });
     Click(macro, "NewHong");
     QVERIFY(dialog.done);
-    QListWidgetItem *current = Find<QListWidget>(macro, "listWidgetHong")->currentItem();
-    QVERIFY(current);
-    QCOMPARE(current->text(), name);
+    const QModelIndex current = Find<QListView>(macro, "listWidgetHong")->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(current.data().toString(), name);
 }
 
 void TestXKeys::StartRecording(const QString &macro)
@@ -305,6 +304,7 @@ void TestXKeys::StartRecording(const QString &macro)
 void TestXKeys::SaveAndAssign(const QString &macro)
 {
     Click(m_page->findChild<Macro *>(), "Save");
+    QVERIFY(TestSupport::WaitForMacroSaves());
     Buttoninterface *buttons = ShowButtonPage();
     Click(buttons, "BackKey");
     Click(buttons, "DPI_10");
