@@ -317,7 +317,6 @@ private:
     QString RepairDriveGroup;
     QString ReceiverModel;
     bool StartAllowed = false;
-    QStringList FailInfo;  // the record's fields as the last check read them
 };
 
 Q_DECLARE_METATYPE(UpdateRun::State)
