@@ -745,7 +745,6 @@ UpdateRun::Outcome UpdateRun::CheckRepairPath()
 UpdateRun::Outcome UpdateRun::CheckRepair()
 {
     const UpdateFailRecord record = UpdateFailInfo::Read();
-    FailInfo = record.fields;
     if (!record.IsComplete()) {
         StartAllowed = false;
         return Outcome::UnusableRecord;

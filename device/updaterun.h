@@ -177,8 +177,8 @@ public:
     explicit UpdateRun(QObject *parent = nullptr);
     ~UpdateRun() override;
 
-    // The run the library's flash callbacks report to: the last one made that
-    // still lives.
+    // The run the library's flash callbacks report to: the last one made,
+    // while it lives (null before the first and after its end).
     static UpdateRun *Current();
 
     const State &CurrentState() const { return m_state; }
@@ -207,7 +207,7 @@ public:
     // The record may have changed outside the run: read it again.
     void ReadRecord();
 
-    // ---- questions ----
+    // ---- questions (GUI thread; ImageFlashing from any) ----
     bool UpdateBusy() const;      // an update runs
     bool RepairRunning() const;   // a repair runs
     // A check is shown (answered, dialog open) and no run is under way: a
@@ -317,7 +317,6 @@ private:
     QString RepairDriveGroup;
     QString ReceiverModel;
     bool StartAllowed = false;
-    QStringList FailInfo;  // the record's fields as the last check read them
 };
 
 Q_DECLARE_METATYPE(UpdateRun::State)
