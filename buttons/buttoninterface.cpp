@@ -97,14 +97,14 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     ApplyBoxSheets();
     // Nothing to export before the first fill.
     ui->OutputData->setEnabled(false);
+    ShowState();
     WheelGuard::InstallOn(this);
 }
 
 Buttoninterface::~Buttoninterface()
 {
-    // The library's thread or a worker pass may be parked in a blocking emit
-    // to this page: take no new ones, and release those already queued
-    // (deleting a queued blocking call wakes its emitter).
+    // Take no further hub signals, and drop the calls already queued for
+    // this page.
     PostMsg::GetInstance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete ui;

@@ -2,13 +2,17 @@
 
 #include "configini.h"
 #include "connection.h"
+#include "discovery.h"
+#include "firmwareimages.h"
 #include "globals.h"
 #include "postmsg.h"
+#include "receiverclass.h"
 #include "sensorcoding.h"
 #include "sensormodel.h"
 #include "sleeptime.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstring>
 #include <iterator>
 
@@ -186,6 +190,12 @@ FlashDataMap DeviceState::Image() const
     return m_image;
 }
 
+DeviceState::Whole DeviceState::LastWhole() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lastWhole;
+}
+
 DeviceState::Origin DeviceState::ImageOrigin() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -299,6 +309,7 @@ void DeviceState::Open(const DeviceAllInfo &device)
         m_battery = BatteryState();
         m_receiver = ReceiverState();
         m_profiles = ProfileState();
+        m_lastWhole = Whole::None;
     }
     ReadSensorModel();
     SetImage(DefaultImageOf(device), Origin::NeverRead, 0);
@@ -313,7 +324,16 @@ void DeviceState::Open(const DeviceAllInfo &device)
 // brought them.
 void DeviceState::AnnounceWholeImage(Change change)
 {
-    const FlashDataMap image = Image();
+    FlashDataMap image;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        image = m_image;
+        m_lastWhole = change == Change::Read ? Whole::Read
+                      : change == Change::HandedOver ? Whole::HandedOver : Whole::Defaults;
+        // The receiver's blocks follow the model and the link again.
+        m_receiver.ledAnnounced = false;
+        m_receiver.longRangeAnnounced = false;
+    }
     emit ImageChanged(ImageFields::All(), change);
     PostMsg *hub = PostMsg::GetInstance();
     switch (change) {
@@ -483,6 +503,10 @@ void DeviceState::TakeReceiverLed(uint64_t serial, const DongleRGB &record, bool
     if (Stale(serial))
         return;
     StoreReceiverLed(record);
+    if (announce) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_receiver.ledAnnounced = true;
+    }
     emit ReceiverChanged();
     if (announce)
         PostMsg::GetInstance()->EmitRGBValue(g_DongleRgb);
@@ -503,6 +527,7 @@ void DeviceState::TakeLongRange(uint64_t serial, bool on, bool announce)
         std::lock_guard<std::mutex> lock(m_lock);
         m_receiver.longRangeKnown = true;
         m_receiver.longRange = on;
+        m_receiver.longRangeAnnounced = m_receiver.longRangeAnnounced || announce;
     }
     emit ReceiverChanged();
     if (announce)
@@ -517,6 +542,7 @@ void DeviceState::TakeFirmwareVersion(uint64_t serial, const QString &path, cons
         if (current.Path == path)
             current.FirmwareVersion = version;
     });
+    FindUpdatesOfCurrentDevice();
     PostMsg::GetInstance()->EmitSetver(0);
 }
 
@@ -551,6 +577,24 @@ FlashDataMap DefaultImageOf(const DeviceAllInfo &device)
         image.Keys[key] = kDefaultKeys[key];
     DefaultLevels(ConfigIni::DriveGroup(device.DriveIndex), image);
     return image;
+}
+
+// ---- the update search ------------------------------------------------------------------------
+
+bool FindUpdatesOfCurrentDevice()
+{
+    if (!QFileInfo(FirmwareFolder()).isDir())
+        return false;
+    QString receiver;
+    QString mouse;
+    CurrentDeviceVersions(&receiver, &mouse);
+    // On its cable the mouse takes the class of the one receiver listed beside it.
+    const DeviceAllInfo current = g_CurrentDevice.Get();
+    const int receiverClass =
+        current.Wired ? FindReceiverPartner().receiverClass : ReceiverClass::OfLink(current.LinkType);
+    DeviceState::Instance()->SetUpdatesFound(HasNewFirmwareForClass(kMouseFirmware, mouse, receiverClass),
+                                             HasNewFirmwareForClass(kReceiverFirmware, receiver, receiverClass));
+    return true;
 }
 
 // ---- the names the callers know ----------------------------------------------------------------

@@ -89,6 +89,10 @@ struct ReceiverState {
     bool ledKnown = false;
     bool longRangeKnown = false;
     bool longRange = false;
+    // Announced since the last whole image (SigRGBValue, SigLongRangeMode):
+    // the settings page shows the block that was announced.
+    bool ledAnnounced = false;
+    bool longRangeAnnounced = false;
 };
 
 // The mouse's profiles as it last reported them.
@@ -132,9 +136,15 @@ public:
 
     static DeviceState *Instance();
 
+    // How the last whole image came, or None before any since Open (a page
+    // built late shows the image as that change showed it).
+    enum class Whole { None, Read, HandedOver, Defaults };
+    Q_ENUM(Whole)
+
     // ---- any thread ----
     FlashDataMap Image() const;
     Origin ImageOrigin() const;
+    Whole LastWhole() const;
     bool NeverRead() const { return ImageOrigin() == Origin::NeverRead; }
     // The connection whose whole dump the image is (0: none).
     uint64_t ImageSerial() const;
@@ -215,6 +225,7 @@ private:
     mutable std::mutex m_lock;  // guards everything below that "any thread" reads
     FlashDataMap m_image{};
     Origin m_origin = Origin::NeverRead;
+    Whole m_lastWhole = Whole::None;
     uint64_t m_imageSerial = 0;
     DeviceAllInfo m_device;
     BatteryState m_battery;
@@ -229,6 +240,12 @@ Q_DECLARE_METATYPE(ImageFields)
 // The model's defaults for `device`, as the pages show them when the mouse is
 // away and no image of it exists (the values of the pages' resets).
 FlashDataMap DefaultImageOf(const DeviceAllInfo &device);
+
+// The update search: whether images newer than the current device's
+// firmware exist, handed to the state (g_MouseUpdateFound,
+// g_ReceiverUpdateFound). False, with the state as it was, when there is no
+// firmware folder. GUI thread.
+bool FindUpdatesOfCurrentDevice();
 
 // ---- The names the program's callers know, onto the state ----
 

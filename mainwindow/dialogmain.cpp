@@ -24,6 +24,7 @@
 #include "translucentwindows.h"
 #include "updaterepair.h"
 #include "usbcallbacks.h"
+#include "worker.h"
 #include "writers.h"
 
 #include <QAction>
@@ -134,7 +135,6 @@ void DialogMain::CreatePages()
     m_dialogChange = new DialogChange(ui->stackedWidgetMain, m_run, [this] { return RepairDialog(); });
     ui->stackedWidgetMain->addWidget(m_dialogChange);
     ui->stackedWidgetMain->setCurrentWidget(m_dialogChange);
-    PostMsg::GetInstance()->BeforeNextEmit([this] { EnsureDevicePage(); });
 }
 
 void DialogMain::EnsureDevicePage()
@@ -142,7 +142,6 @@ void DialogMain::EnsureDevicePage()
     if (m_dialog || m_buildingDevicePage)
         return;
     m_buildingDevicePage = true;
-    PostMsg::GetInstance()->BeforeNextEmit(nullptr);
     m_dialog = new Dialog(ui->stackedWidgetMain, m_run, [this] { return RepairDialog(); });
     ui->stackedWidgetMain->addWidget(m_dialog);
     m_buildingDevicePage = false;
@@ -180,6 +179,19 @@ void DialogMain::ConnectHub()
     connect(hub, &PostMsg::SigChangeSize, this, &DialogMain::SlotChangeSize);
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
+    connect(hub, &PostMsg::SigSelectMouseInfo, this, &DialogMain::TakeChoiceBeforeDevicePage);
+}
+
+// The device page and its worker are built one event after the first paint;
+// a device chosen before that (from a test, or a very quick click) builds
+// them and reaches the worker all the same.
+void DialogMain::TakeChoiceBeforeDevicePage(DeviceAllInfo SelectInfo)
+{
+    if (m_dialog)
+        return;
+    EnsureDevicePage();
+    if (g_Worker)
+        g_Worker->SlotSelectMouseInfo(SelectInfo);
 }
 
 void DialogMain::CreateTrayIcon()

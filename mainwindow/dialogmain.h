@@ -9,6 +9,8 @@
 // not quit when its last visible window closes: a notice closed while this
 // window sits in the tray must not end the program).
 
+#include "deviceallinfo.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -76,6 +78,7 @@ private:
     void MigrateLanguageIndex();
     void CreatePages();
     void EnsureDevicePage();
+    void TakeChoiceBeforeDevicePage(DeviceAllInfo SelectInfo);
     void ConnectHub();
     void CreateTrayIcon();
     bool UseTray() const;

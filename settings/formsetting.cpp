@@ -131,6 +131,9 @@ FormSetting::FormSetting(QWidget *parent, UpdateRun *run, RepairDialogSource rep
     const int language = CurrentLanguageIndex();
     form->comboBox->setCurrentIndex(language);
     LabelOrigin = form->label->pos();
+    // The update button's first place; a language whose captions leave it
+    // where it is keeps this one, whichever language the page starts with.
+    PlaceVersionWidgets(0);
     SlotChangeLanguage(language);
 
     // The box shows what was chosen here; the desktop's autostart folder is
@@ -146,6 +149,11 @@ FormSetting::FormSetting(QWidget *parent, UpdateRun *run, RepairDialogSource rep
     LedGroup->addButton(form->ReUntil_2);
     LedGroup->addButton(form->ReUntil_3);
 
+    ShowState();
+    connect(DeviceState::Instance(), &DeviceState::ReceiverChanged, this, [this] {
+        ShowReceiverLongRange();
+        ShowReceiverLed();
+    });
     WheelGuard::InstallOn(this);
 }
 
@@ -188,7 +196,7 @@ void FormSetting::ConnectHub()
     connect(hub, &PostMsg::SigLanguageSameB, this, &FormSetting::SlotLanguageSameB);
     connect(hub, &PostMsg::SigSetNewVer, this, &FormSetting::SetVerText);
     connect(hub, &PostMsg::SigLightToFrom, this, &FormSetting::SlotLightToFrom);
-    // The data callback and the worker wait until these have run.
+    // The device state emits these on the GUI thread after each change.
     connect(hub, &PostMsg::SigRGBValue, this, &FormSetting::SlotRGBValue);
     connect(hub, &PostMsg::SigLongRangeMode, this, &FormSetting::SlotLongRangeMode);
     connect(hub, &PostMsg::SigForm, this, &FormSetting::SlotForm);
@@ -444,25 +452,19 @@ void FormSetting::ApplyUpdateAvailableLook()
         + QStringLiteral("WaitUpdateHover.png);}"));
 }
 
-// The receiver class whose image fits the current device: its own link, or
-// on its cable that of the one receiver listed beside it; 0 otherwise.
-int FormSetting::CurrentReceiverClass()
-{
-    const DeviceAllInfo current = g_CurrentDevice.Get();
-    return current.Wired ? FindReceiverPartner().receiverClass : ReceiverClass::OfLink(current.LinkType);
-}
-
 bool FormSetting::FindUpdatesOfCurrentDevice()
 {
-    if (!QFileInfo(FirmwareFolder()).isDir())
-        return false;
-    QString receiver;
-    QString mouse;
-    CurrentDeviceVersions(&receiver, &mouse);
-    const int receiverClass = CurrentReceiverClass();
-    g_MouseUpdateFound = HasNewFirmwareForClass(kMouseFirmware, mouse, receiverClass);
-    g_ReceiverUpdateFound = HasNewFirmwareForClass(kReceiverFirmware, receiver, receiverClass);
-    return true;
+    return ::FindUpdatesOfCurrentDevice();
+}
+
+void FormSetting::ShowVersionsOfState()
+{
+    FillVersionLabels();
+    const bool searched = QFileInfo(FirmwareFolder()).isDir();
+    if (searched && (g_MouseUpdateFound || g_ReceiverUpdateFound))
+        ApplyUpdateAvailableLook();
+    else
+        ApplyPlainUpdateLook();
 }
 
 void FormSetting::FillVersionLabels()

@@ -142,9 +142,14 @@ private:
     // nothing written back.
     void ShowReceiverLongRange();
     void ShowReceiverLed();
+    // Shows the receiver-LED block for a reported mode, where the model and
+    // link have one; false otherwise.
+    bool ShowLedBlockOfReport();
+    void ShowState();
+    // The versions and the update button's look as the device state has them.
+    void ShowVersionsOfState();
 
     // Version display.
-    static int CurrentReceiverClass();
     void FillVersionLabels();
     void HideMarkersAndClearRunFlags();
 

@@ -446,7 +446,8 @@ void TestButtonCaptions::resetShowsTheDefaults()
 
 void TestButtonCaptions::shownImage()
 {
-    delete m_page;  // a page that has not been filled yet
+    delete m_page;  // a page built while no image of the chosen mouse exists
+    DeviceState::Instance()->Open(g_CurrentDevice.Get());
     m_page = new Buttoninterface(nullptr);
     QVERIFY(!m_page->ShownImage());
 
