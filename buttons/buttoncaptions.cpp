@@ -159,6 +159,31 @@ void Buttoninterface::ShowDefaults()
     ui->DebunceButton->SetCurrentIndex(kResetDebounceIndex);
 }
 
+// A change the mouse did not take: the rows of its buttons and the debounce
+// panel show the state's values again. A macro row only shows its caption
+// again: the macro's file and the macro editor stay as they are.
+void Buttoninterface::ShowFieldsAgain(const ImageFields &fields)
+{
+    const DeviceState *state = DeviceState::Instance();
+    const uint8_t filling = g_ButtonRefreshing.exchange(1);
+    if (state->NeverRead()) {
+        ShowDefaults();
+    } else {
+        const FlashDataMap image = state->Image();
+        for (int device = 0; device < Model.KeyCount(); ++device) {
+            const int row = ButtonAssignments::RowOfDevice(device);
+            if (row < 0 || !fields.TouchesKey(device))
+                continue;
+            const Function shown = Function::Stored(image, device);
+            ShowCaption(device, shown);
+            Model.Assign(row, shown);
+        }
+        if (fields.Touches(&FlashDataMap::DebounceTime) && image.DebounceTime <= DebounceTime::kMaxMs)
+            ui->DebunceButton->SetCurrentIndex(image.DebounceTime);
+    }
+    g_ButtonRefreshing = filling;
+}
+
 // A page built late shows what the device state holds, as its last whole
 // image showed it (the other pages read the state themselves, and the wait
 // popup counted this page as filled while it was not built).

@@ -169,8 +169,8 @@ WriteResult Buttoninterface::AssignToDevice(int device, const Function &function
     if (row < 0)
         return WriteResult::Refused;
     const WriteResult result = WriteFunction(device, function);
-    if (result == WriteResult::Refused)
-        return result;  // the page has been filled again with what the mouse holds
+    if (WriteFailed(result))
+        return result;  // the row shows what the mouse holds again
     ShowCaption(device, function);
     Model.Assign(row, function);
     return result;
@@ -188,7 +188,7 @@ void Buttoninterface::RestoreFunctionDefault(int device, QToolButton *button)
         std::memset(image.KeySequences[device], 0, kKeySequenceSize);
         image.Keys[device] = entry;
     });
-    if (result == WriteResult::Refused)
+    if (WriteFailed(result))
         return;
     ShowCaption(device, restored);
     Model.Assign(ButtonAssignments::RowOfDevice(device), restored);

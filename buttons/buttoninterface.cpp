@@ -98,6 +98,7 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     // Nothing to export before the first fill.
     ui->OutputData->setEnabled(false);
     ShowState();
+    connect(DeviceState::Instance(), &DeviceState::FieldsShownAgain, this, &Buttoninterface::ShowFieldsAgain);
     WheelGuard::InstallOn(this);
 }
 

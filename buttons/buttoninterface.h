@@ -33,6 +33,7 @@
 
 #include "buttonassignments.h"
 #include "buttonfunction.h"
+#include "devicestate.h"
 #include "flashdatamap.h"
 #include "functionlists.h"
 #include "profileandfileactions.h"
@@ -355,6 +356,7 @@ private:
     void ShowButtons(const FlashDataMap &image);
     void ShowDefaults();
     void ShowState();
+    void ShowFieldsAgain(const ImageFields &fields);
 
     // The forwarders' common step: a checked click chooses the button's function.
     void ChooseFunctionOf(QAbstractButton *button, bool checked);

@@ -102,7 +102,7 @@ void Buttoninterface::AssignMacro(const QString &name)
     } else if (built == MacroBuild::Built && device >= 0) {
         const Function macro = Function::Macro(device, record, loopCode);
         const KeyEntry entry = macro.Entry();
-        if (SendMacroToButton(device, entry, record) != WriteResult::Refused) {
+        if (!WriteFailed(SendMacroToButton(device, entry, record))) {
             RowOfDeviceButton(device)->setText(MacroPrefix + name);
             Model.Assign(ButtonAssignments::RowOfDevice(device), macro);
         }
@@ -149,10 +149,10 @@ void Buttoninterface::SendSavedMacro(int button, const QString &name)
         return;
     const Function macro = Function::Macro(button, record, loopCode);
     const KeyEntry entry = macro.Entry();
-    // Set before the send: a refusal refills the pages and shows its notice
+    // Set before the send: a refusal shows the row again and its notice
     // while the send is still under way.
     pendingSendRefusedOn = serial;
-    if (SendMacroToButton(button, entry, record) == WriteResult::Refused)
+    if (WriteFailed(SendMacroToButton(button, entry, record)))
         return;
     pendingSendRefusedOn = 0;
     Model.Assign(ButtonAssignments::RowOfDevice(button), macro);
@@ -209,7 +209,7 @@ void Buttoninterface::SlotMacroRename(QString OldName, QString NewName)
         const FlashDataMap image = ReadImage();
         const MacroRecordBytes renamed = ButtonAssignments::Renamed(image.Macros[device], NewName);
         const KeyEntry entry = *Model.Entry(device);
-        if (WriteKeyMacro(device, &entry, renamed.data()) != WriteResult::Refused)
+        if (!WriteFailed(WriteKeyMacro(device, &entry, renamed.data())))
             Model.KeepMacroRecord(device, renamed);
     }
 }

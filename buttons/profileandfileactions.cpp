@@ -103,8 +103,12 @@ void ProfileAndFileActions::ResetMouse()
 
     g_ApplyingSettings = 1;
     g_OnlineTimer->stop();
-    WriteFlashDataMap();
-    UsbServer_SetClearSetting();
+    // A reset the mouse did not take has told the user why: no popup waits for it.
+    if (WriteFactoryReset() != WriteResult::Done) {
+        g_ApplyingSettings = 0;
+        g_OnlineTimer->start(Waits::Scaled(kOnlinePollMs));
+        return;
+    }
     // The mouse announces the finished reset and is read whole again; the
     // popup closes once both pages have shown that image.
     UpDataParam popup;

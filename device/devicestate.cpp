@@ -519,6 +519,47 @@ void DeviceState::StoreReceiverLed(const DongleRGB &record)
     m_receiver.ledKnown = true;
 }
 
+void DeviceState::TakeLongRangeWritten(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_receiver.longRangeKnown = true;
+        m_receiver.longRange = on;
+    }
+    emit ReceiverChanged();
+}
+
+void DeviceState::TakeReceiverLedWritten(const DongleRGB &record)
+{
+    StoreReceiverLed(record);
+    emit ReceiverChanged();
+}
+
+void DeviceState::AnnounceLongRange()
+{
+    bool on = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_receiver.longRangeAnnounced = true;
+        on = m_receiver.longRange;
+    }
+    PostMsg::GetInstance()->EmitLongRangeMode(on);
+}
+
+void DeviceState::AnnounceReceiverLed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_receiver.ledAnnounced = true;
+    }
+    PostMsg::GetInstance()->EmitRGBValue(g_DongleRgb);
+}
+
+void DeviceState::ShowReceiverAgain()
+{
+    emit ReceiverChanged();
+}
+
 void DeviceState::TakeLongRange(uint64_t serial, bool on, bool announce)
 {
     if (Stale(serial))

@@ -197,6 +197,15 @@ public:
     void TakeLongRange(uint64_t serial, bool on, bool announce);
     // The LED record alone, without announcing it (any thread).
     void StoreReceiverLed(const DongleRGB &record);
+    // Options the receiver took from the write path.
+    void TakeLongRangeWritten(bool on);
+    void TakeReceiverLedWritten(const DongleRGB &record);
+    // The options a reset of the mouse set, announced as the receiver's own
+    // report would be (SigLongRangeMode, SigRGBValue).
+    void AnnounceLongRange();
+    void AnnounceReceiverLed();
+    // An option the receiver did not take: its boxes show the receiver again.
+    void ShowReceiverAgain();
     // The mouse firmware version read through connection `serial`.
     void TakeFirmwareVersion(uint64_t serial, const QString &path, const QString &version);
 

@@ -204,23 +204,33 @@ void OnLongRangeOff(const ConnectionSnapshot &connection)
     RunOnGuiThread([&] { State()->TakeLongRange(connection.serial, false, true); });
 }
 
+// The model's receiver options go to the receiver through the write path;
+// the state and its announcements follow only what the receiver took.
 void OnReceiverOptions(const ConnectionSnapshot &connection)
 {
     const DeviceAllInfo &device = connection.device;
     const QString group = GroupOf(device);
     const QByteArray path = device.Path.toLatin1();
     const int ledMode = ConfigIni::GetInstance()->AdvancedItem(group, 1).toInt();
-    if (ledMode > 0 && !device.Wired && device.LinkType == 1) {
-        DongleRGB record = ReadDongleRgb();
-        record.Mode = uint8_t(ledMode);
-        UsbFinderC_Set4KDongleRGB(path.constData(), &record);
-        RunOnGuiThread([&] { State()->TakeReceiverLed(connection.serial, record, true); });
-    }
     const int longRange = ConfigIni::GetInstance()->AdvancedItem(group, 0).toInt();
-    if (longRange == 0 || longRange == 1) {
-        UsbFinderC_SetLongRangeMode(path.constData(), longRange == 1);
-        RunOnGuiThread([&] { State()->TakeLongRange(connection.serial, longRange == 1, true); });
-    }
+    RunOnGuiThread([&] {
+        if (!IsCurrentConnection(connection.serial))
+            return;
+        WriteResult led = WriteResult::Done;
+        WriteResult range = WriteResult::Done;
+        if (ledMode > 0 && !device.Wired && device.LinkType == 1) {
+            led = SetReceiverLedOf(path.constData(), ledMode, WriteNotice::Quiet);
+            if (led == WriteResult::Done)
+                State()->AnnounceReceiverLed();
+        }
+        if (longRange == 0 || longRange == 1) {
+            range = SetLongRangeOf(path.constData(), longRange == 1, WriteNotice::Quiet);
+            if (range == WriteResult::Done)
+                State()->AnnounceLongRange();
+        }
+        // Told once, whichever option the receiver did not take.
+        TellReceiverFailure(WriteFailed(led) ? led : range, WriteNotice::Later);
+    });
     ReadWholeImage();
     g_CheckDefaultMacros = 1;
     g_SkipDongleQuery = 1;

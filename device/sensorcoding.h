@@ -15,6 +15,7 @@
 // maximum) is ignored.
 
 #include "flashdatamap.h"
+#include "writers.h"
 
 #include <QList>
 #include <QString>
@@ -60,5 +61,6 @@ int DecodeDpi(const DpiCodingModel &model, uint8_t x, uint8_t flags);
 int DecodeLevelDpi(const DpiLevelRecord &record);
 
 // Codes `dpi` with the current model and writes it into level `level` (0..7)
-// with WriteDpiLevelValue. Level -1 (no level selected) does nothing.
-void SendLevelDpi(int level, int dpi);
+// with WriteDpiLevelValue, and tells what became of it. Level -1 (no level
+// selected) sends nothing: Refused, without a notice.
+WriteResult SendLevelDpi(int level, int dpi);

@@ -4,10 +4,10 @@
 
 #include "writers.h"
 
-void SendLevelDpi(int level, int dpi)
+WriteResult SendLevelDpi(int level, int dpi)
 {
     if (level < 0 || level >= kDpiLevelSlots)
-        return;
+        return WriteResult::Refused;
     const DpiLevelCode code = EncodeDpi(DpiCodingModel::Current(), dpi);
-    WriteDpiLevelValue(level, code.X, code.X, code.Flags);
+    return WriteDpiLevelValue(level, code.X, code.X, code.Flags);
 }

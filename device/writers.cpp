@@ -70,55 +70,42 @@ bool PageFilling()
     return g_ButtonRefreshing.load() != 0 || g_SensorRefreshing.load() != 0;
 }
 
-void RaiseOfflineNotice()
+void RaiseNotice(int kind)
 {
     if (!PageFilling())
-        PostMsg::GetInstance()->EmitMouseOffLineo(0);
+        PostMsg::GetInstance()->EmitMouseOffLineo(kind);
 }
 
-// The notice is modal: raised from inside the data callback's hop it would
-// hold the library's thread until the user closes it.
-void RaiseOfflineNoticeLater()
+// The notice is modal: raised from inside the data callback's hand-over it
+// would hold the library's thread until the user closes it.
+void RaiseNoticeLater(int kind)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
-        RaiseOfflineNotice();
+        RaiseNotice(kind);
         return;
     }
-    QMetaObject::invokeMethod(app, [] { RaiseOfflineNotice(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [kind] { RaiseNotice(kind); }, Qt::QueuedConnection);
 }
 
-// The image the pages were filled from: the mouse's own dump, or else the
-// model's cached image that an offline mouse's pages show.
-std::optional<FlashDataMap> ImageThePagesShow()
+void Tell(WriteResult result, WriteNotice notice)
 {
-    if (DeviceState::Instance()->NeverRead())
-        return std::nullopt;
-    return ReadImage();
+    if (notice == WriteNotice::Shown)
+        RaiseNotice(NoticeKindOf(result));
+    else if (notice == WriteNotice::Later)
+        RaiseNoticeLater(NoticeKindOf(result));
 }
 
-// Every page shows the image again, so no control keeps a value the mouse
-// did not take.
-void RefillPages()
+// A change that did not reach the mouse: the controls of its fields show the
+// state's values again (the state did not change), and the user is told why.
+// While a page fills itself it shows the state anyway, and nothing is said.
+WriteResult Fail(WriteResult result, const ImageFields &fields, WriteNotice notice)
 {
-    if (PageFilling())
-        return;
-    const std::optional<FlashDataMap> image = ImageThePagesShow();
-    if (!image)
-        return;
-    PostMsg *hub = PostMsg::GetInstance();
-    hub->EmitUpDataLightUIA(*image);
-    hub->EmitUpDataSensorUIB(*image);
-    hub->EmitUpDataButtonUIC(*image);
-}
-
-WriteResult Refused(WriteNotice notice)
-{
-    if (notice == WriteNotice::Shown) {
-        RefillPages();
-        RaiseOfflineNotice();
-    }
-    return WriteResult::Refused;
+    if (notice == WriteNotice::Quiet || PageFilling())
+        return result;
+    DeviceState::Instance()->ShowAgain(fields);
+    Tell(result, notice);
+    return result;
 }
 
 bool SendImage(FlashDataMap image)
@@ -126,36 +113,73 @@ bool SendImage(FlashDataMap image)
     return ProtocolDataUpdate(&image);
 }
 
-// Applies and sends; the state takes the image only when the mouse took it.
-bool ChangeAndSend(const ImageChange &change)
+// The mouse is there, but nothing can be asked through the open handle: it
+// died with a quick replug that the device list never saw. A small read
+// tells a dead handle from a mouse that refused on a live one.
+bool HandleDied()
 {
-    FlashDataMap image = ReadImage();
-    change(image);
-    if (!SendImage(image))
-        return false;
-    DeviceState::Instance()->TakeWritten(image);
-    return true;
+    return DevicePresent() && !UsbServer_ReadBatteryLevel();
+}
+
+// Runs a call of the mouse that answers true when the mouse took it: Offline
+// when the mouse is absent; a dead handle is opened anew and the call made
+// once more; Refused when a live mouse said no.
+WriteResult RunOnMouse(const std::function<bool()> &call)
+{
+    if (!DevicePresent())
+        return WriteResult::Offline;
+    if (call())
+        return WriteResult::Done;
+    if (!HandleDied())
+        return WriteResult::Refused;
+    if (OpenCurrentDevice() && call())
+        return WriteResult::Done;
+    return WriteResult::ConnectionLost;
+}
+
+// A receiver option the receiver did not take: its boxes show what the state
+// has of the receiver again, and the user is told why.
+WriteResult FailReceiver(WriteResult result, WriteNotice notice)
+{
+    if (notice == WriteNotice::Quiet)
+        return result;
+    DeviceState::Instance()->ShowReceiverAgain();
+    Tell(result, notice);
+    return result;
 }
 
 // ---- changes held for the dump ---------------------------------------------------
 
 QTimer *PatienceTimer();
 
-// The held changes will not reach the mouse: they go, the pages show what
-// they showed before the changes, and the user is told once.
+// The fields `changes` would set on the state's image.
+ImageFields FieldsOf(const QList<HeldChange> &changes)
+{
+    const FlashDataMap before = ReadImage();
+    FlashDataMap after = before;
+    for (const HeldChange &held : changes)
+        held.change(after);
+    return ImageFields::Between(before, after);
+}
+
+bool AnyShown(const QList<HeldChange> &changes)
+{
+    return std::any_of(changes.cbegin(), changes.cend(),
+                       [](const HeldChange &held) { return held.notice != WriteNotice::Quiet; });
+}
+
+// The held changes will not reach the mouse: they go, the controls show the
+// state again, and the user is told once.
 void DropHeld()
 {
     if (Held().isEmpty())
         return;
-    bool tell = false;
-    for (const HeldChange &held : qAsConst(Held()))
-        tell = tell || held.notice == WriteNotice::Shown;
-    Held().clear();
+    const QList<HeldChange> dropped = std::exchange(Held(), {});
     PatienceTimer()->stop();
-    if (!tell)
+    if (!AnyShown(dropped) || PageFilling())
         return;
-    RefillPages();
-    RaiseOfflineNoticeLater();
+    DeviceState::Instance()->ShowAgain(FieldsOf(dropped));
+    RaiseNoticeLater(NoticeKindOf(WriteResult::Offline));
 }
 
 QTimer *PatienceTimer()
@@ -171,31 +195,21 @@ QTimer *PatienceTimer()
 
 // Asks the open connection for the whole image unless its read is under way.
 // A connection that is no longer the current one (the device was selected
-// again, or its handle died with a quick replug) is opened anew first.
-void AskWholeRead()
+// again, or its handle died with a quick replug) is opened anew first. False
+// when no read could be asked.
+bool AskWholeRead()
 {
     const ConnectionSnapshot opened = OpenedConnection();
     const bool current = IsCurrentConnection(opened.serial);
     if (current && WholeReadInFlight())
-        return;
+        return true;
     if (current && ReadWholeImage())
-        return;
-    OpenCurrentDevice();
-    ReadWholeImage();
+        return true;
+    return OpenCurrentDevice() && ReadWholeImage();
 }
 
-// The mouse is there, but nothing can be asked through the open handle: it
-// died with a quick replug that the device list never saw. A mouse that
-// refuses on a live handle is asked for its whole image instead, so the
-// pages show its own values again.
-bool HandleDied()
+void Keep(const ImageChange &change, WriteNotice notice)
 {
-    return DevicePresent() && !ReadWholeImage();
-}
-
-WriteResult Hold(const ImageChange &change, WriteNotice notice)
-{
-    AskWholeRead();
     const uint64_t serial = OpenedConnection().serial;
     const bool staleHeld = std::any_of(Held().cbegin(), Held().cend(),
                                        [serial](const HeldChange &held) { return held.serial != serial; });
@@ -203,21 +217,40 @@ WriteResult Hold(const ImageChange &change, WriteNotice notice)
         DropHeld();
     Held().append(HeldChange{serial, change, notice});
     PatienceTimer()->start(Waits::Scaled(kWholeReadPatienceMs));
+}
+
+// Not yet read: the change waits for the whole read it asks for.
+WriteResult Hold(const ImageChange &change, WriteNotice notice)
+{
+    AskWholeRead();
+    Keep(change, notice);
     return WriteResult::NotYetRead;
 }
 
-// The common path of every writer: online test, then hold, or store and send.
+// The common path of every writer: online test, then hold, or send and hand
+// to the state what the mouse took. A dead handle is opened anew and the
+// change waits for its read; the connection counts as lost only when that
+// cannot be done.
 WriteResult WriteImage(const ImageChange &change, WriteNotice notice = WriteNotice::Shown)
 {
+    const FlashDataMap before = ReadImage();
+    FlashDataMap after = before;
+    change(after);
+    const ImageFields fields = ImageFields::Between(before, after);
     if (!DevicePresent())
-        return Refused(notice);
+        return Fail(WriteResult::Offline, fields, notice);
     if (!ImageIsDevicesOwn())
         return Hold(change, notice);
-    if (ChangeAndSend(change))
+    if (SendImage(after)) {
+        DeviceState::Instance()->TakeWritten(after);
         return WriteResult::Done;
-    if (HandleDied())
-        return Hold(change, notice);
-    return Refused(notice);
+    }
+    if (!HandleDied())
+        return Fail(WriteResult::Refused, fields, notice);
+    if (!AskWholeRead())
+        return Fail(WriteResult::ConnectionLost, fields, notice);
+    Keep(change, notice);
+    return WriteResult::NotYetRead;
 }
 
 WriteResult WriteByte(uint8_t FlashDataMap::*field, int value)
@@ -243,7 +276,7 @@ void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
     Held().clear();
     PatienceTimer()->stop();
     if (tellStale)
-        RaiseOfflineNoticeLater();
+        RaiseNoticeLater(NoticeKindOf(WriteResult::Offline));
     if (mine.isEmpty()) {
         // The write-back the mouse expects; nothing of the user's rides on it.
         SendImage(dump);
@@ -251,16 +284,14 @@ void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
         return;
     }
     FlashDataMap changed = dump;
-    bool tell = false;
-    for (const HeldChange &held : qAsConst(mine)) {
+    for (const HeldChange &held : qAsConst(mine))
         held.change(changed);
-        tell = tell || held.notice == WriteNotice::Shown;
-    }
-    const bool sent = DevicePresent() && SendImage(changed);
+    const bool present = DevicePresent();
+    const bool sent = present && SendImage(changed);
     DeviceState::Instance()->TakeDump(serial, sent ? changed : dump);
-    // Refused: the pages show the dump, and the user is told.
-    if (!sent && tell)
-        RaiseOfflineNoticeLater();
+    // Not taken: the pages show the dump, and the user is told why.
+    if (!sent && AnyShown(mine))
+        RaiseNoticeLater(NoticeKindOf(present ? WriteResult::Refused : WriteResult::Offline));
 }
 
 }  // namespace
@@ -389,7 +420,7 @@ bool CheckDeviceOnline()
 {
     if (DevicePresent())
         return true;
-    RaiseOfflineNotice();
+    RaiseNotice(NoticeKindOf(WriteResult::Offline));
     return false;
 }
 
@@ -415,10 +446,12 @@ WriteResult WriteFlashDataMapQuietly()
 
 WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfile)
 {
-    if (!DevicePresent() || !UsbServer_SetCurrentConfig(static_cast<unsigned char>(index & 0xFF))) {
+    const auto profile = static_cast<unsigned char>(index & 0xFF);
+    const WriteResult result = RunOnMouse([profile] { return UsbServer_SetCurrentConfig(profile); });
+    if (result != WriteResult::Done) {
         showMouseProfile();
-        RaiseOfflineNotice();
-        return WriteResult::Refused;
+        Tell(result, WriteNotice::Shown);
+        return result;
     }
     // The image still holds the old profile, which the next single-field
     // write would copy into the new one: writes are held until the new
@@ -426,6 +459,75 @@ WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfi
     ForgetProfileImage();
     ReadWholeImage();
     return WriteResult::Done;
+}
+
+WriteResult WriteFactoryReset()
+{
+    if (!DevicePresent()) {
+        Tell(WriteResult::Offline, WriteNotice::Shown);
+        return WriteResult::Offline;
+    }
+    // The image goes once more before the reset, as the mouse expects.
+    SendImage(ReadImage());
+    const WriteResult result = RunOnMouse([] { return UsbServer_SetClearSetting(); });
+    if (result != WriteResult::Done)
+        Tell(result, WriteNotice::Shown);
+    return result;
+}
+
+WriteResult WriteLongRange(bool on)
+{
+    if (!DevicePresent())
+        return FailReceiver(WriteResult::Offline, WriteNotice::Shown);
+    return SetLongRangeOf(g_CurrentPath, on, WriteNotice::Shown);
+}
+
+WriteResult WriteReceiverLed(int mode)
+{
+    if (!DevicePresent())
+        return FailReceiver(WriteResult::Offline, WriteNotice::Shown);
+    return SetReceiverLedOf(g_CurrentPath, mode, WriteNotice::Shown);
+}
+
+WriteResult SetLongRangeOf(const char *path, bool on, WriteNotice notice)
+{
+    if (!UsbFinderC_SetLongRangeMode(path, on))
+        return FailReceiver(WriteResult::Refused, notice);
+    DeviceState::Instance()->TakeLongRangeWritten(on);
+    return WriteResult::Done;
+}
+
+WriteResult SetReceiverLedOf(const char *path, int mode, WriteNotice notice)
+{
+    DongleRGB record = ReadDongleRgb();
+    record.Mode = uint8_t(mode);
+    if (!UsbFinderC_Set4KDongleRGB(path, &record))
+        return FailReceiver(WriteResult::Refused, notice);
+    DeviceState::Instance()->TakeReceiverLedWritten(record);
+    return WriteResult::Done;
+}
+
+void TellReceiverFailure(WriteResult result, WriteNotice notice)
+{
+    if (WriteFailed(result))
+        FailReceiver(result, notice);
+}
+
+bool WriteFailed(WriteResult result)
+{
+    return result == WriteResult::Offline || result == WriteResult::Refused || result == WriteResult::ConnectionLost;
+}
+
+int NoticeKindOf(WriteResult result)
+{
+    switch (result) {
+    case WriteResult::Refused:
+        return kNoticeRefused;
+    case WriteResult::ConnectionLost:
+        return kNoticeLost;
+    default:
+        return kNoticeOffline;
+    }
 }
 
 void AdoptDump(uint64_t serial, const FlashDataMap &dump)

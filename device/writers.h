@@ -1,24 +1,30 @@
 #pragma once
-// The one path by which a change reaches the mouse. Every writer below, the
-// key writers of the button page, the import of a settings file and the
-// profile switch go through it, and each tells what became of the change:
+// The one path by which a change reaches the mouse or its receiver. Every
+// writer below, the key writers of the button page, the import of a settings
+// file, the profile switch, the reset to the factory settings and the
+// receiver's options go through it, and each tells what became of the change:
 //
-// - Done: the mouse was present and took the image.
-// - Refused: the mouse is absent, or the library refused the image (no mouse
-//   answers through the open connection). The image holds what it held
-//   before, the pages are filled again from the image they showed, so no
-//   control shows a value the mouse does not hold, and SigMouseOffLineo(0) is
-//   raised once. While a page is filling itself (g_SensorRefreshing or
-//   g_ButtonRefreshing) nothing is shown or refilled.
-// - NotYetRead: the mouse is there but the image is not yet the open
+// - Done: the mouse took it; the device state (devicestate.h) takes the new
+//   image (or receiver option) then, and only then.
+// - NotYetRead: the mouse is there but the state's image is not yet the open
 //   connection's whole dump (ImageIsDevicesOwn, connection.h): it may still
-//   hold another mouse's or another profile's settings. The change is held,
-//   in order, with its connection serial, and a whole read is asked for unless
-//   one is under way. When the dump is stored (AdoptDump) the held changes are
-//   applied to it on the GUI thread and the image goes to the mouse once; the
-//   pages are then filled from it. A read that ends without a dump, or a
-//   connection that changes under the held changes, drops them: the pages
-//   show the mouse's values and the offline notice is raised once.
+//   hold defaults, the cache, or another profile's settings. The change is
+//   held, in order, with its connection serial, and a whole read is asked for
+//   unless one is under way. When the dump comes (AdoptDump) the held changes
+//   are applied to it on the GUI thread and the image goes to the mouse once.
+//   A read that ends without a dump, or a connection that changes under the
+//   held changes, drops them: the controls show the state again and the
+//   offline notice is raised once. A dead handle (a quick replug the device
+//   list never saw) is opened anew and the change held the same way.
+// - Offline: the mouse is absent.
+// - Refused: the library said no on a live handle.
+// - ConnectionLost: the handle is dead and cannot be opened anew.
+//
+// On Offline, Refused and ConnectionLost nothing changes in the state; the
+// controls of the refused fields show the state's values again
+// (DeviceState::ShowAgain) and SigMouseOffLineo names the cause: kind 0
+// offline, 2 refused, 3 connection lost. While a page is filling itself
+// (g_SensorRefreshing or g_ButtonRefreshing) nothing is shown or said.
 //
 // A key index outside 0-15 or a level index outside 0-7 is refused without a
 // notice. Integer arguments are stored in their low byte. All of this runs on
@@ -30,13 +36,26 @@
 #include <cstdint>
 #include <functional>
 
-enum class WriteResult { Done, Refused, NotYetRead };
+enum class WriteResult { Done, NotYetRead, Offline, Refused, ConnectionLost };
+
+// Offline, Refused or ConnectionLost: the change did not reach the device.
+bool WriteFailed(WriteResult result);
+
+// The kinds of SigMouseOffLineo a failed change raises (1 is the wait
+// popup's: the pages did not confirm in time).
+constexpr int kNoticeOffline = 0;
+constexpr int kNoticeRefused = 2;
+constexpr int kNoticeLost = 3;
+int NoticeKindOf(WriteResult result);
 
 using ImageChange = std::function<void(FlashDataMap &)>;
 
-// Quiet: a refused or dropped change raises no notice and refills nothing
-// (for sends that follow a change whose writer has already told the user).
-enum class WriteNotice { Shown, Quiet };
+// Shown: a failed change shows the state again and raises its notice at once.
+// Later: the same, with the notice raised once the current event is done
+// (for changes made while a thread of the library waits for the GUI thread).
+// Quiet: nothing is shown or said (for sends that follow a change whose
+// writer has already told the user).
+enum class WriteNotice { Shown, Later, Quiet };
 
 // The write path itself: `change` is applied to the image and the image sent.
 WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice = WriteNotice::Shown);
@@ -89,7 +108,7 @@ WriteResult WriteKeySequence(int key, const KeyEntry *entry, const unsigned char
 WriteResult WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *record);
 
 // The online test alone: true when present; false raises the offline notice
-// unless a page is filling itself.
+// (kind 0) unless a page is filling itself.
 bool CheckDeviceOnline();
 
 // Sends the image as it is.
@@ -98,10 +117,28 @@ WriteResult WriteFlashDataMap();
 WriteResult WriteFlashDataMapQuietly();
 
 // Switches the open mouse to profile `index`: Done asks for the new profile's
-// whole read (writes are held until it is stored); Refused when the mouse is
-// absent or refuses the switch: `showMouseProfile` puts the page back to the
-// mouse's profile, then the offline notice is shown.
+// whole read (writes are held until it is stored). Otherwise
+// `showMouseProfile` puts the page back to the mouse's profile, then the
+// notice of the cause is shown.
 WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfile);
+
+// The image once more, then the reset to the factory settings; otherwise the
+// notice of the cause (the mouse announces a reset it took with command 9).
+WriteResult WriteFactoryReset();
+
+// The receiver's options on the current device's receiver: long range, and
+// the LED mode (byte 0 of the whole record). The state's receiver record
+// changes only when the receiver took the option; otherwise the boxes show
+// the receiver's values again and the notice of the cause follows.
+WriteResult WriteLongRange(bool on);
+WriteResult WriteReceiverLed(int mode);
+// The same on the receiver of `path`, without the mouse's online test (the
+// options a reset of the mouse brings).
+WriteResult SetLongRangeOf(const char *path, bool on, WriteNotice notice);
+WriteResult SetReceiverLedOf(const char *path, int mode, WriteNotice notice);
+// A receiver option that failed quietly, told now: the boxes show the
+// receiver again and the notice of the cause follows. Nothing for Done.
+void TellReceiverFailure(WriteResult result, WriteNotice notice);
 
 // Called by the data callback with the connection `serial`'s whole dump: on
 // the GUI thread the dump goes back to the mouse once, with the held changes

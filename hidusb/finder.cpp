@@ -70,6 +70,15 @@ void PutIds(const Target &t, unsigned char *out)
     out[4] = t.receiver ? t.receiver->desc.linkType : t.mouse->desc.linkType;
 }
 
+// An option write the receiver was told to refuse (failoption): nothing changes.
+bool RefusesOption(ReceiverRt &receiver)
+{
+    if (receiver.desc.failOptions <= 0)
+        return false;
+    --receiver.desc.failOptions;
+    return true;
+}
+
 }  // namespace
 
 }  // namespace HidSim
@@ -216,7 +225,7 @@ bool UsbFinderC_SetLongRangeMode(const char *path, bool on)
     LogCall("UsbFinderC_SetLongRangeMode", Text(path) + (on ? ",1" : ",0"));
     auto lock = Lock();
     const Target t = Resolve(Lib(), path);
-    if (!t.receiver)
+    if (!t.receiver || RefusesOption(*t.receiver))
         return false;
     t.receiver->desc.longRange = on;  // a host write: the receiver sends no report for it
     MarkWorldDirty(Lib());
@@ -239,7 +248,7 @@ bool UsbFinderC_Set4KDongleRGB(const char *path, DongleRGB *record)
     LogCall("UsbFinderC_Set4KDongleRGB", Text(path));
     auto lock = Lock();
     const Target t = Resolve(Lib(), path);
-    if (!t.receiver || !t.receiver->desc.hasLed || !record)
+    if (!t.receiver || !t.receiver->desc.hasLed || !record || RefusesOption(*t.receiver))
         return false;
     std::memcpy(t.receiver->desc.led.data(), record, 10);
     MarkWorldDirty(Lib());

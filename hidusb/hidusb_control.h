@@ -60,19 +60,22 @@ struct Receiver {
     bool reportsIdsWhenOff = true;        // answers its mouse's ids while the mouse is off
     int zeroIdAnswers = 0;                // first N identity answers after plug-in carry ids 0
     int failNextFlashAt = -1;             // the next flash fails at this percent (0-100); -1: it succeeds
+    int failOptions = 0;                  // this many next option writes (long range, LED) are refused
 };
 
 // Faults a mouse shows on its next reads and writes, counted down as they
-// happen (the world commands slowread, dropread, garbage and failwrite).
+// happen (the world commands slowread, dropread, garbage, failwrite and
+// failreset).
 struct MouseFaults {
     int slowReadMs = 0;    // the next whole read takes this long (0: the usual time)
     int dropReads = 0;     // this many next reads get no answer
     int garbageDumps = 0;  // this many next dumps fail the parser's check
     int failWrites = 0;    // this many next settings writes are refused
+    int failResets = 0;    // this many next resets to the factory settings are refused
     bool operator==(const MouseFaults &o) const
     {
         return slowReadMs == o.slowReadMs && dropReads == o.dropReads && garbageDumps == o.garbageDumps
-               && failWrites == o.failWrites;
+               && failWrites == o.failWrites && failResets == o.failResets;
     }
 };
 
@@ -164,6 +167,13 @@ HIDUSB_API bool SlowNextRead(const QString &mouse, int ms);
 HIDUSB_API bool DropNextReads(const QString &mouse, int count = 1);
 HIDUSB_API bool GarbageNextDumps(const QString &mouse, int count = 1);
 HIDUSB_API bool FailNextWrites(const QString &mouse, int count = 1);
+// The mouse refuses its next `count` resets to the factory settings
+// (UsbServer_SetClearSetting answers false and nothing changes).
+HIDUSB_API bool FailNextResets(const QString &mouse, int count = 1);
+// The receiver refuses its next `count` option writes
+// (UsbFinderC_SetLongRangeMode, UsbFinderC_Set4KDongleRGB answer false and
+// nothing changes).
+HIDUSB_API bool FailNextOptions(const QString &receiver, int count = 1);
 // While held, UsbServerC_Start on a path that reaches the mouse (its cable or
 // its receiver) does not return; letting go ends the wait. A held open gives
 // up on its own after a minute.

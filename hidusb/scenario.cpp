@@ -193,6 +193,7 @@ bool ReadReceiver(const QJsonObject &o, Receiver *r, QString *error)
     in.Bool("reportsIdsWhenOff", &r->reportsIdsWhenOff);
     in.Int("zeroIdAnswers", &r->zeroIdAnswers, 0, 1000);
     in.Int("failNextFlashAt", &r->failNextFlashAt, 0, 100);
+    in.Int("failOptions", &r->failOptions, 0, 1000);
     if (r->name.isEmpty())
         in.Fail("name", "is missing");
     return in.Finish();
@@ -226,6 +227,7 @@ bool ReadMouse(const QJsonObject &o, Mouse *m, QString *error)
     in.Int("dropReads", &m->faults.dropReads, 0, 1000);
     in.Int("garbageDumps", &m->faults.garbageDumps, 0, 1000);
     in.Int("failWrites", &m->faults.failWrites, 0, 1000);
+    in.Int("failResets", &m->faults.failResets, 0, 1000);
     in.Use("patch");
     if (m->name.isEmpty())
         in.Fail("name", "is missing");

@@ -163,6 +163,10 @@ bool UsbServer_SetClearSetting(void)
     MouseRt *m = OpenMouse(c);
     if (!m)
         return false;
+    if (m->faults.failResets > 0) {
+        --m->faults.failResets;  // the mouse refused this one: nothing changes
+        return false;
+    }
     const int p = m->desc.activeProfile;
     m->flash[size_t(p)] = ImageToDump(m->factory[size_t(p)], p, m->desc.mid);
     MarkWorldDirty(c);

@@ -44,8 +44,7 @@ constexpr int kResetSettleMs = 2000;
 constexpr int kImportSettlePasses = 5;
 // SigSetver: the settings page refreshes its version texts.
 constexpr int kSetverRefresh = 4;
-// SigMouseOffLineo: 0 the device is offline, 1 the pages did not confirm in time.
-constexpr int kNoticeOffline = 0;
+// SigMouseOffLineo: 1 the pages did not confirm in time (0, offline: writers.h).
 constexpr int kNoticeTimeout = 1;
 
 constexpr int kImportOk = 0;

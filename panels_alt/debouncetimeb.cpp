@@ -2,6 +2,7 @@
 
 #include "ui_debouncetimeb.h"
 
+#include "devicestate.h"
 #include "globals.h"
 #include "paneltheme.h"
 #include "writers.h"
@@ -39,9 +40,11 @@ void DebouncetimeB::on_Debunce_sliderMoved(int position)
     ui->spinBoxA->setValue(position);
 }
 
+// A time the mouse did not take has told the user why; the panel shows the
+// mouse's time again.
 void DebouncetimeB::on_Debunce_valueChanged(int value)
 {
     ui->spinBoxA->setValue(value);
-    if (g_WritesAllowed)
-        WriteDebounceTime(value);
+    if (g_WritesAllowed && WriteFailed(WriteDebounceTime(value)))
+        SetValue(ReadImage().DebounceTime);
 }

@@ -2,6 +2,7 @@
 
 #include "ui_debouncetimec.h"
 
+#include "devicestate.h"
 #include "globals.h"
 #include "paneltheme.h"
 #include "writers.h"
@@ -44,10 +45,12 @@ void DebouncetimeC::SetSuffix(const QString &unit)
     ui->spinBoxA->setSuffix(unit);
 }
 
+// A time the mouse did not take has told the user why; the panel shows the
+// mouse's time again.
 void DebouncetimeC::WriteShown()
 {
-    if (g_WritesAllowed)
-        WriteDebounceTime(ui->spinBoxA->value());
+    if (g_WritesAllowed && WriteFailed(WriteDebounceTime(ui->spinBoxA->value())))
+        SetValue(ReadImage().DebounceTime);
 }
 
 void DebouncetimeC::on_AddLevelA_clicked()

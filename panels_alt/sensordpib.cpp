@@ -469,16 +469,18 @@ void SensorDPIB::on_ChooseEvent_currentIndexChanged(int index)
     // A current level beyond the new count moves onto the new last level. A
     // current level outside 0-7 (set by a host from a bad image byte) has no
     // row to move.
-    if (index < CurrentLevel && ValidLevel(CurrentLevel))
-        MoveCurrentLevelTo(index, CurrentLevel);
+    // A move the mouse did not take leaves the count as the mouse has it.
+    if (index < CurrentLevel && ValidLevel(CurrentLevel) && !MoveCurrentLevelTo(index, CurrentLevel))
+        return;
     ShowLevels(index);
     if (g_WritesAllowed)
         WriteDpiLevelCount(index + 1);
 }
 
 // Rows `last` and `current` trade colours and values, `last` becomes the
-// current level, and the mouse's records trade places with them.
-void SensorDPIB::MoveCurrentLevelTo(int last, int current)
+// current level, and the mouse's records trade places with them. False when
+// the mouse did not take the exchange.
+bool SensorDPIB::MoveCurrentLevelTo(int last, int current)
 {
     std::array<bool, kLevels> wasBlocked{};
     for (int level = 0; level < kLevels; ++level)
@@ -497,13 +499,15 @@ void SensorDPIB::MoveCurrentLevelTo(int last, int current)
     Boxes[last]->setChecked(true);
     LevelCount = last + 1;
     CurrentLevel = last;
+    bool taken = true;
     if (g_WritesAllowed) {
         const FlashDataMap image = ReadImage();
         const DpiLevelRecord lastRecord = image.DpiLevels[last];
         const DpiLevelRecord currentRecord = image.DpiLevels[current];
-        WriteDpiLevelSwap(&lastRecord, &currentRecord, last, current, last);
+        taken = !WriteFailed(WriteDpiLevelSwap(&lastRecord, &currentRecord, last, current, last));
     }
 
     for (int level = 0; level < kLevels; ++level)
         Sliders[level]->blockSignals(wasBlocked[level]);
+    return taken;
 }

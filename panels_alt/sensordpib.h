@@ -140,7 +140,7 @@ private:
     void SliderChanged(int level, int value);
     void LevelToggled(int level, bool checked);
     void ColourButtonClicked(int level);
-    void MoveCurrentLevelTo(int last, int current);
+    bool MoveCurrentLevelTo(int last, int current);
 
     Ui::SensorDPIB *ui;
     QColorDialog *ColorDialog = nullptr;

@@ -100,11 +100,14 @@ void OnOffPanel::SetLabelToolTip(const QString &text)
     m_label->setToolTip(text);
 }
 
-void OnOffPanel::WriteClickedState(bool checked)
+std::optional<WriteResult> OnOffPanel::WriteClickedState(bool checked)
 {
     if (!g_WritesAllowed)
-        return;
-    m_writer(checked ? 1 : 0);
+        return std::nullopt;
+    const WriteResult result = m_writer(checked ? 1 : 0);
+    if (WriteFailed(result))
+        SetChecked(!checked);
+    return result;
 }
 
 RippeControl::RippeControl(QWidget *parent)

@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -41,9 +42,9 @@ protected:
                Layout layout = Layout::ToggleFirst);
 
     // A click on the toggle: writes the state it now shows, when writes are
-    // allowed. A failed write has raised the offline notice; the toggle keeps
-    // the user's state until the page is filled again.
-    void WriteClickedState(bool checked);
+    // allowed (nothing is sent otherwise). A change the mouse did not take
+    // has told the user why, and the toggle shows the state it had again.
+    std::optional<WriteResult> WriteClickedState(bool checked);
 
 private:
     void BuildForm(const QString &name, const QString &labelText, Layout layout);

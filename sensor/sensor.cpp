@@ -138,6 +138,7 @@ Sensor::Sensor(QWidget *parent) : QWidget(parent), ui(new Ui_Sensor())
     ModelView = qobject_cast<QListView *>(ui->ModelChoose->view());
     ConnectDeviceSignals();
     ShowState();
+    connect(DeviceState::Instance(), &DeviceState::FieldsShownAgain, this, &Sensor::ShowFieldsAgain);
     WheelGuard::InstallOn(this);
 }
 
@@ -176,6 +177,56 @@ void Sensor::ShowState()
     case DeviceState::Whole::None:
         break;
     }
+}
+
+// A change the mouse did not take: the controls of its fields show the
+// state's values again (the model's defaults while no image of the mouse
+// exists), with nothing written back. The DPI levels of the defaults are the
+// reset's own.
+void Sensor::ShowFieldsAgain(const ImageFields &fields)
+{
+    const DeviceState *state = DeviceState::Instance();
+    const bool dpiLevels = fields.Touches(&FlashDataMap::DpiLevelCount) || fields.Touches(&FlashDataMap::DpiLevel)
+                           || fields.Touches(&FlashDataMap::DpiLevels);
+    if (state->NeverRead() && dpiLevels) {
+        SlotFormReset();
+        return;
+    }
+    const FlashDataMap image = state->Image();
+    const FlagScope filling(g_SensorRefreshing, 1);
+    if (fields.Touches(&FlashDataMap::ReportRate)) {
+        ui->frameRate->SetCurrentIndex(RateIndexForCode(image.ReportRate, g_CurrentDevice.Get().LinkType == kLink4k));
+        ShowSensorMode(image);
+    }
+    if (fields.Touches(&FlashDataMap::SensorMode))
+        ShowSensorMode(image);
+    if (fields.Touches(&FlashDataMap::Lod))
+        ui->frameLOD->SelectByValue(image.Lod - 1);
+    if (fields.Touches(&FlashDataMap::Performance) || fields.Touches(&FlashDataMap::PerformanceOpen))
+        ShowPerformance(image);
+    if (fields.Touches(&FlashDataMap::RippeControl) || fields.Touches(&FlashDataMap::StraightLine)
+        || fields.Touches(&FlashDataMap::MotionSync))
+        ShowOnOffOptions(image);
+    if (fields.Touches(offsetof(FlashDataMap, DpiLedMode), 4))
+        ShowDpiLed(image);
+    if (dpiLevels)
+        ShowDpiLevels(image);
+}
+
+// The DPI panel as a whole fill shows it.
+void Sensor::ShowDpiLevels(const FlashDataMap &image)
+{
+    SensorDPI *dpi = ui->frameDpi;
+    dpi->ClearCountItems();
+    dpi->BlockSliderSignals(true);
+    dpi->SetLevelCount(image.DpiLevelCount);
+    dpi->SetCurrentLevel(image.DpiLevel);
+    const int levels = std::clamp(ConfigIni::GetInstance()->IntValue(CurrentGroup(), QStringLiteral("DPIMaxGrade")),
+                                  0, kMaxLevels);
+    FillLevelColors(image, levels);
+    FillLevelValues(image, levels);
+    PlaceCurrentLevel(image);
+    dpi->BlockSliderSignals(false);
 }
 
 // ---- theme, texts, files ----------------------------------------------------------

@@ -18,6 +18,7 @@
 // the sensor mode, lift-off calibration and the three on/off options).
 // Everything runs on the GUI thread.
 
+#include "devicestate.h"
 #include "flashdatamap.h"
 
 #include <QString>
@@ -99,6 +100,8 @@ private:
     void DropFrameLines();
     void ConnectDeviceSignals();
     void ShowState();
+    void ShowFieldsAgain(const ImageFields &fields);
+    void ShowDpiLevels(const FlashDataMap &image);
 
     // The whole-image fill; `fromDevice` marks the page filled for the wait popup.
     void FillFromImage(const FlashDataMap &image, bool fromDevice);

@@ -643,9 +643,10 @@ void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
     SwapFrom = CurrentLevel;
     const int old = CurrentLevel;
     if (old > index) {
-        if (ValidLevel(old))
-            ExchangeWithLastLevel(old, index);
-        else
+        // An exchange the mouse did not take leaves the count as the mouse has it.
+        if (ValidLevel(old) && !ExchangeWithLastLevel(old, index))
+            return;
+        if (!ValidLevel(old))
             SelectLastLevelAfterBadCurrent(index);
     }
     ShowLevels(index);
@@ -653,8 +654,9 @@ void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
 }
 
 // The current level lies beyond the new count: it trades places with the new
-// last level, which becomes current, so the level in use stays in use.
-void SensorDPI::ExchangeWithLastLevel(int old, int last)
+// last level, which becomes current, so the level in use stays in use. False
+// when the mouse did not take the exchange (the page shows its levels again).
+bool SensorDPI::ExchangeWithLastLevel(int old, int last)
 {
     const QString oldColor = LevelColors[old];
     const int oldValue = LevelValue(old);
@@ -674,12 +676,12 @@ void SensorDPI::ExchangeWithLastLevel(int old, int last)
     LevelCount = last + 1;
     CurrentLevel = last;
 
-    if (WritesAllowed()) {
-        const FlashDataMap image = ReadImage();
-        const DpiLevelRecord lastRecord = image.DpiLevels[last];
-        const DpiLevelRecord oldRecord = image.DpiLevels[old];
-        WriteDpiLevelSwap(&lastRecord, &oldRecord, last, old, last);
-    }
+    if (!WritesAllowed())
+        return true;
+    const FlashDataMap image = ReadImage();
+    const DpiLevelRecord lastRecord = image.DpiLevels[last];
+    const DpiLevelRecord oldRecord = image.DpiLevels[old];
+    return !WriteFailed(WriteDpiLevelSwap(&lastRecord, &oldRecord, last, old, last));
 }
 
 // A current level outside 0-7 (an image byte taken unchecked) has no level to

@@ -167,7 +167,7 @@ private:
     int CheckedValueLevel() const;
     int CheckedMarkerLevel() const;
     int LevelValue(int level) const;
-    void ExchangeWithLastLevel(int old, int last);
+    bool ExchangeWithLastLevel(int old, int last);
     void SelectLastLevelAfterBadCurrent(int last);
     void WriteLevelCount(int count);
     void PlaceHandleAt(const QPoint &point);

@@ -150,9 +150,15 @@ FormSetting::FormSetting(QWidget *parent, UpdateRun *run, RepairDialogSource rep
     LedGroup->addButton(form->ReUntil_3);
 
     ShowState();
-    connect(DeviceState::Instance(), &DeviceState::ReceiverChanged, this, [this] {
+    DeviceState *state = DeviceState::Instance();
+    connect(state, &DeviceState::ReceiverChanged, this, [this] {
         ShowReceiverLongRange();
         ShowReceiverLed();
+    });
+    // A sleep time the mouse did not take shows the mouse's again.
+    connect(state, &DeviceState::FieldsShownAgain, this, [this, state](const ImageFields &fields) {
+        if (fields.Touches(&FlashDataMap::StopCloseTime))
+            SlotLightToFrom(SleepTime::SecondsOfCode(state->Image().StopCloseTime));
     });
     WheelGuard::InstallOn(this);
 }

@@ -20,6 +20,7 @@
 #include "sleeptime.h"
 #include "stopclosetime.h"
 #include "weblink.h"
+#include "writers.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -52,11 +53,6 @@ bool HasOption(int item)
 bool IsReceiverLink(const DeviceAllInfo &device)
 {
     return !DeviceAllInfo::IsWiredLink(device.LinkType);
-}
-
-bool DeviceOnline()
-{
-    return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
 }
 
 }  // namespace
@@ -142,8 +138,8 @@ void FormSetting::SlotFormResetForm()
 }
 
 // The 4 kHz receiver reported its LED mode (1, 2 or 3; any other mode shows
-// the block with no box changed). The box is set as a click would set it, so
-// with writes allowed the mode goes back to the receiver.
+// the block with no box changed). The box already shows the device state's
+// mode, which the report set: nothing goes back to the receiver.
 void FormSetting::SlotRGBValue(DongleRGB *Rgb)
 {
     if (!ShowLedBlockOfReport())
@@ -166,7 +162,8 @@ bool FormSetting::ShowLedBlockOfReport()
     return true;
 }
 
-// The receiver reported its long-range state; set as a click would set it.
+// The receiver reported its long-range state, which the box already shows
+// from the device state: nothing goes back to the receiver.
 void FormSetting::SlotLongRangeMode(bool Select)
 {
     if (!HasOption(kLongRangeItem))
@@ -175,17 +172,13 @@ void FormSetting::SlotLongRangeMode(bool Select)
     form->checkBox_2->setChecked(Select);
 }
 
-// Offline the box goes back to what the receiver has, and the user is told.
+// A change the receiver did not take (the mouse away, or the receiver
+// refused it) puts the box back to what the receiver has, and the user is
+// told why (writers.h).
 void FormSetting::on_checkBox_2_toggled(bool checked)
 {
-    if (!g_WritesAllowed)
-        return;
-    if (!DeviceOnline()) {
-        ShowReceiverLongRange();
-        PostMsg::GetInstance()->EmitMouseOffLineo(0);
-        return;
-    }
-    UsbFinderC_SetLongRangeMode(g_CurrentPath, checked);
+    if (g_WritesAllowed)
+        WriteLongRange(checked);
 }
 
 // Shows the receiver's state, as the device state has it, without writing it back.
@@ -230,21 +223,13 @@ void FormSetting::on_ReUntil_3_toggled(bool checked)
 }
 
 // Both boxes of an exclusive change come here; only the checked one acts.
-// Offline the boxes go back to the receiver's mode and the notice is shown
-// once. Online the whole record goes out with the mode in byte 0.
+// The whole record goes out with the mode in byte 0; the state keeps it once
+// the receiver took it, and the boxes go back to the receiver's mode when it
+// did not.
 void FormSetting::WriteLedMode(int mode, bool checked)
 {
-    if (!g_WritesAllowed || !checked)
-        return;
-    if (!DeviceOnline()) {
-        ShowReceiverLed();
-        PostMsg::GetInstance()->EmitMouseOffLineo(0);
-        return;
-    }
-    DongleRGB record = ReadDongleRgb();
-    record.Mode = uint8_t(mode);
-    StoreDongleRgb(record);
-    UsbFinderC_Set4KDongleRGB(g_CurrentPath, &record);
+    if (g_WritesAllowed && checked)
+        WriteReceiverLed(mode);
 }
 
 // ---- language -----------------------------------------------------------------------------

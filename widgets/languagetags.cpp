@@ -17,7 +17,7 @@ QVector<ClassTexts> BuildClasses()
 
         // Notices and questions
         {"QuestiondialogB", "QuestionB", {"label"}},
-        {"MouseOffLine", "MouseOffLine", {"label", "Timeout", "NewHong"}},
+        {"MouseOffLine", "MouseOffLine", {"label", "Timeout", "Refused", "Lost", "NewHong"}},
         {"LeftButtonOnly", "ButtonOnly", {"label"}},
         {"MakeMacro", "MakeMacro", {"label", "NewHong"}},
         {"SameMacro", "SameMacro", {"label", "NewHong"}},

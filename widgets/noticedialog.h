@@ -26,8 +26,10 @@ class QProgressBar;
 class QToolButton;
 
 // Which message MouseOffLine shows: 0 the offline text (tag `label`),
-// 1 the time-out text (tag `Timeout`). Set by the opener before it builds the
-// notice; read at every language load.
+// 1 the time-out text (tag `Timeout`), 2 the mouse did not take a change (tag
+// `Refused`), 3 the connection was lost (tag `Lost`). Set by the opener
+// before it builds the notice; read at every language load. Kinds 2 and 3
+// stay until the user closes them.
 extern int g_OfflineNoticeKind;
 
 // Result of the settings-file check that InportFail explains: 0 ok, 1 the file

@@ -185,13 +185,27 @@ void QuestiondialogB::SlotChangeLanguage(int index)
 
 // --- MouseOffLine ---
 
+namespace {
+// The kinds that tell why a change did not reach a mouse that answers.
+constexpr int kRefusedKind = 2;
+constexpr int kLostKind = 3;
+}  // namespace
+
 MouseOffLine::MouseOffLine(QWidget *parent)
     : NoticeDialog(MouseOffLineLayout(), parent)
 {
     FollowLanguage(this);
-    // The worker's online poll closes the notice when the device is back.
-    connect(PostMsg::GetInstance(), &PostMsg::SigCloseOffOnline, this,
-            &MouseOffLine::on_CloseButton_clicked);
+    // The worker's online poll closes the offline notices when the device is
+    // back; a refusal or a lost connection stays until the user closes it.
+    if (g_OfflineNoticeKind != kRefusedKind && g_OfflineNoticeKind != kLostKind) {
+        connect(PostMsg::GetInstance(), &PostMsg::SigCloseOffOnline, this,
+                &MouseOffLine::on_CloseButton_clicked);
+    } else {
+        // Without the language file's text the cause is still named.
+        ui.label->setText(g_OfflineNoticeKind == kRefusedKind
+                              ? QStringLiteral("The mouse did not take the change. Please try again")
+                              : QStringLiteral("The connection to the mouse was lost. Please plug the receiver in again"));
+    }
     BindButtonSlots();
     SlotChangeLanguage(StoredLanguageIndex());
 }
@@ -220,6 +234,14 @@ void MouseOffLine::SlotChangeLanguage(int index)
     });
     targets.insert(QStringLiteral("Timeout"), [label](const QString &text) {
         if (g_OfflineNoticeKind == 1)
+            label->setText(text);
+    });
+    targets.insert(QStringLiteral("Refused"), [label](const QString &text) {
+        if (g_OfflineNoticeKind == kRefusedKind)
+            label->setText(text);
+    });
+    targets.insert(QStringLiteral("Lost"), [label](const QString &text) {
+        if (g_OfflineNoticeKind == kLostKind)
             label->setText(text);
     });
     LoadTexts(index, QStringLiteral("MouseOffLine"), targets);

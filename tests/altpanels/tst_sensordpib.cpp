@@ -331,7 +331,10 @@ private slots:
         QCOMPARE(ImagesSent(), 0);
     }
 
-    void offlineCountChangeExchangesOnlyTheWidgets()
+    // Offline the exchange is not taken, and the count is not sent after it:
+    // nothing is stored, the level write and the exchange each tell, and the
+    // rows stay as the mouse has them (a host shows its levels again).
+    void offlineCountChangeStopsAtTheExchange()
     {
         auto *panel = FilledPanel(8, 5);
         Page page(panel);
@@ -339,13 +342,9 @@ private slots:
         const QByteArray before = StoredImage();
         std::unique_ptr<QSignalSpy> notices(OfflineNoticeSpy());
         panel->SetCountIndex(2);
-        QCOMPARE(panel->GetLevelColor(2), kDistinctColors.at(5));
-        QCOMPARE(Spin(panel, 2)->value(), 2400);
-        QCOMPARE(panel->GetCurrentLevel(), 2);
-        QCOMPARE(ShownRows(panel), QString("11100000"));
+        QCOMPARE(ShownRows(panel), QString("11111111"));
         QCOMPARE(StoredImage(), before);
-        // The current-level write, the exchange and the count each tell.
-        QCOMPARE(notices->count(), 3);
+        QCOMPARE(notices->count(), 2);
     }
 
     // Counts and current levels outside 0-7 name no row: nothing is exchanged.

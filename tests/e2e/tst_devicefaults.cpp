@@ -19,6 +19,7 @@
 #include "testsupport.h"
 #include "waits.h"
 #include "worker.h"
+#include "writers.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -142,8 +143,8 @@ private slots:
     void aChangeBeforeTheDumpWaitsForIt();
     void aReadSlowerThanThePopupCompletesOnce();
     void aGarbageDumpIsDropped();
-    void aRefusedWriteIsTheOfflineCase_data();
-    void aRefusedWriteIsTheOfflineCase();
+    void aRefusedWriteSaysSoUntilClosed_data();
+    void aRefusedWriteSaysSoUntilClosed();
     void aQuickReplugIsFollowedByAReopen();
     void aMouseCabledWhileItsReceiverOpensIsReadOnItsCable();
 
@@ -313,17 +314,19 @@ void TestDeviceFaults::aGarbageDumpIsDropped()
     QCOMPARE(CacheFileOf(2), cache);
 }
 
-void TestDeviceFaults::aRefusedWriteIsTheOfflineCase_data()
+void TestDeviceFaults::aRefusedWriteSaysSoUntilClosed_data()
 {
     QTest::addColumn<bool>("userCloses");
     QTest::newRow("closed by the user") << true;
-    // Nobody answers the notice: the online poll closes it, the mouse being there.
-    QTest::newRow("closed by the online poll") << false;
+    // Nobody answers the notice at first: the online poll, which closes an
+    // offline notice once the mouse is there, leaves this one open.
+    QTest::newRow("left open by the online poll") << false;
 }
 
-// A write the mouse refuses is the offline case: the notice, the image taken
-// back, and once the device is found again the next change reaches it.
-void TestDeviceFaults::aRefusedWriteIsTheOfflineCase()
+// A write the mouse refuses says so (kind 2) and stays open until the user
+// closes it; the image stays the mouse's, no read is asked, and the next
+// change reaches the mouse.
+void TestDeviceFaults::aRefusedWriteSaysSoUntilClosed()
 {
     QFETCH(bool, userCloses);
     Choose("0xFF14");
@@ -331,15 +334,32 @@ void TestDeviceFaults::aRefusedWriteIsTheOfflineCase()
     const QByteArray before = HidSim::StoredImage("m2");
     QSignalSpy notices(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
     QVERIFY(HidSim::ApplyCommand("failwrite m2"));
+    const int dumps = DumpsDelivered();
     m_closer->SetPaused(!userCloses);
+    bool openAfterPolls = false;
+    QTimer watch;
+    QSignalSpy polls(g_OnlineTimer, &QTimer::timeout);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (userCloses || !modal || polls.count() < 3)
+            return;
+        openAfterPolls = modal->isVisible();
+        watch.stop();
+        m_closer->SetPaused(false);
+    });
+    watch.start(10);
+    polls.clear();
     QTest::mouseClick(PageButton("Button125HZ"), Qt::LeftButton);
     m_closer->SetPaused(false);
+    QCOMPARE(openAfterPolls, !userCloses);
     QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toInt(), kNoticeRefused);
     QCOMPARE(m_closer->seen, QStringList{"MouseOffLine"});
     QCOMPARE(HidSim::StoredImage("m2"), before);
     QCOMPARE(int(ReadImage().ReportRate), int(before[kRateOffset]));
     QVERIFY2(QTest::qWaitFor([] { return Settled() && ImageIsDevicesOwn(); }, TestSupport::kHangGuardMs),
              State().constData());
+    QCOMPARE(DumpsDelivered(), dumps);
 
     QTest::mouseClick(PageButton("Button125HZ"), Qt::LeftButton);
     QCOMPARE(ChangedBytes(before, HidSim::StoredImage("m2")), QList<int>{kRateOffset});

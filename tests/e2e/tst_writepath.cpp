@@ -95,40 +95,6 @@ int CallCount(const char *function)
     return int(HidSim::CallsOf(QLatin1String(function)).size());
 }
 
-// The image the sensor page was last filled from: after a read (on the
-// library's thread), from the cache, after an import or a refused write.
-class FillRecorder : public QObject
-{
-public:
-    FillRecorder()
-    {
-        PostMsg *hub = PostMsg::GetInstance();
-        connect(hub, &PostMsg::SigUpDataLightSensor, this, [this](FlashDataMap image) { Take(image); },
-                Qt::DirectConnection);
-        connect(hub, &PostMsg::SigUpDataSensorUIB, this, [this](FlashDataMap image) { Take(image); },
-                Qt::DirectConnection);
-    }
-    QByteArray Last()
-    {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        return m_last;
-    }
-    void Clear()
-    {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        m_last.clear();
-    }
-
-private:
-    void Take(const FlashDataMap &image)
-    {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        m_last = Bytes(image);
-    }
-    std::mutex m_lock;
-    QByteArray m_last;
-};
-
 // Types `path` into a file dialog as a user does; other dialogs are answered
 // by the watcher (the offline notice with Escape).
 void AnswerFileDialogs(TestSupport::ModalWatcher &watcher, const QString &path)
@@ -203,7 +169,7 @@ private:
         return m_window->DevicePage()->findChild<T *>(QLatin1String(name));
     }
     void ClickRowThenFunction(const char *row, const char *function);
-    // The mouse holds what the pages were last filled from, and so does the image.
+    // The mouse holds what the device state holds, which the pages show.
     void CheckMouseHoldsWhatIsShown(const QString &mouse);
     // The window, with `modal` drawn where it stands, for a person to look at
     // (saved only with VOGM_TEST_SHOTS).
@@ -213,13 +179,11 @@ private:
 
     DialogMain *m_window = nullptr;
     TestSupport::ModalWatcher *m_watcher = nullptr;
-    FillRecorder *m_fills = nullptr;
     QSignalSpy *m_notices = nullptr;
 };
 
 void TestWritePath::initTestCase()
 {
-    m_fills = new FillRecorder;
     m_watcher = new TestSupport::ModalWatcher({}, {"UpDataParam"});
     m_window = new DialogMain;
     m_window->show();
@@ -230,7 +194,6 @@ void TestWritePath::cleanupTestCase()
     delete m_window;
     delete m_notices;
     delete m_watcher;
-    delete m_fills;
 }
 
 void TestWritePath::init()
@@ -243,7 +206,6 @@ void TestWritePath::init()
     HidSim::ClearCallLog();
     m_watcher->seen.clear();
     m_watcher->inspect = nullptr;
-    m_fills->Clear();
     delete m_notices;
     m_notices = new QSignalSpy(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
 }
@@ -316,9 +278,8 @@ void TestWritePath::CheckMouseHoldsWhatIsShown(const QString &mouse)
 {
     QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
-    QVERIFY(!m_fills->Last().isEmpty());
-    QCOMPARE(HidSim::StoredImage(mouse), m_fills->Last());
-    QCOMPARE(Bytes(ReadImage()), m_fills->Last());
+    QVERIFY(!DeviceState::Instance()->NeverRead());
+    QCOMPARE(HidSim::StoredImage(mouse), Bytes(ReadImage()));
 }
 
 // The mouse refuses an imported file: the image, the pages and the mouse stay
@@ -374,8 +335,9 @@ void TestWritePath::aRefusedAssignmentLeavesTheRow()
     CheckMouseHoldsWhatIsShown("m2");
 }
 
-// After a quick replug the program's handle is dead: the mouse refuses the
-// profile switch, so the box goes back to the profile the mouse has.
+// After a quick replug the program's handle is dead: the switch finds it
+// so, opens the mouse anew and switches there, without a notice; the box and
+// the pages show the new profile once it is read.
 void TestWritePath::aProfileOnADeadHandleGoesBack()
 {
     OpenReceiverMouse();
@@ -385,12 +347,11 @@ void TestWritePath::aProfileOnADeadHandleGoesBack()
     QVERIFY(HidSim::ApplyCommand("unplug r4k"));
     QVERIFY(HidSim::ApplyCommand("plug r4k"));
 
-    ShootNextNotice("dead-handle-profile-notice");
     PanelFixture::ChooseItem(profiles, 2);
-    QCOMPARE(profiles->currentIndex(), 0);
-    QCOMPARE(m_notices->count(), 1);
-    QCOMPARE(HidSim::ActiveProfile("m2"), 0);
+    QCOMPARE(m_notices->count(), 0);
+    QCOMPARE(HidSim::ActiveProfile("m2"), 2);
     QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && Settled(); }, TestSupport::kHangGuardMs));
+    QCOMPARE(profiles->currentIndex(), 2);
     QCOMPARE(profiles->currentIndex(), HidSim::ActiveProfile("m2"));
     CheckMouseHoldsWhatIsShown("m2");
     Shot("dead-handle-profile");
@@ -557,7 +518,7 @@ void TestWritePath::aLoweredLevelCountLeavesOldLevelsOrTheExchange()
 
     for (const QString &command : fault)
         QVERIFY(HidSim::ApplyCommand(command));
-    m_watcher->answer = false;  // the notice closes itself once the program finds the mouse there
+    m_watcher->answer = true;  // a refusal's notice stays until it is closed
     PanelFixture::ChooseItem(levels->findChild<QComboBox *>("ChooseEvent"), last);
 
     CheckMouseHoldsWhatIsShown("m3");

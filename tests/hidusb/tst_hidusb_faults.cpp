@@ -91,6 +91,7 @@ private slots:
     void slowAndDroppedReads();
     void aGarbageDumpFailsTheCheckOnce();
     void refusedWritesStoreNothing();
+    void refusedResetsAndOptionsChangeNothing();
     void commandsArmTheFaults_data();
     void commandsArmTheFaults();
     void timingChangesTheRunningWorld();
@@ -226,6 +227,39 @@ void TestHidUsbFaults::refusedWritesStoreNothing()
     QCOMPARE(int(StoredImage("m2")[0x005]), 2);
 }
 
+// A refused reset keeps the settings and announces nothing; a refused option
+// write keeps the receiver's long range and LED record. Each is used up.
+void TestHidUsbFaults::refusedResetsAndOptionsChangeNothing()
+{
+    QVERIFY(Open("r4k"));
+    const QByteArray path = PathOf("r4k");
+    const QByteArray changed = WithByte(StoredImage("m2"), 0x005, 3);
+    QVERIFY(Write(changed));
+    QVERIFY(ApplyCommand("failreset m2 2"));
+    QVERIFY(!UsbServer_SetClearSetting());
+    QVERIFY(!UsbServer_SetClearSetting());
+    QCOMPARE(StoredImage("m2"), changed);
+    QVERIFY(UsbServer_SetClearSetting());
+    QVERIFY(WaitForReports(1));
+    QCOMPARE(Commands(), QList<int>{9});
+    QCOMPARE(StoredImage("m2"), FactoryImage("m2"));
+
+    QVERIFY(ApplyCommand("failoption r4k 2"));
+    DongleRGB record{3, {9, 9, 9, 9, 9, 9, 9, 9, 9}};
+    QVERIFY(!UsbFinderC_SetLongRangeMode(path.constData(), true));
+    QVERIFY(!UsbFinderC_Set4KDongleRGB(path.constData(), &record));
+    unsigned char longRange = 0x73;
+    DongleRGB led{};
+    QVERIFY(UsbFinderC_GetLongRangeMode(path.constData(), &longRange));
+    QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &led));
+    QCOMPARE(int(longRange), 0);
+    QCOMPARE(int(led.Mode), 1);
+    QVERIFY(UsbFinderC_SetLongRangeMode(path.constData(), true));
+    QVERIFY(UsbFinderC_GetLongRangeMode(path.constData(), &longRange));
+    QCOMPARE(int(longRange), 1);
+    QCOMPARE(Commands(), QList<int>{9});
+}
+
 void TestHidUsbFaults::commandsArmTheFaults_data()
 {
     QTest::addColumn<QString>("command");
@@ -236,6 +270,9 @@ void TestHidUsbFaults::commandsArmTheFaults_data()
     QTest::newRow("failwrite") << "failwrite m2" << true;
     QTest::newRow("failwrite 3") << "failwrite m2 3" << true;
     QTest::newRow("failwrite 0") << "failwrite m2 0" << false;
+    QTest::newRow("failreset") << "failreset m2" << true;
+    QTest::newRow("failoption") << "failoption r4k 2" << true;
+    QTest::newRow("failoption of a mouse") << "failoption m2" << false;
     QTest::newRow("slowread without time") << "slowread m2" << false;
     QTest::newRow("garbage of a receiver") << "garbage r4k" << false;
     QTest::newRow("unknown mouse") << "dropread m9" << false;

@@ -412,13 +412,14 @@ void TestMacroLibrary::save_data()
 
     const int done = int(WriteResult::Done);
     const int refused = int(WriteResult::Refused);
+    const int offline = int(WriteResult::Offline);
     QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << false;
     QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << false;
     QTest::newRow("two rows") << QList<int>{5, 2} << "" << QList<int>{2, 5} << QList<int>{done, done} << true
                               << false;
     QTest::newRow("failwrite m2") << QList<int>{3} << "failwrite m2" << QList<int>{3} << QList<int>{refused}
                                   << false << true;
-    QTest::newRow("unplug r4k") << QList<int>{3} << "unplug r4k" << QList<int>{3} << QList<int>{refused} << false
+    QTest::newRow("unplug r4k") << QList<int>{3} << "unplug r4k" << QList<int>{3} << QList<int>{offline} << false
                                 << true;
     // The rows are those holding the macro when the send happens.
     QTest::newRow("row given another macro") << QList<int>{3} << "reassign" << QList<int>{} << QList<int>{}

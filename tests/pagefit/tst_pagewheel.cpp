@@ -48,7 +48,7 @@ constexpr int kMacroFiles = 30;
 
 // What the simulated devices keep: every profile of the mouse, its active
 // profile, and each receiver's long-range and LED state.
-QStringList DeviceState()
+QStringList DevicesAsWorldHasThem()
 {
     QStringList state;
     for (int profile = 0; profile < HidSim::kProfileCount; ++profile)
@@ -180,7 +180,7 @@ Dialog *TestPageWheel::ShowPage(const char *navigationButton)
 int TestPageWheel::SweepAndCheck(QWidget *page, QAbstractScrollArea *area)
 {
     const QStringList controls = ControlValues(page);
-    const QStringList devices = DeviceState();
+    const QStringList devices = DevicesAsWorldHasThem();
     HidSim::ClearCallLog();
     const int moved = SweepWheel(area);
     // A write the wheel set off would have reached the library by now.
@@ -188,7 +188,7 @@ int TestPageWheel::SweepAndCheck(QWidget *page, QAbstractScrollArea *area)
     HidSim::WaitUntilIdle();
     [&] {
         QCOMPARE(WritesLogged(), QStringList());
-        QVERIFY(DeviceState() == devices);
+        QVERIFY(DevicesAsWorldHasThem() == devices);
         QCOMPARE(ControlValues(page), controls);
     }();
     return moved;

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(ImagesSent(), 0);
         QCOMPARE(notices->count(), 1);
         QCOMPARE(ImageByte(offset), imageByte);
-        QVERIFY(Toggle(panel, toggleName)->isChecked());  // not turned back
+        QVERIFY(!Toggle(panel, toggleName)->isChecked());  // back to what the mouse holds
     }
 
     void formTextsAndPictures_data() { addPanelColumns(); }

@@ -297,7 +297,7 @@ private slots:
             {"WriteDpiLevelSwap", [] { return WriteDpiLevelSwap(&kRecordA, &kRecordB, 1, 0, 1); }},
             {"WriteKeyMacro", [] { return WriteKeyMacro(2, &kEntry, Raw(kMacro)); }},
             {"WriteDpiLedMode", [] { return WriteDpiLedMode(0); }},
-            {"CheckDeviceOnline", [] { return CheckDeviceOnline() ? WriteResult::Done : WriteResult::Refused; }},
+            {"CheckDeviceOnline", [] { return CheckDeviceOnline() ? WriteResult::Done : WriteResult::Offline; }},
         };
         for (const auto &writer : writers) {
             QTest::addRow("%s: one notice", writer.first) << writer.second << 0 << 0 << 1;
@@ -319,7 +319,7 @@ private slots:
         const QByteArray imageBefore = Bytes(ReadImage());
         const QByteArray deviceBefore = HidSim::StoredImage(kCableMouse);
 
-        QCOMPARE(write(), WriteResult::Refused);
+        QCOMPARE(write(), WriteResult::Offline);
 
         QCOMPARE(Bytes(ReadImage()), imageBefore);
         QCOMPARE(HidSim::StoredImage(kCableMouse), deviceBefore);
@@ -376,7 +376,7 @@ private slots:
     }
 
     // A refused image is taken back: the image holds the mouse's bytes again,
-    // with one notice; the quiet send says nothing.
+    // with one notice that the mouse did not take it; the quiet send says nothing.
     void aRefusedWriteIsTakenBack_data()
     {
         QTest::addColumn<bool>("quiet");
@@ -398,6 +398,8 @@ private slots:
         QCOMPARE(Bytes(ReadImage()).left(HidSim::kImageSize), stored);
         QCOMPARE(HidSim::StoredImage(kCableMouse), stored);
         QCOMPARE(notices.count(), quiet ? 0 : 1);
+        if (!quiet)
+            QCOMPARE(notices.first().first().toInt(), kNoticeRefused);
     }
 
     // Before the connection's dump is in, a change is held and a read asked
