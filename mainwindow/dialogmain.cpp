@@ -23,6 +23,7 @@
 #include "translucentwindows.h"
 #include "updaterepair.h"
 #include "usbcallbacks.h"
+#include "windowplace.h"
 #include "writers.h"
 
 #include <QAction>
@@ -84,6 +85,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain)
     // program; the close sequences quit explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     TranslucentWindows::Install();
+    WindowPlace::Follow();
     MigrateLanguageIndex();
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // Before the pages exist: changing a window's flags re-parents everything below it.
