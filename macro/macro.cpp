@@ -351,6 +351,7 @@ void Macro::SlotChangeLanguage(int index)
             {QStringLiteral("MacroReal"), StoreTarget(&macroCaptionPrefix)},
             {QStringLiteral("SaveFail"), StoreTarget(&saveFailText)},
             {QStringLiteral("ImportFail"), StoreTarget(&importFailText)},
+            {QStringLiteral("KeyNotAssignable"), StoreTarget(&notAssignableText)},
         });
     }
     const QStringList oldNames = MouseButtonNames();
@@ -1119,6 +1120,9 @@ void Macro::on_StopRecord_clicked()
     ShowIdleLayout();
     g_MacroRecording = 0;
     SetSaveEnabled(true);
+    // Told after the recording, so the keys that close the notice are not recorded.
+    if (recorder.LeftOutAKey())
+        ShowMacroNotice(notAssignableText);
 }
 
 void Macro::SlotSetMacroPage()

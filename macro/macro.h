@@ -254,6 +254,7 @@ private:
     // Notices: Save could not write the file; an import file that cannot be read.
     QString saveFailText;
     QString importFailText;
+    QString notAssignableText;
 
     QIcon pressIcon;
     QIcon releaseIcon;
