@@ -191,6 +191,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The page's notices sit this far left of and above the page's centre.
+    static constexpr int kNoticeDx = -100;
+    static constexpr int kNoticeDy = -50;
+    // The five mouse-button names in the order of the event menu's items 4 to 8.
+    static QStringList MouseButtonNames();
+
     void SetupButtonGroups();
     void ApplyListTheme();
     void ApplyComboTheme();
