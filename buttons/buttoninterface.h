@@ -353,6 +353,8 @@ private:
     // Fills the page lists from the image's first KeyNumber entries and
     // captions their rows.
     void ShowButtons(const FlashDataMap &image);
+    void ShowDefaults();
+    void ShowState();
 
     // The forwarders' common step: a checked click chooses the button's function.
     void ChooseFunctionOf(QAbstractButton *button, bool checked);

@@ -9,6 +9,7 @@
 
 #include "buttontheme.h"
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "connection.h"
 #include "macrofile.h"

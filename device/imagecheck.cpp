@@ -2,6 +2,7 @@
 
 #include "configini.h"
 #include "dpilockcoding.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "keyrecord.h"
 #include "macrorecord.h"

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "eventlisteditor.h"
 #include "foldernames.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "macroexport.h"
 #include "macrofile.h"

@@ -3,7 +3,9 @@
 #include "configini.h"
 #include "connection.h"
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidcallback.h"
 #include "hidusb.h"
 #include "postmsg.h"
@@ -80,7 +82,7 @@ void Worker::StartPassAskedWhileRunning()
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
     ForgetDeviceImage();
-    g_CurrentDevice.Set(SelectInfo);
+    DeviceState::Instance()->Open(SelectInfo);
     g_LoadCacheName.Set(DeviceCacheName(SelectInfo.Cid, SelectInfo.Mid));
     // Open the chosen device on the first pass, not whatever path was current
     // before: the main page's rescan may not have run yet.
@@ -124,18 +126,18 @@ bool Worker::DeviceChanged(const DeviceAllInfo &current) const
            || g_ReloadRequested;
 }
 
+// The state shows the model's cached image, or its defaults without one; the
+// pass waits until the pages have taken it.
 void Worker::FillPagesFromCache()
 {
     FlashDataMap cached{};
-    PostMsg *hub = PostMsg::GetInstance();
-    if (LoadDeviceCache(g_LoadCacheName.Get(), &cached)) {
-        hub->EmitUpDataLightUIButton(cached);
-        hub->EmitUpDataLightLight(cached);
-        hub->EmitUpDataLightSensor(cached);
-        hub->EmitForm();
-    } else {
-        hub->EmitFormReset();
-    }
+    const bool found = LoadDeviceCache(g_LoadCacheName.Get(), &cached);
+    RunOnGuiThread([found, &cached] {
+        if (found)
+            DeviceState::Instance()->TakeCache(cached);
+        else
+            DeviceState::Instance()->TakeDefaults();
+    });
 }
 
 void Worker::run()

@@ -4,6 +4,7 @@
 
 #include "configini.h"
 #include "eventwait.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "keynames.h"
 #include "languagereader.h"

@@ -5,6 +5,7 @@
 #include "configini.h"
 #include "devicecache.h"
 #include "eventwait.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "imagecheck.h"
@@ -166,15 +167,6 @@ bool UpDataParam::WaitForPages()
     return false;
 }
 
-void UpDataParam::SendImageToPages(const FlashDataMap &image)
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    hub->EmitUpDataLightUIA(image);
-    hub->EmitUpDataSensorUIB(image);
-    hub->EmitUpDataButtonUIC(image);
-    hub->EmitFormB();
-}
-
 void UpDataParam::onTimeupDestroy()
 {
     PostMsg::GetInstance()->EmitSetver(kSetverRefresh);
@@ -222,7 +214,7 @@ void UpDataParam::FinishImport()
         // A refused import is taken back, with the pages refilled and the
         // notice shown by the write path; a held one arrives with the read.
         if (WriteWholeImage(image) == WriteResult::Done)
-            SendImageToPages(image);
+            DeviceState::Instance()->TakeImported(image);
         for (int pass = 0; pass < kImportSettlePasses && !abandoned; ++pass)
             WaitProcessingEvents(kPageWaitPassMs);
     } else {
@@ -238,7 +230,7 @@ void UpDataParam::FinishOfflineRead()
     qCDebug(lcTrace) << "x";
     FlashDataMap cached{};
     if (LoadDeviceCache(g_LoadCacheName.Get(), &cached))
-        SendImageToPages(cached);
+        DeviceState::Instance()->TakeCacheFallback(cached);
     CloseAfterWait();
     PostMsg::GetInstance()->EmitMouseOffLineo(kNoticeOffline);
 }

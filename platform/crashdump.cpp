@@ -278,7 +278,10 @@ void WriteLocation(DumpWriter &out, const void *address)
         return;
     }
     const uintptr_t bias = module ? module->l_addr : reinterpret_cast<uintptr_t>(info.dli_fbase);
-    const char *file = info.dli_fname[0] ? info.dli_fname : g_programPath;
+    // The program's own frames name it by its absolute path (dladdr gives the
+    // path it was started by, perhaps relative to a folder since left).
+    const bool isProgram = !info.dli_fname[0] || (module && !module->l_name[0]);
+    const char *file = isProgram && g_programPath[0] ? g_programPath : info.dli_fname;
     const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - bias;
     out.Text(file).Text("+").Hex(offset);
     if (info.dli_sname && info.dli_saddr) {

@@ -3,6 +3,7 @@
 #include "ui_sensor.h"
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "levelini.h"
@@ -136,6 +137,7 @@ Sensor::Sensor(QWidget *parent) : QWidget(parent), ui(new Ui_Sensor())
     // The combo theme gave the box a list of its own; the "Corded" row is hidden in it.
     ModelView = qobject_cast<QListView *>(ui->ModelChoose->view());
     ConnectDeviceSignals();
+    ShowState();
     WheelGuard::InstallOn(this);
 }
 
@@ -145,17 +147,35 @@ Sensor::~Sensor()
     ui = nullptr;
 }
 
+// The device state emits these on the GUI thread after each change.
 void Sensor::ConnectDeviceSignals()
 {
-    // The device side waits in these emits until the page has taken the value.
     PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
-    connect(hub, &PostMsg::SigUpDataLightSensor, this, &Sensor::SlotUpDataSenSorUISensor, blocking);
-    connect(hub, &PostMsg::SigFormReset, this, &Sensor::SlotFormReset, blocking);
-    connect(hub, &PostMsg::SigUpDataReportRate, this, &Sensor::SlotUpDataReportRate, blocking);
-    connect(hub, &PostMsg::SigUpDataDPI, this, &Sensor::SlotUpDataDPI, blocking);
-    connect(hub, &PostMsg::SigUpDataDPILed, this, &Sensor::SlotUpDataDPILed, blocking);
+    connect(hub, &PostMsg::SigUpDataLightSensor, this, &Sensor::SlotUpDataSenSorUISensor);
+    connect(hub, &PostMsg::SigFormReset, this, &Sensor::SlotFormReset);
+    connect(hub, &PostMsg::SigUpDataReportRate, this, &Sensor::SlotUpDataReportRate);
+    connect(hub, &PostMsg::SigUpDataDPI, this, &Sensor::SlotUpDataDPI);
+    connect(hub, &PostMsg::SigUpDataDPILed, this, &Sensor::SlotUpDataDPILed);
     connect(hub, &PostMsg::SigUpDataSensorUIB, this, &Sensor::SlotUpDataSenSorUIB);
+}
+
+// A page built late shows what the device state holds, as its last whole
+// image showed it (without a word to the wait popup, which counted this page
+// as filled while it was not built).
+void Sensor::ShowState()
+{
+    const DeviceState *state = DeviceState::Instance();
+    switch (state->LastWhole()) {
+    case DeviceState::Whole::Read:
+    case DeviceState::Whole::HandedOver:
+        FillFromImage(state->Image(), false);
+        break;
+    case DeviceState::Whole::Defaults:
+        SlotFormReset();
+        break;
+    case DeviceState::Whole::None:
+        break;
+    }
 }
 
 // ---- theme, texts, files ----------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"
 #include "macrofile.h"
@@ -138,16 +140,15 @@ void TestButtonCaptions::cleanup()
 void TestButtonCaptions::FillFromMouse(const FlashDataMap &image)
 {
     g_ButtonFilled = 0;
-    std::thread device([image] { PostMsg::GetInstance()->EmitUpDataLightUIButton(image); });
-    QVERIFY(TestSupport::WaitFor([] { return g_ButtonFilled == 1; }));
-    device.join();
+    QVERIFY(TestSupport::HandOverFromDeviceThread([image] { DeviceState::Instance()->TakeCache(image); }));
+    QCOMPARE(int(g_ButtonFilled), 1);
 }
 
 void TestButtonCaptions::ResetFromWorker()
 {
     std::atomic<bool> done{false};
     std::thread worker([&done] {
-        PostMsg::GetInstance()->EmitFormReset();
+        RunOnGuiThread([] { DeviceState::Instance()->TakeDefaults(); });
         done = true;
     });
     QVERIFY(TestSupport::WaitFor([&done] { return done.load(); }));
@@ -445,33 +446,27 @@ void TestButtonCaptions::resetShowsTheDefaults()
 
 void TestButtonCaptions::shownImage()
 {
-    delete m_page;  // a page that has not been filled yet
+    delete m_page;  // a page built while no image of the chosen mouse exists
+    DeviceState::Instance()->Open(g_CurrentDevice.Get());
     m_page = new Buttoninterface(nullptr);
     QVERIFY(!m_page->ShownImage());
 
-    // Offline with the cache shown: the cached image, whatever the program's image holds.
+    // Offline with the cache shown: the cached image, which the state holds.
     FlashDataMap cached = m_factory;
     cached.ReportRate = 0x20;
-    StoreImage(FlashDataMap{});
     g_DeviceOnline = 0;
     FillFromMouse(cached);
     QVERIFY(m_page->ShownImage());
     QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x20));
 
-    // Online, with the mouse's whole image read: the program's image, changes included.
-    FlashDataMap live = m_factory;
+    // A change the mouse took: the state's image, changes included.
+    FlashDataMap live = cached;
     live.ReportRate = 0x40;
-    StoreImage(live);
-    g_DeviceOnline = 1;
-    g_DeviceDataReady = 1;
-    QVERIFY(ImageIsDevicesOwn());
+    DeviceState::Instance()->TakeWritten(live);
     QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x40));
-    g_DeviceOnline = 0;
-    QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x20));
-    // Another mouse chosen: the program's image is not its own until its dump arrives.
-    g_DeviceOnline = 1;
-    ForgetDeviceImage();
-    QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x20));
+    // Another mouse chosen: until an image of it exists there is nothing of it to show.
+    DeviceState::Instance()->Open(g_CurrentDevice.Get());
+    QVERIFY(!m_page->ShownImage());
 }
 
 VOGM_TEST_MAIN(TestButtonCaptions)

@@ -9,6 +9,7 @@
 #include "buttonpagesuite.h"
 #include "devicecache.h"
 #include "firekey.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "languagetags.h"
@@ -295,7 +296,7 @@ void TestPageTexts::loadDrawsCaptionsAndProfilesAgain()
     QFETCH(bool, cached);
     StoreLanguage(1);
     MakePage();
-    m_page->SlotUpDataButtonUIButton(MouseButtonsImage());
+    DeviceState::Instance()->TakeCache(MouseButtonsImage());
     QCOMPARE(Button("FireKey")->text(), QString::fromUtf8("左键"));
     QCOMPARE(Button("BackMusic")->text(), QString::fromUtf8("DPI循环"));
     m_page->SlotUpDataConfigUI(4, 2, false);
@@ -327,13 +328,11 @@ void TestPageTexts::captionsComeFromTheShownImage()
 {
     StoreLanguage(1);
     MakePage();
-    // The mouse is away: the rows show the model's cache, while the program's
-    // own image holds zeros.
+    // The mouse is away: the rows show the model's cache, which the state holds.
     const FlashDataMap cache = MouseButtonsImage();
     QVERIFY(SaveDeviceCache(kCacheName, cache));
     g_LoadCacheName.Set(kCacheName);
-    m_page->SlotUpDataButtonUIButton(cache);
-    StoreImage(FlashDataMap{});
+    DeviceState::Instance()->TakeCache(cache);
     QVERIFY(QDir().mkpath(MacroFile::Folder()));
     QFile macro(MacroFile::Folder() + "/M.ini");
     QVERIFY(macro.open(QIODevice::WriteOnly) && macro.write("254\n0x04 1 0\n10ms\n0x04 1 1\n") > 0);

@@ -11,6 +11,7 @@
 #include "devicetiles.h"
 #include "mytoolbuttonenter.h"
 #include "worldfixtures.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -563,13 +564,11 @@ void TestWholeMouse::exportShowsTheRowsImage()
     const QString path = dir.filePath("cache.bin");
     ModalHandler modals([&](QWidget *modal) { AnswerFileDialog(modal, path); });
 
-    // The mouse is away and the page shows the model's cache; the program's
-    // own image holds nothing.
+    // The mouse is away and the page shows the model's cache, which the state holds.
     PanelFixture::UnplugMouse();
     g_DeviceOnline = 0;
     const FlashDataMap cached = PatternImage();
-    m_page->SlotUpDataButtonUIButton(cached);
-    StoreImage(FlashDataMap{});
+    DeviceState::Instance()->TakeCache(cached);
     QTest::mouseClick(Button("OutputData"), Qt::LeftButton);
     QCOMPARE(modals.classes, QStringList{"QFileDialog"});
     QCOMPARE(ReadAll(path).mid(36), Bytes(cached));

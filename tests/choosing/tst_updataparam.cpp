@@ -2,6 +2,7 @@
 #include "choosingkit.h"
 #include "configini.h"
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -128,13 +129,12 @@ void TestUpDataParam::init()
     g_DeviceOnline = 1;
     SetPagesFilled(false);
     m_before = MarkedImage(0x77);
-    StoreImage(m_before);
     const QByteArray path = HidSim::PathOf(QLatin1String(kMouse));
     UsbServerC_Start(path.constData(), path.constData(), NoReports);
     // As after the connection's whole read: the image is the mouse's own.
     SetCurrentPath(path);
     BeginConnection(g_CurrentDevice.Get(), path);
-    NoteDumpTaken(OpenedConnection().serial);
+    DeviceState::Instance()->TakeDump(OpenedConnection().serial, m_before);
     HidSim::ResetWriteStats();
     m_recorder = std::make_unique<HubRecorder>();
 }
@@ -337,8 +337,11 @@ void TestUpDataParam::offlineReadFillsFromTheCacheThenWarns()
     QCOMPARE(names, (QStringList{"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB", "SigUpDataButtonUIC",
                                  "SigFormB", "closed", "SigMouseOffLineo(0)"}));
     QCOMPARE(m_recorder->images.first(), ImageBytes(cached));
-    // The pages show the cached image; the working image stays as it was.
-    QCOMPARE(ImageBytes(ReadImage()), ImageBytes(m_before));
+    // The pages show the cached image, which is the state's now, and not
+    // the mouse's own: a change waits for the mouse's read.
+    QCOMPARE(ImageBytes(ReadImage()), ImageBytes(cached));
+    QCOMPARE(DeviceState::Instance()->ImageOrigin(), DeviceState::Origin::Cache);
+    QVERIFY(!ImageIsDevicesOwn());
 
     // Without a cache file only the notice follows; a damaged one counts as none.
     QVERIFY(QFile::remove(DeviceCacheFolder() + QLatin1Char('/') + QLatin1String(kCableCacheName)));

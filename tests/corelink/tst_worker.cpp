@@ -1,4 +1,5 @@
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "signalrecorder.h"
 #include "testsupport.h"
@@ -198,16 +199,18 @@ void TestWorker::offlineDeviceFillsFromTheCache()
     cached.Reserved[0] = 0x5A;
     cached.Macros[15][591] = 0x77;
     QVERIFY(SaveDeviceCache(DeviceCacheName(18, 3), cached));
-    FlashDataMap working{};
-    working.ReportRate = 0x01;
-    StoreImage(working);
+    FlashDataMap previous{};
+    previous.ReportRate = 0x01;
+    StoreImage(previous);
 
     Select(Entry("r8k", 3, 5));
     RunPass();
     const QStringList names = m_recorder->Names();
     QCOMPARE(names, (QStringList{"SigUpDataLightUIButton", "SigUpDataLightLight", "SigUpDataLightSensor", "SigForm"}));
     QVERIFY(std::memcmp(&m_recorder->lastSensorImage, &cached, sizeof cached) == 0);
-    QCOMPARE(int(ReadImage().ReportRate), 0x01);
+    // The state shows the cached image, not as the mouse's own.
+    QCOMPARE(int(ReadImage().ReportRate), 0x20);
+    QCOMPARE(DeviceState::Instance()->ImageOrigin(), DeviceState::Origin::Cache);
     QCOMPARE(int(g_WaitOnline), 1);
     QCOMPARE(Opens().size(), 1);
     QCOMPARE(int(g_DeviceDataReady), 0);

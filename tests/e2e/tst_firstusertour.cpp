@@ -205,9 +205,13 @@ void TestFirstUserTour::aFirstUsersTour()
     QCOMPARE(MouseVersionRecorded("2"), QString("v1.2"));
     Dialog *page = window->DevicePage();
     QWindow *keyboard = window->windowHandle();
-    // The read ends with the receiver's own options on the settings page.
+    // The read ends with the receiver's own options, which the settings page
+    // shows when it is first opened.
+    QVERIFY(!page->BuiltPage(Dialog::kSettingsPage));
+    Click(page, "FormSetting");
     QVERIFY(!page->findChild<FormSetting *>()->findChild<QCheckBox *>("ReUntil")->isHidden());
     QVERIFY(page->findChild<FormSetting *>()->findChild<QCheckBox *>("ReUntil")->isChecked());
+    Click(page, "ButtonMain");
 
     // ---- 2. a recorded macro ---------------------------------------------------------------
     Click(page, "MacroButton");

@@ -7,7 +7,9 @@
 #include "dialog.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "buttoninterface.h"
@@ -44,6 +46,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QtTest>
 #include <atomic>
 #include <cstddef>
@@ -399,28 +402,23 @@ void TestWritePath::aStaleBatteryReportNeverShows()
 {
     OpenReceiverMouse();
     auto *level = Child<QLabel>("label_2");
-    std::atomic<bool> switchOnce{true};
-    // Runs on the library's thread before the page's slot is reached.
-    const auto hook = connect(
-        PostMsg::GetInstance(), &PostMsg::SigBattery, this,
-        [&switchOnce](bool, int, bool, quint64) {
-            if (!switchOnce.exchange(false))
-                return;
-            QMetaObject::invokeMethod(qApp, [] { ForgetDeviceImage(); }, Qt::BlockingQueuedConnection);
-        },
-        Qt::DirectConnection);
-    // The page's own connection was made before this one: move it behind.
     Dialog *page = m_window->DevicePage();
-    disconnect(PostMsg::GetInstance(), &PostMsg::SigBattery, page, &Dialog::SlotBattery);
-    connect(PostMsg::GetInstance(), &PostMsg::SigBattery, page, &Dialog::SlotBattery, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(page, "ShowNoBattery");
+    const BatteryState before = DeviceState::Instance()->Battery();
+    QVERIFY(before.level != 17);
+    QCOMPARE(WaitingGuiWork(), 0);
 
-    QVERIFY(HidSim::SetBattery("m2", 80, false));
-    QVERIFY(QTest::qWaitFor([&switchOnce] { return !switchOnce.load(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::SetBattery("m2", 17, false));
+    // The report waits for the GUI thread, which serves no event meanwhile.
+    QDeadlineTimer guard(TestSupport::kHangGuardMs);
+    while (WaitingGuiWork() == 0 && !guard.hasExpired())
+        QThread::msleep(1);
+    QCOMPARE(WaitingGuiWork(), 1);
+    ForgetDeviceImage();
     QVERIFY(HidSim::WaitUntilIdle());
     QCoreApplication::processEvents();
-    disconnect(hook);
     QCOMPARE(level->text(), QString());
+    QCOMPARE(DeviceState::Instance()->Battery().level, before.level);
     QVERIFY(!ImageIsDevicesOwn());
 }
 

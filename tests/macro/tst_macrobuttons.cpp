@@ -6,6 +6,7 @@
 #include "buttoninterface.h"
 #include "configini.h"
 #include "dialog.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macro.h"

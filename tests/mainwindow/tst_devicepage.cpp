@@ -6,7 +6,9 @@
 #include "connection.h"
 #include "devicecache.h"
 #include "devicesession.h"
+#include "devicestate.h"
 #include "dialog.h"
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "mainwindowkit.h"
@@ -196,16 +198,12 @@ QStringList RecordedMessages()
 }
 }  // namespace
 
-// The frame owns the worker: closing it while a pass waits in a blocking
-// emit to its button page lets the pass end first.
+// The frame owns the worker: closing it while a pass waits for the GUI
+// thread to take its result lets the pass end first.
 void TestDevicePage::destructorReleasesAWaitingWorkerPass()
 {
-    // Offline, with no cached image: the pass asks the pages to reset and
-    // waits in that blocking emit until the GUI thread serves it.
-    std::atomic<bool> emitted{false};
-    QObject watcher;
-    const auto watch = connect(PostMsg::GetInstance(), &PostMsg::SigFormReset, &watcher,
-                               [&emitted] { emitted = true; }, Qt::DirectConnection);
+    // Offline, with no cached image: the pass hands the defaults to the
+    // state and waits until the GUI thread has taken them.
     MakePage();  // shown: the button page is built
     SetCurrentPath("no-such-device");
     DeviceAllInfo gone;
@@ -218,10 +216,9 @@ void TestDevicePage::destructorReleasesAWaitingWorkerPass()
     QVERIFY(worker);
     worker->start();
     // No event is processed from here on, so the pass stays parked.
-    for (int i = 0; i < 5000 && !emitted; ++i)
+    for (int i = 0; i < 5000 && WaitingGuiWork() == 0; ++i)
         QThread::msleep(1);
-    QVERIFY(emitted);
-    QThread::msleep(20);
+    QCOMPARE(WaitingGuiWork(), 1);
     QVERIFY(worker->isRunning());
 
     {
@@ -237,7 +234,6 @@ void TestDevicePage::destructorReleasesAWaitingWorkerPass()
     const QStringList messages = RecordedMessages();
     QVERIFY2(messages.filter("did not end").isEmpty(), qPrintable(messages.join('\n')));
     QCOMPARE(g_Worker, nullptr);
-    disconnect(watch);
     g_SessionActive = 0;
     g_WaitOnline = 0;
     QTRY_VERIFY(worker.isNull());  // deleted once the event loop runs
@@ -277,7 +273,7 @@ void TestDevicePage::battery()
     const auto report = [](bool charging, int level, bool withPercent, quint64 serial) {
         std::atomic<bool> returned{false};
         std::thread reporter([&] {
-            PostMsg::GetInstance()->EmitBattery(charging, level, withPercent, serial);
+            RunOnGuiThread([&] { DeviceState::Instance()->TakeBattery(serial, level, charging, withPercent); });
             returned = true;
         });
         QVERIFY(TestSupport::WaitFor([&] { return returned.load(); }));

@@ -5,6 +5,7 @@
 
 #include "configini.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "match.h"

@@ -5,6 +5,7 @@
 // shows or writes is left alone.
 #include "configini.h"
 #include "dpilockcoding.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "imagecheck.h"
 #include "profileandfileactions.h"

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "macrolibrary.h"
@@ -19,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace TestSupport {
@@ -260,3 +263,15 @@ bool RunThisProgramAgain(const char *variable, int timeoutMs, QByteArray *output
 }
 
 }  // namespace TestSupport
+
+bool TestSupport::HandOverFromDeviceThread(const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        RunOnGuiThread(work);
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, kHangGuardMs);
+    device.join();
+    return returned;
+}

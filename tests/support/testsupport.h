@@ -157,6 +157,11 @@ private:
     QTimer m_timer;
 };
 
+// Hands `work` to the GUI thread from a thread of its own, as the data
+// callback and the worker hand their results to the device state, and serves
+// the GUI thread's events until the hand-over has returned.
+bool HandOverFromDeviceThread(const std::function<void()> &work);
+
 // Runs this test program again as a new process with `variable` set to 1 in
 // its environment (its main() then runs the next run's test class); true when
 // it ended with exit code 0. `output` receives what it printed.

@@ -20,6 +20,7 @@
 #include "dialog.h"
 #include "dialogmain.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -232,7 +233,7 @@ void Sweep::SettingsPage()
     bar->setValue(0);
     // Pairing asks first, then shows its progress.
     ShootModals(page, [&] { Click(page, "pushButton_2"); }, {{"RePair", "NewHong"}});
-    UpDateRepair *repair = SharedRepairDialog();
+    UpDateRepair *repair = m_window->RepairDialog();
     repair->move(m_window->geometry().center() - repair->rect().center());
     repair->ResetUi();
     repair->show();

@@ -1,6 +1,7 @@
 // The per-user image cache: names, the file format, the round trip, files
 // that are not whole, and saves that fail part-way.
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "testsupport.h"
 #include "worldfixtures.h"

@@ -2,6 +2,7 @@
 // writer changes, that the mouse gets the whole image once, the offline path
 // with its notice, and indices outside the image.
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "postmsg.h"
@@ -259,14 +260,14 @@ private slots:
         QCOMPARE(notices.count(), 0);
     }
 
-    // Both records may point into the image itself: a true exchange.
+    // Both records may be the image's own two slots: a true exchange.
     void swapTakesBothRecordsBeforeWriting()
     {
         FlashDataMap image = BaseImage();
         image.DpiLevels[1] = kRecordA;
         image.DpiLevels[4] = kRecordB;
         StoreImage(image);
-        QCOMPARE(WriteDpiLevelSwap(&g_FlashDataMap.DpiLevels[1], &g_FlashDataMap.DpiLevels[4], 1, 4, 2), WriteResult::Done);
+        QCOMPARE(WriteDpiLevelSwap(&image.DpiLevels[1], &image.DpiLevels[4], 1, 4, 2), WriteResult::Done);
         const FlashDataMap after = ReadImage();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(&after.DpiLevels[4]), 6),
                  QByteArray(reinterpret_cast<const char *>(&kRecordA), 6));
