@@ -7,9 +7,6 @@
 #include <set>
 #include <string>
 
-FlashDataMap g_FlashDataMap{};
-std::mutex g_ImageLock;
-Guarded<DeviceAllInfo> g_CurrentDevice;
 static const char kEmptyPath[] = "";
 std::atomic<const char *> g_CurrentPath{kEmptyPath};
 Guarded<QString> g_LoadCacheName;
@@ -22,18 +19,6 @@ QList<DeviceAllInfo> g_PageDevices;
 QList<DeviceAllInfo> g_PageDevicesCopy;
 QList<int> g_DefaultMacroKeys;
 int g_ShowBatteryValue = 0;
-
-FlashDataMap ReadImage()
-{
-    std::lock_guard<std::mutex> lock(g_ImageLock);
-    return g_FlashDataMap;
-}
-
-void StoreImage(const FlashDataMap &image)
-{
-    std::lock_guard<std::mutex> lock(g_ImageLock);
-    std::memcpy(&g_FlashDataMap, &image, sizeof(FlashDataMap));
-}
 
 const char *InternedPath(const QByteArray &path)
 {
@@ -50,22 +35,6 @@ void SetCurrentPath(const QByteArray &path)
     g_CurrentPath = InternedPath(path);
 }
 
-static DongleRGB g_DongleRgbStorage{};
-DongleRGB *const g_DongleRgb = &g_DongleRgbStorage;
-static std::mutex g_DongleRgbLock;
-
-DongleRGB ReadDongleRgb()
-{
-    std::lock_guard<std::mutex> lock(g_DongleRgbLock);
-    return g_DongleRgbStorage;
-}
-
-void StoreDongleRgb(const DongleRGB &record)
-{
-    std::lock_guard<std::mutex> lock(g_DongleRgbLock);
-    g_DongleRgbStorage = record;
-}
-unsigned char g_BatteryStatus[4] = {0, 0, 0, 0};
 unsigned char g_StatusChanges[7] = {0, 0, 0, 0, 0, 0, 0};
 unsigned char g_AddressBuffer[16] = {0};
 unsigned char g_TileAddressBuffer[16] = {0x31};
@@ -94,8 +63,3 @@ const QString g_AppName = QString::fromLatin1(Paths::kProductTitle);
 const QString g_DialogMainTitle = QString::fromLatin1(Paths::kProductTitle);
 const QString g_ProductName = QString::fromLatin1(Paths::kProductTitle);
 
-std::atomic<bool> g_UpdateBusy{false};
-std::atomic<bool> g_RepairRunning{false};
-std::atomic<bool> g_ReceiverUpdateFound{false};
-std::atomic<bool> g_MouseUpdateFound{false};
-UpDateRepair *g_UpDateRepair = nullptr;

@@ -3,13 +3,11 @@
 // the one-field writers. Created before main runs and never destroyed.
 //
 // Threads: the GUI thread, the Worker thread and the device library's delivery
-// thread all touch this state. One-byte flags are std::atomic. The settings
-// image g_FlashDataMap is copied in and out under g_ImageLock (see ImageLock
-// below); the current device record and the cache names are Guarded values,
-// read and written only as whole copies under their own lock. No such lock is
-// ever held across a PostMsg emit or a library call, because a
-// blocking-queued emit waits for the GUI thread, which may itself be waiting
-// for the lock.
+// thread all touch this state. One-byte flags are std::atomic; the cache
+// names are Guarded values, read and written only as whole copies under their
+// own lock. No such lock is ever held across a PostMsg emit or a library
+// call. What the pages show of the open device (its image, record, battery,
+// receiver options, versions) is the device state's (device/devicestate.h).
 
 #include "deviceallinfo.h"
 #include "flashdatamap.h"
@@ -25,7 +23,6 @@
 
 class QTimer;
 class Worker;
-class UpDateRepair;
 
 // A value that several threads share: it is only ever copied out whole
 // (Get), replaced whole (Set) or changed in place by a short function that
@@ -56,15 +53,7 @@ private:
     T m_value{};
 };
 
-// --- The device and its image ---
-extern FlashDataMap g_FlashDataMap;
-// Guards copies of g_FlashDataMap; see the rule above. A std::mutex, so that
-// thread checkers see every hand-over of the image.
-extern std::mutex g_ImageLock;
-// The selected device: written by the GUI thread (selection, rescans) and the
-// worker (Online); the data callback works on the snapshot taken when the
-// connection opened (connection.h) and hands FirmwareVersion to the GUI thread.
-extern Guarded<DeviceAllInfo> g_CurrentDevice;
+// --- The device ---
 // The path handed to every library call that takes one. It only ever points
 // at text that lives for the whole run (a path the library interned, or one
 // interned by SetCurrentPath), so a reader may use it while it is replaced.
@@ -80,10 +69,6 @@ extern QList<DeviceAllInfo> g_PageDevicesCopy;
 extern QList<int> g_DefaultMacroKeys;
 extern int g_ShowBatteryValue;
 
-// Copies the image out of / into g_FlashDataMap under g_ImageLock.
-FlashDataMap ReadImage();
-void StoreImage(const FlashDataMap &image);
-
 // Keeps `path` for the rest of the run (one copy per distinct text) and
 // points g_CurrentPath at it.
 void SetCurrentPath(const QByteArray &path);
@@ -91,14 +76,6 @@ void SetCurrentPath(const QByteArray &path);
 const char *InternedPath(const QByteArray &path);
 
 // --- Buffers handed to the library (owned for the whole run) ---
-// The receiver-light record: the data callback fills it from the receiver and
-// the settings page changes its mode, so both copy it out and in whole under
-// its own lock (never held across a library call or an emit). SigRGBValue
-// hands the pointer to a slot that reads it while the emitter waits.
-extern DongleRGB *const g_DongleRgb;
-DongleRGB ReadDongleRgb();
-void StoreDongleRgb(const DongleRGB &record);
-extern unsigned char g_BatteryStatus[4];
 extern unsigned char g_StatusChanges[7];
 extern unsigned char g_AddressBuffer[16];
 extern unsigned char g_TileAddressBuffer[16];
@@ -131,9 +108,3 @@ extern const QString g_AppName;
 extern const QString g_DialogMainTitle;
 extern const QString g_ProductName;
 
-// --- What the firmware update shares with the rest of the program ---
-extern std::atomic<bool> g_UpdateBusy;
-extern std::atomic<bool> g_RepairRunning;
-extern std::atomic<bool> g_ReceiverUpdateFound;
-extern std::atomic<bool> g_MouseUpdateFound;
-extern UpDateRepair *g_UpDateRepair;  // null until the settings page exists

@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "terminationsignal.h"
 #include "testhooks.h"
+#include "updaterun.h"
 
 #include <QApplication>
 
@@ -18,7 +19,8 @@ int main(int argc, char **argv)
     return Startup::Run<QApplication>(
         argc, argv,
         [] {
-            auto *window = new DialogMain;
+            // The firmware run of the whole program, handed to every view of it.
+            auto *window = new DialogMain(new UpdateRun);
             TestHooks::ReportFirstShow(window);
             // SIGTERM and SIGINT take the close button's road.
             TerminationSignal::CloseOnRequest(window);

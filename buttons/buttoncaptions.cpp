@@ -9,9 +9,10 @@
 
 #include "configini.h"
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "keylabels.h"
-#include "macrofile.h"
+#include "macrolibrary.h"
 #include "postmsg.h"
 #include "sleeptime.h"
 
@@ -41,11 +42,11 @@ int ModelKeyNumber()
 
 std::optional<FlashDataMap> Buttoninterface::ShownImage() const
 {
-    if (!Model.HoldsSettings())
+    // The model's defaults, shown while no image of the mouse exists, are no
+    // settings of it.
+    if (!Model.HoldsSettings() || DeviceState::Instance()->NeverRead())
         return std::nullopt;
-    if (g_DeviceOnline && g_DeviceDataReady && ImageIsDevicesOwn())
-        return ReadImage();
-    return Model.Image();
+    return ReadImage();
 }
 
 // ---- captions ---------------------------------------------------------------------
@@ -83,18 +84,12 @@ int Buttoninterface::CaptionKeyCount(int count)
 
 void Buttoninterface::FollowMacroRow(int button, const FlashDataMap &image)
 {
-    const QString name = Function::MacroNameOf(image.Macros[button]);
-    // A name from the mouse or an import becomes a file name only when it is
-    // safe as one; "" or "../x" touch no file and reach no editor.
-    if (!IsSafeMacroName(name))
-        return;
     // A macro saved but not yet on the mouse keeps its file, which goes to
     // the mouse once the fill is over.
-    if (HoldsPendingMacro(name)) {
-        QTimer::singleShot(0, this, [this, button, name] { SendSavedMacro(button, name); });
+    if (MacroLibrary::Instance()->FromMouse(image, button) != MacroLibrary::FromMouseResult::Pending)
         return;
-    }
-    PostMsg::GetInstance()->EmitButtonToMacro(image, button);
+    const QString name = Function::MacroNameOf(image.Macros[button]);
+    QTimer::singleShot(0, this, [this, button, name] { SendSavedMacro(button, name); });
 }
 
 // ---- fills ------------------------------------------------------------------------
@@ -147,6 +142,13 @@ void Buttoninterface::SlotFormResetButton()
     g_ButtonRefreshing = 1;
     ShowMousePicture();
     PostMsg::GetInstance()->EmitMouseIndex(0);
+    ShowDefaults();
+    PostMsg::GetInstance()->EmitLightToFrom(SleepTime::SecondsOfCode(SleepTime::CodeOfItem(SleepTime::kDefaultItem)));
+    g_ButtonRefreshing = 0;
+}
+
+void Buttoninterface::ShowDefaults()
+{
     ui->stackedWidget->setCurrentWidget(ui->page);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     // The rows show the defaults rather than the previous mouse's functions.
@@ -155,6 +157,33 @@ void Buttoninterface::SlotFormResetButton()
     for (int row = 0; row < kRows; ++row)
         ShowCaption(ButtonAssignments::DeviceOfRow(row), *Model.FunctionOfRow(row));
     ui->DebunceButton->SetCurrentIndex(kResetDebounceIndex);
-    PostMsg::GetInstance()->EmitLightToFrom(SleepTime::SecondsOfCode(SleepTime::CodeOfItem(SleepTime::kDefaultItem)));
-    g_ButtonRefreshing = 0;
+}
+
+// A page built late shows what the device state holds, as its last whole
+// image showed it (the other pages read the state themselves, and the wait
+// popup counted this page as filled while it was not built).
+void Buttoninterface::ShowState()
+{
+    const DeviceState *state = DeviceState::Instance();
+    const uint8_t filling = g_ButtonRefreshing.exchange(1);
+    switch (state->LastWhole()) {
+    case DeviceState::Whole::Read:
+    case DeviceState::Whole::HandedOver: {
+        const FlashDataMap image = state->Image();
+        SensorName = CurrentSensorName();
+        ShowButtons(image);
+        if (image.DebounceTime <= DebounceTime::kMaxMs)
+            ui->DebunceButton->SetCurrentIndex(image.DebounceTime);
+        break;
+    }
+    case DeviceState::Whole::Defaults:
+        ShowDefaults();
+        break;
+    case DeviceState::Whole::None:
+        break;
+    }
+    g_ButtonRefreshing = filling;
+    const ProfileState profiles = state->Profiles();
+    if (profiles.known)
+        SlotUpDataConfigUI(profiles.total, profiles.selected, profiles.enabled);
 }

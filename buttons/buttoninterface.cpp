@@ -5,6 +5,7 @@
 #include "buttontheme.h"
 #include "configini.h"
 #include "firstshow.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "pagebackground.h"
@@ -77,16 +78,14 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     ReadSensorDefinitions();
     ApplyButtonSheets();
 
-    // The device side waits in the blocking emits until the page has taken them.
-    const auto blocking = Qt::BlockingQueuedConnection;
-    connect(hub, &PostMsg::SigUpDataLightUIButton, this, &Buttoninterface::SlotUpDataButtonUIButton, blocking);
-    connect(hub, &PostMsg::SigUpDataConfigUI, this, &Buttoninterface::SlotUpDataConfigUI, blocking);
+    // The device state emits these on the GUI thread, after each change.
+    connect(hub, &PostMsg::SigUpDataLightUIButton, this, &Buttoninterface::SlotUpDataButtonUIButton);
+    connect(hub, &PostMsg::SigUpDataConfigUI, this, &Buttoninterface::SlotUpDataConfigUI);
     connect(hub, &PostMsg::SigUpDataButtonUIC, this, &Buttoninterface::SlotUpDataButtonUIB);
     connect(hub, &PostMsg::SigAddMacroButton, this, &Buttoninterface::SlotAddMacroButton);
     connect(hub, &PostMsg::SigDeleteMacroButton, this, &Buttoninterface::SlotDeleteMacroButton);
-    connect(hub, &PostMsg::SigUpDataMacro, this, &Buttoninterface::SlotUpDataMacro);
     connect(hub, &PostMsg::SigMacroRename, this, &Buttoninterface::SlotMacroRename);
-    connect(hub, &PostMsg::SigFormReset, this, &Buttoninterface::SlotFormResetButton, blocking);
+    connect(hub, &PostMsg::SigFormReset, this, &Buttoninterface::SlotFormResetButton);
 
     ui->stackedWidget->setCurrentWidget(ui->page);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
@@ -98,14 +97,14 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     ApplyBoxSheets();
     // Nothing to export before the first fill.
     ui->OutputData->setEnabled(false);
+    ShowState();
     WheelGuard::InstallOn(this);
 }
 
 Buttoninterface::~Buttoninterface()
 {
-    // The library's thread or a worker pass may be parked in a blocking emit
-    // to this page: take no new ones, and release those already queued
-    // (deleting a queued blocking call wakes its emitter).
+    // Take no further hub signals, and drop the calls already queued for
+    // this page.
     PostMsg::GetInstance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     delete ui;

@@ -19,11 +19,12 @@
 // returns the mouse to its factory settings; the settings the rows show are
 // exported to a file, and a file is handed to the wait popup for import.
 //
-// Macros: the page lists the files of the macro folder on the macro list
+// Macros: the page lists the macro library's files on the macro list
 // (MacroPanel); choosing one builds the device's macro record from the file and
 // writes it with the entry {6, button, loop code}. The macro editor's
-// deletions, new names and saves find their rows in the model: entries of a
-// macro whose record carries the macro's name.
+// deletions and new names find their rows in the model: entries of a macro
+// whose record carries the macro's name. A saved macro is sent by the library
+// (macrolibrary.h), which looks its rows up in the mouse's image.
 //
 // The form's widgets are connected by the constructor, not by object name:
 // the function buttons through one table (button -> Function) to
@@ -87,10 +88,10 @@ public:
     // Captions the row of device button `button` (0-5) with the function of
     // the entry (type, param1, param2) and the records of `image`; entries
     // without a caption leave the row as it is. A macro entry also hands the
-    // device's record to the macro editor (SigButtonToMacro), which writes the
-    // macro's file from it, when its name is a safe file name; for a macro
-    // saved but not yet on the mouse the saved file is sent to the button
-    // instead, once the fill is over.
+    // device's record to the macro library, which writes the macro's file
+    // from it when its name is a safe file name; for a macro saved but not
+    // yet on the mouse the saved file is sent to the button instead, once the
+    // fill is over.
     void ShowButtonFunction(int button, int type, int param1, int param2, const FlashDataMap &image);
 
     // Clears every highlight of the detail lists (the macro list included).
@@ -161,16 +162,9 @@ public:
         NoFile,         // the macro's file is missing or unreadable
         TooManyEvents,  // the file is over the record's limits (see MacroFile::Load)
     };
-    // The device record of macro `name` from its file; `record` is set only
-    // when the result is Built.
-    MacroBuild BuildMacroRecord(const QString &name, MacroRecord *record) const;
-    // The first word of the first line of the macro's file, without its line
-    // end ("" for a first line without a word); "0" without a readable,
-    // non-empty file.
-    static QString ReadMacroLoopCode(const QString &name);
-    // Replaces the macro's file with the single line `loopCode`, whole or not
-    // at all; nothing for a name that is not safe as a file name.
-    static void ResetMacroFile(const QString &name, const QString &loopCode);
+    // The device record of macro `name` from its file, and the file's loop
+    // code; both are set only when the result is Built.
+    MacroBuild BuildMacroRecord(const QString &name, MacroRecord *record, int *loopCode = nullptr) const;
 
     // The model's sensor name; the DPI-lock codes follow it.
     QString SensorName;
@@ -297,9 +291,10 @@ public slots:
     // SigDeleteMacroButton: the rows whose caption is `MacroName` (the editor's
     // caption prefix and the macro's name) get the model's default back.
     void SlotDeleteMacroButton(QString MacroName);
-    // SigUpDataMacro: the editor saved macro `MacroName`; index 0 its events
-    // changed (the rows showing it are downloaded again after a wait), 1 its
-    // loop mode (their entries get the file's loop code).
+    // Macro `MacroName` was saved: index 0 its events changed (the rows
+    // holding it get the saved file after the wait), 1 its loop mode (at
+    // once). The library sends a save itself, so the hub's SigUpDataMacro is
+    // not connected here; the slot asks the library for the same send.
     void SlotUpDataMacro(QString MacroName, int index);
     // SigMacroRename: the rows showing macro `OldName` show `NewName`, and
     // their device records take the new name.
@@ -356,16 +351,15 @@ private:
 
     // The button that gives an entry of type 0-4, 7-9 or 11, or null.
     QToolButton *FunctionButtonOf(int type, int param1) const;
-    // Hands a macro row's record on to the macro editor, or sends the saved
+    // Hands a macro row's record on to the macro library, or sends the saved
     // file of a macro not yet on the mouse.
     void FollowMacroRow(int button, const FlashDataMap &image);
-    // A pending macro (pendingmacros.h) whose saved file is there; a pending
-    // macro without a file loses its mark.
-    bool HoldsPendingMacro(const QString &name) const;
     void SendSavedMacro(int button, const QString &name);
     // Fills the page lists from the image's first KeyNumber entries and
     // captions their rows.
     void ShowButtons(const FlashDataMap &image);
+    void ShowDefaults();
+    void ShowState();
 
     // The forwarders' common step: a checked click chooses the button's function.
     void ChooseFunctionOf(QAbstractButton *button, bool checked);

@@ -1,6 +1,7 @@
 // Giving a row a macro, and keeping the rows in step with the macro editor:
-// the macro list made from the macro folder, the device record built from
-// a macro's file, and the editor's deletions, new names and saves.
+// the macro list over the macro library, the device record built from a
+// macro's file, and the editor's deletions and new names. A saved macro is
+// sent by the library itself (macrolibrary.h).
 
 #include "buttoninterface.h"
 
@@ -8,27 +9,22 @@
 
 #include "buttontheme.h"
 #include "configini.h"
-#include "eventwait.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "connection.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "macropanel.h"
 #include "notices.h"
 #include "pendingmacros.h"
 #include "postmsg.h"
-#include "wholefile.h"
 #include "writers.h"
 
-#include <QBuffer>
 #include <QButtonGroup>
-#include <QDir>
-#include <mutex>
 #include <cstring>
 
 namespace {
 
-// The editor's save is written to the mouse this long after it announced it.
-constexpr int kMacroSaveWaitMs = 1500;
 // What the editor's save announces: its events changed, or its loop mode.
 constexpr int kEventsSaved = 0;
 constexpr int kLoopModeSaved = 1;
@@ -40,7 +36,7 @@ constexpr int kCombinationDefaultItems = 4;
 
 QString MacroPath(const QString &name)
 {
-    return MacroFile::PathOf(MacroFile::Folder(), name);
+    return MacroLibrary::Instance()->PathOf(name);
 }
 
 QString WithoutNul(QString text)
@@ -59,7 +55,6 @@ void Buttoninterface::BuildMacroPanel()
     // The list scrolls itself, with the bar where the frame had its own.
     ui->scrollArea_7->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->scrollArea_7->setWidget(MacroPanel);
-    MacroPanel->List(MacroNamesModel::Listing::First);
     connect(MacroPanel, &::MacroPanel::MacroChosen, this, &Buttoninterface::AssignMacro);
     // One highlight in the detail lists: a function chosen clears the macro.
     connect(DetailGroup, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), MacroPanel,
@@ -71,7 +66,7 @@ void Buttoninterface::BuildMacroPanel()
 
 void Buttoninterface::SlotAddMacroButton()
 {
-    MacroPanel->List(MacroNamesModel::Listing::Again);
+    MacroPanel->ListAgain();
 }
 
 void Buttoninterface::on_DPI_10_clicked()
@@ -99,12 +94,12 @@ void Buttoninterface::AssignMacro(const QString &name)
     Lists->ClearDetailHighlights();
     const int device = SelectedDeviceButton();
     MacroRecord record;
-    const MacroBuild built = BuildMacroRecord(name, &record);
+    int loopCode = 0;
+    const MacroBuild built = BuildMacroRecord(name, &record, &loopCode);
     if (built == MacroBuild::TooManyEvents) {
         KeyNumberLimit notice(nullptr);
         RunNotice(notice);
     } else if (built == MacroBuild::Built && device >= 0) {
-        const int loopCode = ReadMacroLoopCode(name).toInt();  // 0 when it is no number
         const Function macro = Function::Macro(device, record, loopCode);
         const KeyEntry entry = macro.Entry();
         if (SendMacroToButton(device, entry, record) != WriteResult::Refused) {
@@ -115,13 +110,14 @@ void Buttoninterface::AssignMacro(const QString &name)
     CloseFunctionLists();
 }
 
-// The same reading, repair and builder as the macro editor's download, so
-// both pages send one record for one file.
-Buttoninterface::MacroBuild Buttoninterface::BuildMacroRecord(const QString &name, MacroRecord *record) const
+// The same reading, repair and builder as the library's send, so every path
+// sends one record for one file.
+Buttoninterface::MacroBuild Buttoninterface::BuildMacroRecord(const QString &name, MacroRecord *record,
+                                                              int *loopCode) const
 {
     if (!g_WritesAllowed)
         return MacroBuild::NotAllowed;
-    switch (MacroFile::BuildRecord(MacroPath(name), WithoutNul(name), record)) {
+    switch (MacroFile::BuildRecord(MacroPath(name), WithoutNul(name), record, loopCode)) {
     case MacroFile::LoadResult::Loaded:
         return MacroBuild::Built;
     case MacroFile::LoadResult::Unreadable:
@@ -132,41 +128,7 @@ Buttoninterface::MacroBuild Buttoninterface::BuildMacroRecord(const QString &nam
     return MacroBuild::TooManyEvents;
 }
 
-QString Buttoninterface::ReadMacroLoopCode(const QString &name)
-{
-    const QString fallback = QStringLiteral("0");
-    const QString path = MacroPath(name);
-    QByteArray content;
-    if (path.isEmpty() || !WholeFile::Read(path, &content) || content.isEmpty())
-        return fallback;
-    QBuffer file(&content);
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    const QStringList words = QString::fromUtf8(file.readLine()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return fallback;
-    QString first = words.first();
-    return first.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-}
-
-void Buttoninterface::ResetMacroFile(const QString &name, const QString &loopCode)
-{
-    const QString path = MacroPath(name);
-    if (!path.isEmpty())
-        WholeFile::Write(path, (loopCode + QLatin1Char('\n')).toUtf8());
-}
-
 // ---- macros saved but not yet on the mouse ----------------------------------------
-
-bool Buttoninterface::HoldsPendingMacro(const QString &name) const
-{
-    if (!PendingMacros::IsPending(name))
-        return false;
-    if (MacroFile::Exists(MacroPath(name)))
-        return true;
-    // Nothing saved is left to send: the mouse's record rebuilds the file.
-    PendingMacros::Clear(name);
-    return false;
-}
 
 // Sends the saved file of a pending macro to device button `button`, once a
 // fill is over and while the image is the mouse's own; the mark goes when
@@ -182,9 +144,10 @@ void Buttoninterface::SendSavedMacro(int button, const QString &name)
     if (pendingSendRefusedOn == serial)
         return;
     MacroRecord record = EmptyMacroRecord();
-    if (BuildMacroRecord(name, &record) != MacroBuild::Built)
+    int loopCode = 0;
+    if (BuildMacroRecord(name, &record, &loopCode) != MacroBuild::Built)
         return;
-    const Function macro = Function::Macro(button, record, ReadMacroLoopCode(name).toInt());
+    const Function macro = Function::Macro(button, record, loopCode);
     const KeyEntry entry = macro.Entry();
     // Set before the send: a refusal refills the pages and shows its notice
     // while the send is still under way.
@@ -251,29 +214,11 @@ void Buttoninterface::SlotMacroRename(QString OldName, QString NewName)
     }
 }
 
+// The library sends a saved macro itself; the slot asks it for the same send.
 void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
 {
-    // The rows are those that show the macro when the save is announced.
-    const QList<int> devices = RowsShowingMacro(MacroName);
-    if (index == kEventsSaved) {
-        // The editor sends its event list itself, once its save has settled.
-        WaitProcessingEvents(kMacroSaveWaitMs);
-        for (int device : devices)
-            PostMsg::GetInstance()->EmitMacroDownLoadData(MacroName, device);
-    } else if (index == kLoopModeSaved) {
-        const int loopCode = ReadMacroLoopCode(MacroName).toInt();
-        for (int device : devices) {
-            // A row whose macro was taken away meanwhile (the wait above) is left alone.
-            const std::optional<KeyEntry> held = Model.Entry(device);
-            if (!held || held->Type != Function::kMacro)
-                continue;
-            KeyEntry entry = *held;
-            entry.Param2 = uint8_t(loopCode);
-            // The record the mouse holds: the editor sends new events itself.
-            const FlashDataMap image = ReadImage();
-            if (WriteKeyMacro(device, &entry, image.Macros[device]) != WriteResult::Refused)
-                Model.Assign(ButtonAssignments::RowOfDevice(device),
-                             Function::Macro(device, LoadRecord(image.Macros[device]), loopCode));
-        }
-    }
+    if (index == kEventsSaved)
+        MacroLibrary::Instance()->SendSaved(WithoutNul(MacroName), MacroLibrary::SendWhen::AfterWait);
+    else if (index == kLoopModeSaved)
+        MacroLibrary::Instance()->SendSaved(WithoutNul(MacroName), MacroLibrary::SendWhen::Now);
 }

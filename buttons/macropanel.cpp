@@ -1,6 +1,6 @@
 #include "macropanel.h"
 
-#include "macrofile.h"
+#include "macrolibrary.h"
 
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -33,7 +33,7 @@ protected:
 
 MacroPanel::MacroPanel(QWidget *parent)
     : QListView(parent)
-    , names(new MacroNamesModel(this))
+    , names(new MacroChooserModel(MacroLibrary::Instance(), this))
 {
     setObjectName(QStringLiteral("MacroPanel"));
     setModel(names);
@@ -63,14 +63,27 @@ void MacroPanel::SetLook(const QString &pictureDir, const QString &buttonColor)
                   + QStringLiteral("border-image: url(") + pictureDir + QStringLiteral("CMenuTitleChecked.png);}"));
 }
 
-void MacroPanel::List(MacroNamesModel::Listing listing)
+void MacroPanel::ListAgain()
 {
-    names->List(MacroFile::Folder(), listing);
+    ClearChoice();
+    names->ListAgain();
+}
+
+bool MacroPanel::IsEmpty()
+{
+    names->Show();
+    return names->rowCount() == 0;
+}
+
+void MacroPanel::showEvent(QShowEvent *event)
+{
+    names->Show();
+    QListView::showEvent(event);
 }
 
 QModelIndex MacroPanel::IndexOf(const QString &name) const
 {
-    return names->index(names->RowOf(name));
+    return names->index(names->RowOf(name), 0);
 }
 
 QString MacroPanel::ChosenMacro() const

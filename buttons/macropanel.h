@@ -1,11 +1,12 @@
 #pragma once
-// The macro list of the button page: a list view over the macro names of the
-// macro folder (MacroNamesModel). Every row has the one look of the list; a
-// name too long for its row is cut at the end and shown whole as the row's
-// tool tip. A click on a row chooses that macro; the chosen row stays
-// highlighted until the page clears it.
+// The macro list of the button page: a list view over the macro library's
+// chooser (macrolistmodels.h). The folder is listed when the list first
+// shows (or is asked whether it is empty), not when the page is built. Every
+// row has the one look of the list; a name too long for its row is cut at the
+// end and shown whole as the row's tool tip. A click on a row chooses that
+// macro; the chosen row stays highlighted until the page clears it.
 
-#include "macronamesmodel.h"
+#include "macrolistmodels.h"
 
 #include <QListView>
 
@@ -18,11 +19,12 @@ public:
     // The look of the rows, from the page's picture folder (ending in a
     // separator) and its button colour "r,g,b".
     void SetLook(const QString &pictureDir, const QString &buttonColor);
-    // Lists the macro folder again; nothing stays chosen.
-    void List(MacroNamesModel::Listing listing);
+    // The page lists again (SigAddMacroButton); nothing stays chosen.
+    void ListAgain();
 
-    bool IsEmpty() const { return names->rowCount() == 0; }
-    const MacroNamesModel *Names() const { return names; }
+    // True when the folder holds no macro the list shows (listed first if need be).
+    bool IsEmpty();
+    const MacroChooserModel *Names() const { return names; }
     // The row of macro `name`, invalid when the list has none.
     QModelIndex IndexOf(const QString &name) const;
     // The highlighted macro, empty when none is.
@@ -39,7 +41,8 @@ signals:
 protected:
     // Only the left button highlights a row, as only it chooses one.
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    MacroNamesModel *names;
+    MacroChooserModel *names;
 };

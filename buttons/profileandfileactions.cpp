@@ -4,6 +4,7 @@
 
 #include "configini.h"
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "noticedialog.h"

@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "devicestate.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidcallback.h"
 #include "hidusb.h"
@@ -12,7 +14,6 @@ namespace {
 
 Guarded<ConnectionSnapshot> s_opened;
 std::atomic<uint64_t> s_serial{0};
-std::atomic<uint64_t> s_dumpSerial{0};  // 0: no dump taken
 std::atomic<int> s_rejectedDumps{0};
 std::atomic<qint64> s_wholeReadAskedAt{-1};  // ms on s_clock; -1: none awaited
 
@@ -77,15 +78,14 @@ bool IsCurrentConnection(uint64_t serial)
     return serial != 0 && serial == s_serial;
 }
 
-void NoteDumpTaken(uint64_t serial)
+void NoteDumpAccepted()
 {
     s_rejectedDumps = 0;
-    s_dumpSerial = serial;
 }
 
 bool ImageIsDevicesOwn()
 {
-    const uint64_t serial = s_dumpSerial;
+    const uint64_t serial = DeviceState::Instance()->ImageSerial();
     return serial != 0 && serial == s_serial;
 }
 

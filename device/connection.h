@@ -7,10 +7,10 @@
 // at any moment without the callback reading a record half-written.
 //
 // Every open, every selection of a device and every close starts a new
-// connection serial. The image g_FlashDataMap counts as the mouse's own only
-// when the whole dump of the connection with the current serial has been
-// taken: before that it still holds zeros or the previous mouse's settings,
-// and the writers send nothing (see writers.h).
+// connection serial. The device state's image counts as the mouse's own only
+// when it is the whole dump of the connection with the current serial:
+// before that it still holds defaults or the previous mouse's settings, and
+// the writers send nothing (see writers.h).
 
 #include "deviceallinfo.h"
 
@@ -47,11 +47,11 @@ void ForgetProfileImage();
 // selection, reopen or close since it opened).
 bool IsCurrentConnection(uint64_t serial);
 
-// The data callback took the whole dump of the connection with `serial`.
-void NoteDumpTaken(uint64_t serial);
-// True when g_FlashDataMap holds the whole dump of the open connection.
+// True when the device state holds the whole dump of the open connection.
 bool ImageIsDevicesOwn();
 
+// A dump that passed the library's check ends a row of rejected ones.
+void NoteDumpAccepted();
 // A rejected dump: returns how many the connection has rejected in a row.
 int NoteDumpRejected();
 

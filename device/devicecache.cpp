@@ -1,5 +1,6 @@
 #include "devicecache.h"
 
+#include "imagecheck.h"
 #include "paths.h"
 #include "wholefile.h"
 
@@ -59,7 +60,13 @@ bool LoadDeviceCache(const QString &name, FlashDataMap *image)
     if (!image || !IsPlainFileName(name))
         return false;
     QByteArray content;
-    return WholeFile::Read(CachePath(name), &content, kCacheFileSize) && DecodeDeviceCache(content, image);
+    FlashDataMap loaded;
+    if (!WholeFile::Read(CachePath(name), &content, kCacheFileSize) || !DecodeDeviceCache(content, &loaded))
+        return false;
+    if (!ImageFits(loaded, ImageModel::OfCurrentDevice()))
+        return false;
+    *image = loaded;
+    return true;
 }
 
 bool DecodeDeviceCache(const QByteArray &content, FlashDataMap *image)

@@ -1,8 +1,10 @@
 #include "discovery.h"
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "receiverclass.h"
 
 #include <algorithm>
 
@@ -259,4 +261,33 @@ int IdentifyMainDevice(DeviceAllInfo &info, const char *path)
 bool IntListsEqual(const QList<int> &a, const QList<int> &b)
 {
     return a == b;
+}
+
+ReceiverPartner FindReceiverPartner()
+{
+    ReceiverPartner partner;
+    if (g_FoundDevices.size() != 2)
+        return partner;
+    bool versionTaken = false;
+    for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
+        if (entry.Address.isEmpty() || entry.Wired)
+            continue;
+        if (!versionTaken) {
+            partner.version = entry.UsbVersion;
+            versionTaken = true;
+        }
+        const int receiverClass = ReceiverClass::OfLink(entry.LinkType);
+        if (receiverClass != 0) {
+            partner.receiverClass = receiverClass;
+            break;
+        }
+    }
+    return partner;
+}
+
+void CurrentDeviceVersions(QString *receiver, QString *mouse)
+{
+    const DeviceAllInfo current = g_CurrentDevice.Get();
+    *receiver = !current.Online || !current.Wired ? current.UsbVersion : FindReceiverPartner().version;
+    *mouse = current.Online ? current.FirmwareVersion : QString();
 }

@@ -35,3 +35,18 @@ void EnumerateMainDevices(const QString &vid, const QVector<QString> &pids);
 int IdentifyMainDevice(DeviceAllInfo &info, const char *path);
 
 bool IntListsEqual(const QList<int> &a, const QList<int> &b);
+
+// The receiver listed beside a mouse on its cable, when exactly two devices
+// are listed (g_FoundDevices): the version of the first wireless entry with a
+// pairing address, and the class of the first such entry with a receiver
+// link. Otherwise empty and 0 (no receiver image fits).
+struct ReceiverPartner {
+    QString version;
+    int receiverClass = 0;
+};
+ReceiverPartner FindReceiverPartner();
+
+// The receiver and mouse version texts of the current device. On its cable
+// the mouse shows its receiver's version only while exactly its receiver is
+// listed beside it; offline, it shows no mouse version.
+void CurrentDeviceVersions(QString *receiver, QString *mouse);

@@ -12,6 +12,7 @@
 // alternating shape, and the limits are counted on a list as it was read.
 
 #include "macroitem.h"
+#include "macrorecord.h"
 
 #include <QtGlobal>
 
@@ -19,7 +20,7 @@ class EventListEditor
 {
 public:
     // Key events of one macro in the mouse's record (press and release count one each).
-    static constexpr int kMaxKeys = 70;
+    static constexpr int kMaxKeys = kMacroEventSlots;
     // Items of a list of 70 keys with a delay between each two.
     static constexpr int kMaxItems = 2 * kMaxKeys - 1;
     // The longest delay the record holds.

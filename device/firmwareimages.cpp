@@ -1,6 +1,7 @@
 #include "firmwareimages.h"
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "paths.h"
 #include "receiverclass.h"

@@ -4,16 +4,14 @@
 #include "connection.h"
 #include "devicecache.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb.h"
-#include "postmsg.h"
 #include "registrystore.h"
 #include "waits.h"
 #include "writers.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <mutex>
 #include <cstring>
 
 namespace {
@@ -31,45 +29,38 @@ QString GroupOf(const DeviceAllInfo &device)
     return ConfigIni::DriveGroup(device.DriveIndex);
 }
 
-PostMsg *Hub()
+// Each report's result goes to the device state on the GUI thread, and the
+// callback waits until the state and the pages have taken it.
+DeviceState *State()
 {
-    return PostMsg::GetInstance();
+    return DeviceState::Instance();
 }
 
-// Writes the image back, but only once it holds this mouse's own dump: before
-// that it may still be the previous mouse's image, or zeros.
-void SendImageBack()
-{
-    if (!ImageIsDevicesOwn())
-        return;
-    FlashDataMap copy = ReadImage();
-    ProtocolDataUpdate(&copy);
-}
-
-// A report of a connection that is no longer the current one belongs to the
-// previous mouse: its level must not show on the next mouse's page.
 void OnBattery(const uchar *data, uint64_t serial)
 {
-    if (!IsCurrentConnection(serial))
-        return;
-    GetDeviceBatteryStatus(data, g_BatteryStatus);
-    Hub()->EmitBattery(g_BatteryStatus[1] > 0, g_BatteryStatus[0], g_ShowBatteryValue == 1, serial);
+    unsigned char decoded[4] = {0, 0, 0, 0};
+    GetDeviceBatteryStatus(data, decoded);
+    const bool showPercent = g_ShowBatteryValue == 1;
+    RunOnGuiThread([&] { State()->TakeBattery(serial, decoded[0], decoded[1] > 0, showPercent); });
 }
 
-void QueryReceiver(const DeviceAllInfo &device)
+// The receiver's LED mode (4 kHz receiver only) and its long-range state.
+// Nothing is said of a long range that is off.
+void QueryReceiver(const ConnectionSnapshot &connection)
 {
+    const DeviceAllInfo &device = connection.device;
     const QByteArray path = device.Path.toLatin1();
     if (!device.Wired && device.LinkType == 1) {
         DongleRGB record = ReadDongleRgb();
         UsbFinderC_Get4KDongleRGBValue(path.constData(), &record);
-        StoreDongleRgb(record);
-        if (record.Mode != 0)
-            Hub()->EmitRGBValue(g_DongleRgb);
+        RunOnGuiThread([&] { State()->TakeReceiverLed(connection.serial, record, record.Mode != 0); });
     }
     unsigned char longRange = kLongRangeUnanswered;
     UsbFinderC_GetLongRangeMode(path.constData(), &longRange);
-    if (longRange != kLongRangeUnanswered && longRange != 0)
-        Hub()->EmitLongRangeMode(true);
+    if (longRange != kLongRangeUnanswered) {
+        const bool on = longRange != 0;
+        RunOnGuiThread([&] { State()->TakeLongRange(connection.serial, on, on); });
+    }
 }
 
 // After a command-9 report: buttons whose default (KeyParamN, item 0) is a key
@@ -115,7 +106,7 @@ void OnWholeDump(const ConnectionSnapshot &connection, const uchar *data)
         return;
     }
     const DeviceAllInfo &device = connection.device;
-    StoreImage(parsed);
+    NoteDumpAccepted();
     NoteWholeReadAnswered();
     g_SaveCacheName.Set(DeviceCacheName(device.Cid, device.Mid));
 
@@ -127,80 +118,58 @@ void OnWholeDump(const ConnectionSnapshot &connection, const uchar *data)
     g_SkipDongleQuery = 0;
 
     if (g_CheckDefaultMacros) {
-        {
-            std::lock_guard<std::mutex> lock(g_ImageLock);
-            ClearRecordsWithoutKeyDefault(GroupOf(device), g_FlashDataMap);
-        }
+        ClearRecordsWithoutKeyDefault(GroupOf(device), parsed);
         g_CheckDefaultMacros = 0;
     }
-    // The changes made while the dump was awaited go out with it, once.
-    if (!AdoptDump(connection.serial))
-        SendImageBack();
+    // The dump goes back to the mouse once, with the changes made while it
+    // was awaited; the state and the pages take what the mouse then holds.
+    AdoptDump(connection.serial, parsed);
     g_DefaultMacroKeys.clear();
-    g_SensorFilled = 0;
-    g_ButtonFilled = 0;
-
-    Hub()->EmitUpDataLightUIButton(ReadImage());
-    Hub()->EmitUpDataLightLight(ReadImage());
-    Hub()->EmitUpDataLightSensor(ReadImage());
-    Hub()->EmitForm();
     // After the form: it hides the receiver's LED block on every receiver
     // link, and the receiver's answers show what it has.
     if (queryReceiver)
-        QueryReceiver(device);
+        QueryReceiver(connection);
     g_DeviceDataReady = 1;
     g_WorkerRun = 0;
 }
 
-void OnReportRate(const DeviceAllInfo &device, uchar code)
+void OnReportRate(const ConnectionSnapshot &connection, uchar code)
 {
-    if (device.Wired && code > 15)
+    if (connection.device.Wired && code > 15)
         return;
-    {
-        std::lock_guard<std::mutex> lock(g_ImageLock);
-        g_FlashDataMap.ReportRate = code;
-    }
-    Hub()->EmitUpDataReportRate(code);
-    SendImageBack();
+    RunOnGuiThread([&] {
+        State()->TakeReportRate(connection.serial, code);
+        SendImageBack(connection.serial);
+    });
 }
 
-void OnCurrentLevel(uchar level)
+void OnCurrentLevel(const ConnectionSnapshot &connection, uchar level)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_ImageLock);
-        g_FlashDataMap.DpiLevel = level;
-    }
-    Hub()->EmitUpDataDPI(level);
+    RunOnGuiThread([&] { State()->TakeCurrentLevel(connection.serial, level); });
 }
 
 // Decodes a report into `size` image bytes at `offset`: the decoder sees the
 // bytes as they stand and fills what the report carries.
-template <typename Decoder>
-void DecodeIntoImage(std::size_t offset, std::size_t size, Decoder decode)
+template <std::size_t size, typename Decoder>
+void DecodeImageBytes(std::size_t offset, uint8_t (&decoded)[size], Decoder decode)
 {
-    unsigned char decoded[16];
-    auto *image = reinterpret_cast<unsigned char *>(&g_FlashDataMap);
-    {
-        std::lock_guard<std::mutex> lock(g_ImageLock);
-        std::memcpy(decoded, image + offset, size);
-    }
+    const FlashDataMap image = ReadImage();
+    std::memcpy(decoded, reinterpret_cast<const unsigned char *>(&image) + offset, size);
     decode(decoded);
-    {
-        std::lock_guard<std::mutex> lock(g_ImageLock);
-        std::memcpy(image + offset, decoded, size);
-    }
 }
 
-void OnDpiLed(const uchar *data)
+void OnDpiLed(const ConnectionSnapshot &connection, const uchar *data)
 {
-    DecodeIntoImage(offsetof(FlashDataMap, DpiLedMode), 4, [data](unsigned char *out) { BufferToDPILed(data, out); });
-    Hub()->EmitUpDataDPILed(ReadImage());
+    uint8_t decoded[4];
+    DecodeImageBytes(offsetof(FlashDataMap, DpiLedMode), decoded, [data](unsigned char *out) { BufferToDPILed(data, out); });
+    RunOnGuiThread([&] { State()->TakeDpiLed(connection.serial, decoded); });
 }
 
-void OnLedBar(const uchar *data)
+void OnLedBar(const ConnectionSnapshot &connection, const uchar *data)
 {
-    DecodeIntoImage(offsetof(FlashDataMap, LightMode), 7, [data](unsigned char *out) { BufferToLedBar(data, out); });
-    Hub()->EmitUpDataLightLight(ReadImage());
+    uint8_t decoded[7];
+    DecodeImageBytes(offsetof(FlashDataMap, LightMode), decoded, [data](unsigned char *out) { BufferToLedBar(data, out); });
+    RunOnGuiThread([&] { State()->TakeLedBar(connection.serial, decoded); });
 }
 
 void OnSettings(const ConnectionSnapshot &connection, int status, int subCommand, const uchar *data, int dataLen)
@@ -210,116 +179,66 @@ void OnSettings(const ConnectionSnapshot &connection, int status, int subCommand
     if (subCommand == HIDUSB_SUB_FLASH && dataLen == HIDUSB_DUMP_SIZE)
         OnWholeDump(connection, data);
     else if (subCommand == HIDUSB_SUB_FLASH && dataLen == 1)
-        OnReportRate(connection.device, data[0]);
+        OnReportRate(connection, data[0]);
     else if (subCommand == HIDUSB_SUB_CURRENT_DPI && dataLen == 1)
-        OnCurrentLevel(data[0]);
+        OnCurrentLevel(connection, data[0]);
     else if (subCommand == HIDUSB_SUB_DPI_LED && dataLen == 8)
-        OnDpiLed(data);
+        OnDpiLed(connection, data);
     else if (subCommand == HIDUSB_SUB_LED_BAR && dataLen == 9)
-        OnLedBar(data);
+        OnLedBar(connection, data);
 }
 
 // The receiver's LED mode was changed on the receiver: the report carries its
 // whole record. Taking it keeps the page from showing, and writing back, the
 // mode the receiver had before.
-void OnReceiverLed(const uchar *data, int dataLen)
+void OnReceiverLed(const ConnectionSnapshot &connection, const uchar *data, int dataLen)
 {
-    if (data && dataLen == int(sizeof(DongleRGB))) {
-        DongleRGB record;
+    DongleRGB record = ReadDongleRgb();
+    if (data && dataLen == int(sizeof(DongleRGB)))
         std::memcpy(&record, data, sizeof record);
-        StoreDongleRgb(record);
-    }
-    Hub()->EmitRGBValue(g_DongleRgb);
+    RunOnGuiThread([&] { State()->TakeReceiverLed(connection.serial, record, true); });
 }
 
-void OnReceiverOptions(const DeviceAllInfo &device)
+void OnLongRangeOff(const ConnectionSnapshot &connection)
 {
+    RunOnGuiThread([&] { State()->TakeLongRange(connection.serial, false, true); });
+}
+
+void OnReceiverOptions(const ConnectionSnapshot &connection)
+{
+    const DeviceAllInfo &device = connection.device;
     const QString group = GroupOf(device);
     const QByteArray path = device.Path.toLatin1();
     const int ledMode = ConfigIni::GetInstance()->AdvancedItem(group, 1).toInt();
     if (ledMode > 0 && !device.Wired && device.LinkType == 1) {
         DongleRGB record = ReadDongleRgb();
         record.Mode = uint8_t(ledMode);
-        StoreDongleRgb(record);
         UsbFinderC_Set4KDongleRGB(path.constData(), &record);
-        Hub()->EmitRGBValue(g_DongleRgb);
+        RunOnGuiThread([&] { State()->TakeReceiverLed(connection.serial, record, true); });
     }
     const int longRange = ConfigIni::GetInstance()->AdvancedItem(group, 0).toInt();
     if (longRange == 0 || longRange == 1) {
         UsbFinderC_SetLongRangeMode(path.constData(), longRange == 1);
-        Hub()->EmitLongRangeMode(longRange == 1);
+        RunOnGuiThread([&] { State()->TakeLongRange(connection.serial, longRange == 1, true); });
     }
     ReadWholeImage();
     g_CheckDefaultMacros = 1;
     g_SkipDongleQuery = 1;
 }
 
-void OnProfile(const uchar *data, int dataLen)
+void OnProfile(const ConnectionSnapshot &connection, const uchar *data, int dataLen)
 {
-    if (data && dataLen == 1)
-        Hub()->EmitUpDataConfigUI(4, data[0], true);
-    else
-        Hub()->EmitUpDataConfigUI(0, 0, false);
+    const bool one = data && dataLen == 1;
+    const int selected = one ? data[0] : 0;
+    RunOnGuiThread([&] { State()->TakeProfiles(connection.serial, one ? 4 : 0, selected, one); });
 }
 
-// The current device record belongs to the GUI thread's side: the version
-// text goes there, and only onto the record of the device it was read from.
-// The text waits in a locked slot; a plain event tells the GUI thread to take
-// it (nothing of ours travels inside Qt's event queue).
-struct VersionOfDevice {
-    QString path;
-    QString version;
-};
-Guarded<QList<VersionOfDevice>> s_versionsToHandOver;
-
-class VersionReceiver : public QObject
+void OnVersion(const ConnectionSnapshot &connection)
 {
-public:
-    static const QEvent::Type kArrived = QEvent::User;
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != kArrived)
-            return QObject::event(e);
-        QList<VersionOfDevice> arrived;
-        s_versionsToHandOver.Update([&arrived](QList<VersionOfDevice> &waiting) { arrived.swap(waiting); });
-        for (const VersionOfDevice &v : qAsConst(arrived)) {
-            g_CurrentDevice.Update([&v](DeviceAllInfo &current) {
-                if (current.Path == v.path)
-                    current.FirmwareVersion = v.version;
-            });
-        }
-        return true;
-    }
-};
-
-void HandVersionToGuiThread(const QString &path, const QString &version)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        g_CurrentDevice.Update([&](DeviceAllInfo &current) {
-            if (current.Path == path)
-                current.FirmwareVersion = version;
-        });
-        return;
-    }
-    static VersionReceiver *receiver = [app] {
-        auto *r = new VersionReceiver;  // lives for the run, on the GUI thread
-        r->moveToThread(app->thread());
-        return r;
-    }();
-    s_versionsToHandOver.Update([&](QList<VersionOfDevice> &waiting) { waiting.append({path, version}); });
-    QCoreApplication::postEvent(receiver, new QEvent(VersionReceiver::kArrived));
-}
-
-void OnVersion(const DeviceAllInfo &device)
-{
+    const DeviceAllInfo &device = connection.device;
     const QByteArray path = device.Path.toLocal8Bit();
     const QString version = VersionText(UsbFinderC_GetVersion(path.constData()));
-    // Queued before SigSetver(0), so its receivers find the new text.
-    HandVersionToGuiThread(device.Path, version);
-    Hub()->EmitSetver(0);
+    RunOnGuiThread([&] { State()->TakeFirmwareVersion(connection.serial, device.Path, version); });
     const QString name = "MouseVer" + ConfigIni::GetInstance()->Value("Option", "CID")
                          + ConfigIni::GetInstance()->Value(GroupOf(device), "MID");
     RegistryStore().SetValue(RegistryStore::MouseDriveTestKey(), name, version);
@@ -344,7 +263,7 @@ void HidInputCallback(const uchar *report, int reportLen, const uchar *data, int
         OnSettings(connection, status, subCommand, data, dataLen);
         break;
     case HIDUSB_CMD_RESET_DONE:
-        OnReceiverOptions(connection.device);
+        OnReceiverOptions(connection);
         break;
     case HIDUSB_CMD_STATUS:
         if (dataLen >= 1) {
@@ -353,17 +272,17 @@ void HidInputCallback(const uchar *report, int reportLen, const uchar *data, int
         }
         break;
     case HIDUSB_CMD_PROFILE:
-        OnProfile(data, dataLen);
+        OnProfile(connection, data, dataLen);
         break;
     case HIDUSB_CMD_VERSION:
-        OnVersion(connection.device);
+        OnVersion(connection);
         break;
     case HIDUSB_CMD_RECEIVER_LED:
-        OnReceiverLed(data, dataLen);
+        OnReceiverLed(connection, data, dataLen);
         break;
     case HIDUSB_CMD_LONG_RANGE_OFF:
         if (dataLen == 10)
-            Hub()->EmitLongRangeMode(false);
+            OnLongRangeOff(connection);
         break;
     default:
         break;

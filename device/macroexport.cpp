@@ -63,6 +63,22 @@ QByteArray Block(const QString &text, int size)
     return bytes.leftJustified(size, '\0');
 }
 
+void Prepare(QDataStream &stream)
+{
+    stream.setVersion(kStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+}
+
+// An icon as the file's stream writes it.
+QByteArray IconBytes(const QIcon &icon)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Prepare(out);
+    out << icon;
+    return bytes;
+}
+
 void WriteBlock(QDataStream &out, const QByteArray &block)
 {
     out.writeBytes(block.constData(), uint(block.size()));
@@ -222,20 +238,24 @@ bool ReadItem(QDataStream &in, qint64 *pixelBudget, DecodedItem *decoded)
 
 }  // namespace
 
-QByteArray Encode(const QString &name, int loopCode, const QVector<EncodeItem> &items)
+QByteArray Encode(const QString &name, int loopCode, const MacroItems &items, const ItemIcons &icons)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(kStreamVersion);
-    out.setByteOrder(QDataStream::BigEndian);
+    Prepare(out);
     WriteBlock(out, Block(QString::fromLatin1(kTag), kTagBlockBytes));
     WriteBlock(out, Block(name, kNameBlockBytes));
     WriteBlock(out, Block(QString::number(loopCode), kLoopBlockBytes));
     out << qint32(items.size());
-    for (const EncodeItem &entry : items) {
-        out << entry.item.text << entry.icon;
-        if (!entry.item.IsDelay())
-            out << (entry.item.IsPress() ? kPressMarker : kReleaseMarker);
+    const QByteArray press = IconBytes(icons.press);
+    const QByteArray release = IconBytes(icons.release);
+    const QByteArray delay = IconBytes(icons.delay);
+    for (const MacroItem &item : items) {
+        out << item.text;
+        const QByteArray &icon = item.IsDelay() ? delay : (item.IsPress() ? press : release);
+        out.writeRawData(icon.constData(), icon.size());
+        if (!item.IsDelay())
+            out << (item.IsPress() ? kPressMarker : kReleaseMarker);
     }
     return bytes;
 }
@@ -243,8 +263,7 @@ QByteArray Encode(const QString &name, int loopCode, const QVector<EncodeItem> &
 std::optional<Decoded> Decode(const QByteArray &bytes, qint32 maxItems)
 {
     QDataStream in(bytes);
-    in.setVersion(kStreamVersion);
-    in.setByteOrder(QDataStream::BigEndian);
+    Prepare(in);
 
     Decoded decoded;
     if (!ReadBlockText(in, &decoded.tag) || !ReadBlockText(in, &decoded.name)

@@ -27,12 +27,15 @@ namespace MacroExport {
 
 extern const char kTag[];  // "Qelvo"
 
-struct EncodeItem {
-    MacroItem item;
-    QIcon icon;
+// The pictures the items of a file carry: one for each kind of item.
+struct ItemIcons {
+    QIcon press;
+    QIcon release;
+    QIcon delay;
 };
 
-QByteArray Encode(const QString &name, int loopCode, const QVector<EncodeItem> &items);
+// Each icon is written once and its bytes repeated for every item of its kind.
+QByteArray Encode(const QString &name, int loopCode, const MacroItems &items, const ItemIcons &icons = {});
 
 // One picture of an item's icon, with the mode and state it is shown for.
 struct IconImage {

@@ -179,12 +179,16 @@ Loaded Load(const QString &path)
     return loaded;
 }
 
-LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *record)
+LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *record, int *loopCode)
 {
     const Loaded loaded = Load(path);
     if (loaded.result != LoadResult::Loaded)
         return loaded.result;
-    return BuildMacroRecord(name, loaded.items, record) ? LoadResult::Loaded : LoadResult::OverLimit;
+    if (!BuildMacroRecord(name, loaded.items, record))
+        return LoadResult::OverLimit;
+    if (loopCode)
+        *loopCode = loaded.loopCode;
+    return LoadResult::Loaded;
 }
 
 bool Exists(const QString &path)

@@ -73,8 +73,9 @@ struct Loaded {
 Loaded Load(const QString &path);
 
 // The device record of the macro file at `path` under `name`: Load, then
-// BuildMacroRecord; `record` is set only when the result is Loaded.
-LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *record);
+// BuildMacroRecord; `record` (and `*loopCode`, the file's loop code) are set
+// only when the result is Loaded.
+LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *record, int *loopCode = nullptr);
 
 // True when anything is at `path`: a file, a folder, or a link (even one
 // pointing nowhere). A name is taken for a new macro while it is.

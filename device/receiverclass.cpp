@@ -1,11 +1,24 @@
 #include "receiverclass.h"
 
-QStringList g_WirelessPidList;
-QStringList g_Wireless2PidList;
-QStringList g_Wireless4PidList;
-QStringList g_Wireless8PidList;
+#include <array>
 
 namespace ReceiverClass {
+
+namespace {
+
+// The lists of the classes, in the order of kClasses.
+std::array<QStringList, kClassCount> s_pidLists;
+
+}  // namespace
+
+int IndexOf(int receiverClass)
+{
+    for (int index = 0; index < kClassCount; ++index) {
+        if (kClasses[index] == receiverClass)
+            return index;
+    }
+    return -1;
+}
 
 int OfLink(int linkType)
 {
@@ -48,30 +61,31 @@ QString ModelKey(int receiverClass)
     }
 }
 
+void SetPidLists(const QStringList &oneKHz, const QStringList &twoKHz, const QStringList &fourKHz,
+                 const QStringList &eightKHz)
+{
+    s_pidLists = {oneKHz, twoKHz, fourKHz, eightKHz};
+}
+
 const QStringList &PidList(int receiverClass)
 {
     static const QStringList none;
-    switch (receiverClass) {
-    case 1:
-        return g_WirelessPidList;
-    case 2:
-        return g_Wireless2PidList;
-    case 4:
-        return g_Wireless4PidList;
-    case 8:
-        return g_Wireless8PidList;
-    default:
-        return none;
+    const int index = IndexOf(receiverClass);
+    return index < 0 ? none : s_pidLists[size_t(index)];
+}
+
+int OfPid(const QString &pid)
+{
+    for (const int receiverClass : kClasses) {
+        if (PidList(receiverClass).contains(pid))
+            return receiverClass;
     }
+    return 0;
 }
 
 bool IsReceiverPid(const QString &pid)
 {
-    for (const int receiverClass : kClasses) {
-        if (PidList(receiverClass).contains(pid))
-            return true;
-    }
-    return false;
+    return OfPid(pid) != 0;
 }
 
 }  // namespace ReceiverClass

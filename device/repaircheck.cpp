@@ -91,13 +91,11 @@ RepairAnswer Judge(const RepairSituation &s)
         if (fit != RepairAnswer::Ready)
             return fit;
     }
-    if (!s.externalStart) {
-        const RepairAnswer partner = PartnerPresent(s);
-        if (partner != RepairAnswer::Ready)
-            return partner;
-        if (!s.modelKnown || !s.failedImage)
-            return RepairAnswer::FileError;
-    }
+    const RepairAnswer partner = PartnerPresent(s);
+    if (partner != RepairAnswer::Ready)
+        return partner;
+    if (!s.modelKnown || !s.failedImage)
+        return RepairAnswer::FileError;
     const int takers = ImageTakers(s);
     if (takers == 1)
         return RepairAnswer::Ready;

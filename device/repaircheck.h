@@ -15,7 +15,6 @@
 struct RepairSituation {
     UpdateFailRecord record;
     QList<DeviceAllInfo> listed;   // the device-selection page's list
-    bool externalStart = false;    // a start from outside the check: devices and images are not asked for
     bool modelKnown = false;       // a model group has the record's model id
     bool failedImage = false;      // the failed target's image of that model is installed
     int receiverBootCount = 0;     // devices in boot mode that take the model's receiver image

@@ -1,26 +1,38 @@
 #include "sensormodel.h"
 
+#include "devicestate.h"
 #include "sensordescription.h"
 
-QString g_SensorName;
-QStringList g_SensorDefineNames;
-QList<int> g_SensorDefineValues;
-int g_DpiRangeMode = 0;
-int g_DpiRangeCount = 0;
-QList<int> g_DpiRangeMinList;
-QList<int> g_DpiRangeMaxList;
-QString g_DpiRange1Min, g_DpiRange1Max, g_DpiRange1Step;
-QString g_DpiRange2Min, g_DpiRange2Max, g_DpiRange2Step;
-QString g_DpiRange3Min, g_DpiRange3Max, g_DpiRange3Step;
-QString g_DpiRange4Min, g_DpiRange4Max, g_DpiRange4Step;
+namespace {
+SensorModelState &Model()
+{
+    return DeviceState::SensorModel();
+}
+}  // namespace
+
+QString &g_SensorName = Model().name;
+QStringList &g_SensorDefineNames = Model().defineNames;
+QList<int> &g_SensorDefineValues = Model().defineValues;
+int &g_DpiRangeMode = Model().rangeMode;
+int &g_DpiRangeCount = Model().rangeCount;
+QList<int> &g_DpiRangeMinList = Model().rangeMinList;
+QList<int> &g_DpiRangeMaxList = Model().rangeMaxList;
+QString &g_DpiRange1Min = Model().rangeTexts[0], &g_DpiRange1Max = Model().rangeTexts[1],
+        &g_DpiRange1Step = Model().rangeTexts[2];
+QString &g_DpiRange2Min = Model().rangeTexts[3], &g_DpiRange2Max = Model().rangeTexts[4],
+        &g_DpiRange2Step = Model().rangeTexts[5];
+QString &g_DpiRange3Min = Model().rangeTexts[6], &g_DpiRange3Max = Model().rangeTexts[7],
+        &g_DpiRange3Step = Model().rangeTexts[8];
+QString &g_DpiRange4Min = Model().rangeTexts[9], &g_DpiRange4Max = Model().rangeTexts[10],
+        &g_DpiRange4Step = Model().rangeTexts[11];
 
 namespace {
 
 QString *const kRangeTexts[3 * kMaxDpiRanges] = {
-    &g_DpiRange1Min, &g_DpiRange1Max, &g_DpiRange1Step,
-    &g_DpiRange2Min, &g_DpiRange2Max, &g_DpiRange2Step,
-    &g_DpiRange3Min, &g_DpiRange3Max, &g_DpiRange3Step,
-    &g_DpiRange4Min, &g_DpiRange4Max, &g_DpiRange4Step,
+    &Model().rangeTexts[0], &Model().rangeTexts[1], &Model().rangeTexts[2],
+    &Model().rangeTexts[3], &Model().rangeTexts[4], &Model().rangeTexts[5],
+    &Model().rangeTexts[6], &Model().rangeTexts[7], &Model().rangeTexts[8],
+    &Model().rangeTexts[9], &Model().rangeTexts[10], &Model().rangeTexts[11],
 };
 
 int ReadHex(const QString &text)
@@ -97,9 +109,25 @@ QList<DpiRange> CurrentDpiRanges()
     return ranges;
 }
 
+QList<DpiRange> DpiRangesOf(const DpiRangeTable &table)
+{
+    QList<DpiRange> ranges;
+    if (!table.Valid)
+        return ranges;
+    for (int k = 0; k < table.Count; ++k) {
+        const QStringList &texts = table.Texts;
+        ranges.append({texts.at(3 * k).toInt(), texts.at(3 * k + 1).toInt(), texts.at(3 * k + 2).toInt()});
+    }
+    return ranges;
+}
+
 DpiSnap SnapDpi(int value)
 {
-    const QList<DpiRange> ranges = CurrentDpiRanges();
+    return SnapDpiTo(CurrentDpiRanges(), value);
+}
+
+DpiSnap SnapDpiTo(const QList<DpiRange> &ranges, int value)
+{
     for (int k = 0; k < ranges.size(); ++k) {
         const DpiRange &range = ranges.at(k);
         if (value >= range.min && value <= range.max) {

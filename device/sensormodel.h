@@ -1,10 +1,13 @@
 #pragma once
-// The sensor page's model state: the current model's sensor name, the numeric
+// The current model's sensor description: its sensor name, the numeric
 // defines of driver_sensor.h and the DPI ranges of the model's DPIRange key.
 // Widget-free so the DPI coding, the button page and tests can use it.
 //
-// Plain globals: only the GUI thread writes them (the sensor page at
-// construction and on every fill) and reads them (the DPI coding, the panels).
+// The names below are the device state's sensor description
+// (DeviceState::SensorModel()), which every whole image sets for the model
+// it came from. Only the GUI thread writes them (the device state, the sensor
+// page's fill, the sensor page's construction for the defines) and reads them
+// (the DPI coding, the panels).
 
 #include <QList>
 #include <QString>
@@ -12,17 +15,17 @@
 
 struct SensorDescription;
 
-extern QString g_SensorName;
-extern QStringList g_SensorDefineNames;   // parallel to g_SensorDefineValues,
-extern QList<int> g_SensorDefineValues;   // in file order, duplicates kept
-extern int g_DpiRangeMode;                // 0x11, 0x22 or 0x33
-extern int g_DpiRangeCount;
-extern QList<int> g_DpiRangeMinList;
-extern QList<int> g_DpiRangeMaxList;
-extern QString g_DpiRange1Min, g_DpiRange1Max, g_DpiRange1Step;
-extern QString g_DpiRange2Min, g_DpiRange2Max, g_DpiRange2Step;
-extern QString g_DpiRange3Min, g_DpiRange3Max, g_DpiRange3Step;
-extern QString g_DpiRange4Min, g_DpiRange4Max, g_DpiRange4Step;
+extern QString &g_SensorName;
+extern QStringList &g_SensorDefineNames;   // parallel to g_SensorDefineValues,
+extern QList<int> &g_SensorDefineValues;   // in file order, duplicates kept
+extern int &g_DpiRangeMode;                // 0x11, 0x22 or 0x33
+extern int &g_DpiRangeCount;
+extern QList<int> &g_DpiRangeMinList;
+extern QList<int> &g_DpiRangeMaxList;
+extern QString &g_DpiRange1Min, &g_DpiRange1Max, &g_DpiRange1Step;
+extern QString &g_DpiRange2Min, &g_DpiRange2Max, &g_DpiRange2Step;
+extern QString &g_DpiRange3Min, &g_DpiRange3Max, &g_DpiRange3Step;
+extern QString &g_DpiRange4Min, &g_DpiRange4Max, &g_DpiRange4Step;
 
 constexpr int kMaxDpiRanges = 4;
 
@@ -63,6 +66,8 @@ struct DpiRange {
 // The model's ranges, read from the range texts at every call; empty when the
 // range count is not 1 to 4.
 QList<DpiRange> CurrentDpiRanges();
+// The ranges of a parsed list; empty when it is not valid.
+QList<DpiRange> DpiRangesOf(const DpiRangeTable &table);
 
 // Where a DPI value lands on the model's grid, and the page step a slider
 // showing it takes.
@@ -78,3 +83,5 @@ struct DpiSnap {
 // value stays. A range whose step is not a positive number never divides: a
 // value within it stays, and no page step comes from it.
 DpiSnap SnapDpi(int value);
+// The same on the given ranges.
+DpiSnap SnapDpiTo(const QList<DpiRange> &ranges, int value);

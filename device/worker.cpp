@@ -3,10 +3,13 @@
 #include "configini.h"
 #include "connection.h"
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidcallback.h"
 #include "hidusb.h"
 #include "postmsg.h"
+#include "trace.h"
 #include "waits.h"
 
 #include <QCoreApplication>
@@ -79,7 +82,7 @@ void Worker::StartPassAskedWhileRunning()
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
     ForgetDeviceImage();
-    g_CurrentDevice.Set(SelectInfo);
+    DeviceState::Instance()->Open(SelectInfo);
     g_LoadCacheName.Set(DeviceCacheName(SelectInfo.Cid, SelectInfo.Mid));
     // Open the chosen device on the first pass, not whatever path was current
     // before: the main page's rescan may not have run yet.
@@ -123,18 +126,18 @@ bool Worker::DeviceChanged(const DeviceAllInfo &current) const
            || g_ReloadRequested;
 }
 
+// The state shows the model's cached image, or its defaults without one; the
+// pass waits until the pages have taken it.
 void Worker::FillPagesFromCache()
 {
     FlashDataMap cached{};
-    PostMsg *hub = PostMsg::GetInstance();
-    if (LoadDeviceCache(g_LoadCacheName.Get(), &cached)) {
-        hub->EmitUpDataLightUIButton(cached);
-        hub->EmitUpDataLightLight(cached);
-        hub->EmitUpDataLightSensor(cached);
-        hub->EmitForm();
-    } else {
-        hub->EmitFormReset();
-    }
+    const bool found = LoadDeviceCache(g_LoadCacheName.Get(), &cached);
+    RunOnGuiThread([found, &cached] {
+        if (found)
+            DeviceState::Instance()->TakeCache(cached);
+        else
+            DeviceState::Instance()->TakeDefaults();
+    });
 }
 
 void Worker::run()
@@ -166,15 +169,15 @@ void Worker::run()
         }
         if (ReadInFlightOnSamePath()) {
             // A slow mouse is still sending its dump: opening again would drop it.
-            qDebug() << "OnlinA (read in flight kept)";
+            qCDebug(lcTrace) << "OnlinA (read in flight kept)";
         } else {
             OpenCurrentDevice();
-            qDebug() << "OnlinA";
+            qCDebug(lcTrace) << "OnlinA";
             UsbServer_SetPCDriverStatus(true);
             ReadWholeImage();
         }
         g_OpenedOnline = g_DeviceOnline.load();
-        qDebug() << "OnlinB";
+        qCDebug(lcTrace) << "OnlinB";
     }
     g_DeviceDataReady = g_DeviceOnline.load();
     g_WorkerRun = 0;

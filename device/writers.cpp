@@ -1,24 +1,20 @@
 #include "writers.h"
 
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb.h"
 #include "postmsg.h"
-
-#include "devicecache.h"
 #include "waits.h"
 
 #include <QCoreApplication>
 #include <QList>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
-#include <future>
-#include <memory>
+#include <array>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -28,11 +24,6 @@ struct HeldChange {
     uint64_t serial = 0;
     ImageChange change;
     WriteNotice notice = WriteNotice::Shown;
-};
-
-struct ChangedImage {
-    FlashDataMap before;
-    FlashDataMap after;
 };
 
 // Touched on the GUI thread only.
@@ -50,6 +41,22 @@ bool ValidKey(int key)
 bool ValidLevel(int level)
 {
     return level >= 0 && level < kDpiLevelSlots;
+}
+
+// A change may run long after its writer returned (held for a read, or sent
+// again after a refusal), so it carries copies, never the caller's pointers.
+template <typename T>
+T Taken(const T &value)
+{
+    return value;
+}
+
+template <std::size_t Size>
+std::array<uint8_t, Size> TakenBytes(const unsigned char *bytes)
+{
+    std::array<uint8_t, Size> copy;
+    std::memcpy(copy.data(), bytes, Size);
+    return copy;
 }
 
 bool DevicePresent()
@@ -81,64 +88,13 @@ void RaiseOfflineNoticeLater()
     QMetaObject::invokeMethod(app, [] { RaiseOfflineNotice(); }, Qt::QueuedConnection);
 }
 
-// Work handed to the GUI thread by the data callback's thread. The work goes
-// through a std::mutex and its end comes back through a promise, both of
-// which the thread sanitizer sees; Qt's event queue (whose lock and semaphore
-// it does not see) only carries a wake-up that holds nothing. A wake-up
-// dropped unrun (the application object going) leaves the caller waiting:
-// that is the library's detached thread, which the process's end takes.
-struct GuiWork {
-    std::function<void()> work;
-    std::promise<void> done;
-};
-std::mutex s_guiWorkLock;
-std::deque<std::shared_ptr<GuiWork>> s_guiWork;
-
-void RunHandedWork()
-{
-    for (;;) {
-        std::shared_ptr<GuiWork> next;
-        {
-            std::lock_guard<std::mutex> lock(s_guiWorkLock);
-            if (s_guiWork.empty())
-                return;
-            next = s_guiWork.front();
-            s_guiWork.pop_front();
-        }
-        next->work();
-        next->done.set_value();
-    }
-}
-
-// Runs `work` on the GUI thread and waits for it.
-void OnGuiThread(const std::function<void()> &work)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-        return;
-    }
-    auto handed = std::make_shared<GuiWork>();
-    handed->work = work;
-    std::future<void> finished = handed->done.get_future();
-    {
-        std::lock_guard<std::mutex> lock(s_guiWorkLock);
-        s_guiWork.push_back(handed);
-    }
-    QMetaObject::invokeMethod(app, [] { RunHandedWork(); }, Qt::QueuedConnection);
-    finished.wait();
-}
-
 // The image the pages were filled from: the mouse's own dump, or else the
 // model's cached image that an offline mouse's pages show.
 std::optional<FlashDataMap> ImageThePagesShow()
 {
-    if (ImageIsDevicesOwn())
-        return ReadImage();
-    FlashDataMap cached{};
-    if (LoadDeviceCache(g_LoadCacheName.Get(), &cached))
-        return cached;
-    return std::nullopt;
+    if (DeviceState::Instance()->NeverRead())
+        return std::nullopt;
+    return ReadImage();
 }
 
 // Every page shows the image again, so no control keeps a value the mouse
@@ -165,44 +121,20 @@ WriteResult Refused(WriteNotice notice)
     return WriteResult::Refused;
 }
 
-// Applies `change` to the image under the image lock; the lock is released
-// before the library sees the image.
-ChangedImage ChangeImage(const ImageChange &change)
-{
-    std::lock_guard<std::mutex> lock(g_ImageLock);
-    ChangedImage result{g_FlashDataMap, g_FlashDataMap};
-    change(g_FlashDataMap);
-    result.after = g_FlashDataMap;
-    return result;
-}
-
-// Puts back the bytes a refused write changed, unless something else has
-// changed them since (a report of the mouse).
-void UndoChange(const ChangedImage &changed)
-{
-    const auto *before = reinterpret_cast<const uint8_t *>(&changed.before);
-    const auto *after = reinterpret_cast<const uint8_t *>(&changed.after);
-    std::lock_guard<std::mutex> lock(g_ImageLock);
-    auto *image = reinterpret_cast<uint8_t *>(&g_FlashDataMap);
-    for (std::size_t i = 0; i < sizeof(FlashDataMap); ++i) {
-        if (before[i] != after[i] && image[i] == after[i])
-            image[i] = before[i];
-    }
-}
-
 bool SendImage(FlashDataMap image)
 {
     return ProtocolDataUpdate(&image);
 }
 
-// Applies and sends; a refused image is taken back.
+// Applies and sends; the state takes the image only when the mouse took it.
 bool ChangeAndSend(const ImageChange &change)
 {
-    const ChangedImage changed = ChangeImage(change);
-    if (SendImage(changed.after))
-        return true;
-    UndoChange(changed);
-    return false;
+    FlashDataMap image = ReadImage();
+    change(image);
+    if (!SendImage(image))
+        return false;
+    DeviceState::Instance()->TakeWritten(image);
+    return true;
 }
 
 // ---- changes held for the dump ---------------------------------------------------
@@ -293,13 +225,13 @@ WriteResult WriteByte(uint8_t FlashDataMap::*field, int value)
     return WriteImage([field, value](FlashDataMap &image) { image.*field = uint8_t(value); });
 }
 
-// On the GUI thread: the dump of `serial` is the mouse's own image from now
-// on, with the changes held for it applied. True when it was sent.
-bool AdoptDumpHere(uint64_t serial)
+// On the GUI thread: the dump of `serial` goes back to the mouse once, with
+// the changes held for it applied, and becomes the state's image as the mouse
+// then holds it.
+void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
 {
     if (!IsCurrentConnection(serial))
-        return false;
-    NoteDumpTaken(serial);
+        return;
     QList<HeldChange> mine;
     bool tellStale = false;
     for (const HeldChange &held : qAsConst(Held())) {
@@ -312,19 +244,23 @@ bool AdoptDumpHere(uint64_t serial)
     PatienceTimer()->stop();
     if (tellStale)
         RaiseOfflineNoticeLater();
-    if (mine.isEmpty())
-        return false;
+    if (mine.isEmpty()) {
+        // The write-back the mouse expects; nothing of the user's rides on it.
+        SendImage(dump);
+        DeviceState::Instance()->TakeDump(serial, dump);
+        return;
+    }
+    FlashDataMap changed = dump;
     bool tell = false;
-    for (const HeldChange &held : qAsConst(mine))
+    for (const HeldChange &held : qAsConst(mine)) {
+        held.change(changed);
         tell = tell || held.notice == WriteNotice::Shown;
-    const bool sent = DevicePresent() && ChangeAndSend([&mine](FlashDataMap &image) {
-        for (const HeldChange &held : qAsConst(mine))
-            held.change(image);
-    });
-    // Refused: the image is the dump again, and the pages are filled from it next.
+    }
+    const bool sent = DevicePresent() && SendImage(changed);
+    DeviceState::Instance()->TakeDump(serial, sent ? changed : dump);
+    // Refused: the pages show the dump, and the user is told.
     if (!sent && tell)
         RaiseOfflineNoticeLater();
-    return true;
 }
 
 }  // namespace
@@ -377,10 +313,9 @@ WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *
 {
     if (!recA || !recB || !ValidLevel(slotA) || !ValidLevel(slotB) || !ValidLevel(level))
         return WriteResult::Refused;
+    const DpiLevelRecord a = Taken(*recA);
+    const DpiLevelRecord b = Taken(*recB);
     return WriteImage([=](FlashDataMap &image) {
-        // Both records may point into this image: take them before either slot changes.
-        const DpiLevelRecord a = *recA;
-        const DpiLevelRecord b = *recB;
         image.DpiLevels[slotA] = a;
         image.DpiLevels[slotB] = b;
         image.DpiLevel = uint8_t(level);
@@ -430,9 +365,10 @@ WriteResult WriteKeySequence(int key, const KeyEntry *entry, const unsigned char
 {
     if (!ValidKey(key) || !entry || !record)
         return WriteResult::Refused;
+    const KeyEntry keyEntry = Taken(*entry);
+    const auto bytes = TakenBytes<kKeySequenceSize>(record);
     return WriteImage([=](FlashDataMap &image) {
-        const KeyEntry keyEntry = *entry;
-        std::memmove(image.KeySequences[key], record, kKeySequenceSize);
+        std::memcpy(image.KeySequences[key], bytes.data(), bytes.size());
         image.Keys[key] = keyEntry;
     });
 }
@@ -441,9 +377,10 @@ WriteResult WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *r
 {
     if (!ValidKey(key) || !entry || !record)
         return WriteResult::Refused;
+    const KeyEntry keyEntry = Taken(*entry);
+    const auto bytes = TakenBytes<kMacroRecordSize>(record);
     return WriteImage([=](FlashDataMap &image) {
-        const KeyEntry keyEntry = *entry;
-        std::memmove(image.Macros[key], record, kMacroRecordSize);
+        std::memcpy(image.Macros[key], bytes.data(), bytes.size());
         image.Keys[key] = keyEntry;
     });
 }
@@ -491,21 +428,26 @@ WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfi
     return WriteResult::Done;
 }
 
-bool AdoptDump(uint64_t serial)
+void AdoptDump(uint64_t serial, const FlashDataMap &dump)
 {
-    bool sent = false;
-    OnGuiThread([serial, &sent] { sent = AdoptDumpHere(serial); });
-    return sent;
+    RunOnGuiThread([serial, &dump] { AdoptDumpHere(serial, dump); });
+}
+
+void SendImageBack(uint64_t serial)
+{
+    if (!IsCurrentConnection(serial) || !ImageIsDevicesOwn())
+        return;
+    SendImage(ReadImage());
 }
 
 void EndOfWholeRead()
 {
-    OnGuiThread([] { DropHeld(); });
+    RunOnGuiThread([] { DropHeld(); });
 }
 
 void ForgetHeldChanges()
 {
-    OnGuiThread([] {
+    RunOnGuiThread([] {
         Held().clear();
         if (QCoreApplication::instance())
             PatienceTimer()->stop();

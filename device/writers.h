@@ -65,7 +65,8 @@ WriteResult WriteDpiLevelValue(int level, int x, int y, int flags);
 WriteResult WriteDpiLevelColor(int level, int r, int g, int b);
 // DpiLevels[slotA] = *recA, then DpiLevels[slotB] = *recB (so slotA == slotB
 // ends with recB), then DpiLevel = level and DpiLevelCount = level + 1.
-// The records may point into g_FlashDataMap; they are copied first.
+// The records may be copies of the image's own slots: they are copied when the
+// call is made, so the change holds them as they were then, whenever it runs.
 WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *recB, int slotB, int slotA, int level);
 
 // Mode 0 switches the indicator off and keeps the last mode; any other mode
@@ -81,7 +82,8 @@ WriteResult WriteLightSpeed(int value);
 WriteResult WriteLightBrightness(int value);
 
 WriteResult WriteKeyFunction(int key, int type, int p1, int p2);
-// `record` holds kKeySequenceSize (52) bytes.
+// `record` holds kKeySequenceSize (52) bytes. The entry and the record are
+// copied when the call is made, as by every writer that takes a pointer.
 WriteResult WriteKeySequence(int key, const KeyEntry *entry, const unsigned char *record);
 // `record` holds kMacroRecordSize (592) bytes.
 WriteResult WriteKeyMacro(int key, const KeyEntry *entry, const unsigned char *record);
@@ -101,11 +103,15 @@ WriteResult WriteFlashDataMapQuietly();
 // mouse's profile, then the offline notice is shown.
 WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfile);
 
-// Called by the data callback once the connection `serial`'s whole dump is in
-// g_FlashDataMap: on the GUI thread, the dump becomes the mouse's own image
-// and the held changes of that connection are applied and sent. True when
-// the image was sent (so the callback need not send it back again).
-bool AdoptDump(uint64_t serial);
+// Called by the data callback with the connection `serial`'s whole dump: on
+// the GUI thread the dump goes back to the mouse once, with the held changes
+// of that connection applied, and the device state takes it as the mouse's
+// own image (a refused change leaves the plain dump, and the user is told).
+void AdoptDump(uint64_t serial, const FlashDataMap &dump);
+// The image as the state holds it goes back to the mouse, without a word
+// (after a report the mouse expects its image back); nothing while the image
+// is not the open connection's own. GUI thread.
+void SendImageBack(uint64_t serial);
 // The whole read of the open connection ended without a dump.
 void EndOfWholeRead();
 // Drops the held changes without a word (the device page was left).

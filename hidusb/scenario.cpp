@@ -300,7 +300,7 @@ QByteArray DefaultFactoryImage(uint8_t mid)
         rec[5] = kLevelColours[level][2];
     }
     b[0x03F] = 1;  // DPI LED steady
-    b[0x040] = 3;
+    b[0x040] = 60;  // brightness step 3
     b[0x041] = 3;
     b[0x042] = 1;  // on
     b[0x043] = 1;  // LED bar mode 1

@@ -1,21 +1,25 @@
 #pragma once
 // The macro editor, third of the device page's settings pages.
 //
-// Left the list of the user's macros, one per file of the macro folder (see
-// macrofile.h); in the middle the events of the selected macro; on the right
-// the loop mode that tells the mouse how to repeat it, and Save, which writes
-// the macro's file and tells the button page what changed (SigUpDataMacro:
-// index 0 the events, 1 the loop mode).
+// The page is a view of the macro library (macrolibrary.h) and of the event
+// model (macroitemsmodel.h). Left the list of the user's macros, the library's
+// editor list (macrolistmodels.h); in the middle the events of the selected
+// macro; on the right the loop mode that tells the mouse how to repeat it, and
+// Save, which hands the macro to the library (it writes the file, then sends
+// it to the buttons that hold it) and announces what changed once the file is
+// written (SigUpDataMacro: index 0 the events, 1 the loop mode).
 //
-// The selected macro is the current item of the macro list. Whenever it
+// The selected macro is the current row of the macro list. Whenever it
 // changes, by a click, a right press or the keyboard, the page loads that
 // macro's file, so the events shown always belong to the selected macro and
 // the list's context menu acts on the macro shown. Code that sets the current
-// item itself (New, Delete) blocks the list's signals and loads nothing.
+// row itself (New, Delete, Import) loads nothing.
 //
 // New, Rename and Delete change the macro folder first and the list only
 // when the folder change worked; a name is taken while anything of that name
-// is in the folder, listed or not.
+// is in the folder, listed or not. A macro read back from the mouse (by the
+// button page) is placed after the current row; unless the shown events hold
+// edits not saved yet, nothing stays selected.
 //
 // The event list is edited through the event menu (a key press or release
 // from the single-key dialog, a delay from the delay dialog, a click of one of
@@ -43,6 +47,7 @@
 #include "macrorecord.h"
 #include "macrorecorder.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QModelIndex>
 #include <QSet>
@@ -55,8 +60,10 @@
 
 class LanguageReader;
 class QButtonGroup;
+class MacroEditorModel;
 class MacroItemsModel;
-class QListWidgetItem;
+class MacroLibrary;
+struct SaveResult;
 class Ui_Macro;
 
 class Macro : public QWidget
@@ -73,7 +80,7 @@ public:
     static QString CodeToKeyName(int usage, int kind);
     static QString MouseCodeToName(int bit);
 
-    // Fills the macro list from the macro folder (the argument is not used).
+    // The macro list's one listing of the macro folder (the argument is not used).
     void LoadMacroList(const QString &unused = QString());
     // Fills the event list and the loop controls from the selected macro's
     // file, then unblocks the loop controls' signals, which the selection
@@ -87,8 +94,8 @@ public:
     bool AppendMacroFile(const QString &name) const;
     // Waits `ms` (a named wait) while serving events.
     static void WaitMs(int ms);
-    // Creates the empty file of a new macro `name`; false, touching nothing,
-    // when anything of that name is already in the folder.
+    // Creates the empty file of a new macro `name` (and its library row);
+    // false, touching nothing, when anything of that name is already there.
     bool CreateMacroFile(const QString &name);
 
     // Append to the event list while a macro is selected: a key item, made
@@ -119,12 +126,13 @@ public:
     // A text of a shown event changed (an amend): the events changed. The
     // event list is a view over EventModel(), so this is called by the model's
     // text change rather than connected by name.
-    void on_listWidgetKey_itemChanged(QListWidgetItem *item);
+    void on_listWidgetKey_itemChanged(const QModelIndex &item);
 
-    const QString &MacroDir() const { return macroDir; }
     const QString &MacroCaptionPrefix() const { return macroCaptionPrefix; }
-    bool EventsChanged() const { return eventsChanged; }
-    bool LoopChanged() const { return loopChanged; }
+    bool EventsChanged() const;
+    bool LoopChanged() const;
+    // The model the macro list shows.
+    MacroEditorModel *MacroListModel() const { return macros; }
 
     // Monotonic milliseconds; a recording measures the pauses between keys
     // with it. By default a QElapsedTimer started with the page.
@@ -132,7 +140,11 @@ public:
     void SetRecordClock(RecordClock clock);
 
 public slots:
+    // A macro read from the mouse: the library takes it (MacroLibrary::FromMouse).
     void SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer);
+    // Sends macro `MacroName`'s saved file to device button `index` with the
+    // button's entry (MacroLibrary::DownloadTo); one key-limit notice for the
+    // downloads of one macro that does not fit the record.
     void SlotMacroDownLoadData(QString MacroName, int index);
     // SigSetMacroPage: the device page is left; a running recording ends and
     // Save is greyed.
@@ -142,7 +154,6 @@ public slots:
     void on_Save_clicked();
     void on_NumberEdit_valueChanged(int value);
     void on_listWidgetHong_clicked(const QModelIndex &index);
-    void on_listWidgetHong_currentRowChanged(int row);
     void on_listWidgetHong_customContextMenuRequested(const QPoint &pos);
     void on_NewHong_clicked();
     void CreateMewMacro();
@@ -180,6 +191,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The page's notices sit this far left of and above the page's centre.
+    static constexpr int kNoticeDx = -100;
+    static constexpr int kNoticeDy = -50;
+    // The five mouse-button names in the order of the event menu's items 4 to 8.
+    static QStringList MouseButtonNames();
+
     void SetupButtonGroups();
     void ApplyListTheme();
     void ApplyComboTheme();
@@ -196,14 +213,10 @@ private:
     void OnRecordingLimit();
     void ShowPleaseStop();
     void ShowSameMacro();
-    // Decodes the whole file first and adds the macro only when all of it is
-    // sound: a name the folder lists back (cut to the record's 30 bytes), not
-    // taken, the exchange tag, at most 70 keys and 139 items as decoded. The
-    // file is written from the repaired events, the list item becomes current
-    // without a load, and the loop boxes show the imported loop code.
+    // The library's Import (MacroLibrary::Import) with the page's notice for
+    // each refusal. An added macro becomes the current row without a load,
+    // and the loop boxes show the imported loop code.
     void Import(const QByteArray &bytes);
-    // True when a list item has the name or anything of that name is in the folder.
-    bool IsNameTaken(const QString &name) const;
     // Runs the name dialog in `mode` (0 new, 1 rename); empty when cancelled.
     QString AskMacroName(int mode);
     bool MacroSelected() const;
@@ -217,14 +230,18 @@ private:
     void ShowIdleLayout();
     void ShowKeyNumberLimit();
     void RefuseOverLimitMacro();
-    // The macro list's item named `name`, made current when `select`; a new
-    // item when there is none (after the current one, which stays current, or
-    // at the end, made current).
-    void SelectOrInsertMacro(const QString &name, bool select = true);
-    bool IsListed(const QString &name) const;
     // True while a macro is selected and the shown events or loop mode are
     // not what its file held when it was loaded or saved.
     bool HasUnsavedEdits() const;
+    // The macro list's current row, -1 for none; set without loading.
+    int CurrentMacroRow() const;
+    void SetCurrentMacroRow(int row);
+    // Rows of the macro list about to go: the current one leaves nothing selected.
+    void OnMacroRowsLeaving(int first, int last);
+    // The library wrote a Save's file; then the Save's outcome.
+    void OnSaveWritten(const QString &name);
+    void OnSaved(const QString &name, const SaveResult &result);
+    void OnTakenFromMouse(const QString &name);
     // A notice with one of the page's own messages.
     void ShowMacroNotice(const QString &text);
     void RenameMouseButtonItems(const QStringList &oldNames);
@@ -233,13 +250,22 @@ private:
     Ui_Macro *ui = nullptr;
     std::unique_ptr<LanguageReader> reader;
 
-    QString macroDir;
     QString pictureDir;
     QButtonGroup *delayGroup = nullptr;
     QButtonGroup *loopGroup = nullptr;
     QString buttonColorRgb;
-    bool eventsChanged = false;
-    bool loopChanged = false;
+    MacroLibrary *library = nullptr;
+    MacroEditorModel *macros = nullptr;
+    // Set while the page sets the current row itself: nothing is loaded.
+    bool quietSelection = false;
+    // Saves handed to the library, by macro: what they wrote and what they announce.
+    struct SaveInFlight {
+        MacroItems items;
+        int loopCode = 0;
+        bool announceEvents = false;
+        bool announceLoop = false;
+    };
+    QHash<QString, SaveInFlight> savesInFlight;
     // The macro whose download was last refused for its limits; the same one
     // again (for another button of the same save) shows no second notice.
     std::optional<QString> refusedDownload;
@@ -255,10 +281,6 @@ private:
     QString saveFailText;
     QString importFailText;
     QString notAssignableText;
-
-    QIcon pressIcon;
-    QIcon releaseIcon;
-    QIcon delayIcon;
 
     MacroItemsModel *events = nullptr;
     // Recording: the key capture and the keys it takes.

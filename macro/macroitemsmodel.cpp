@@ -107,6 +107,19 @@ bool MacroItemsModel::DiffersFromSaved(int loopCode) const
     return items != savedItems || loopCode != savedLoopCode;
 }
 
+MacroItemsModel::Changes MacroItemsModel::TakeChanges()
+{
+    const Changes taken = changes;
+    changes = Changes();
+    return taken;
+}
+
+void MacroItemsModel::RestoreChanges(const Changes &taken)
+{
+    changes.events = changes.events || taken.events;
+    changes.loop = changes.loop || taken.loop;
+}
+
 bool MacroItemsModel::Edit(int currentRow, const std::function<bool(EventListEditor &)> &rule, int *newCurrent)
 {
     EventListEditor editor(items, currentRow);

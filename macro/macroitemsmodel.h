@@ -4,8 +4,11 @@
 //
 // The model holds the items and what the macro's file held when it was last
 // loaded or saved, so it can tell whether the shown list differs from the
-// saved file. Edits go through the rules of EventListEditor; the current row
-// they act on is the view's, handed in and handed back.
+// saved file, and the page's two change flags: the events, or the loop mode,
+// differ from what the page last announced (they outlive a change of the
+// shown macro; only a Save takes them). Edits go through the rules of
+// EventListEditor; the current row they act on is the view's, handed in and
+// handed back.
 //
 // Rows show the item's text (a key by the current layout's label for it;
 // EditRole gives the key's own name) with the page's press, release or delay icon;
@@ -28,6 +31,9 @@ public:
     explicit MacroItemsModel(QObject *parent = nullptr);
 
     void SetIcons(const QIcon &press, const QIcon &release, const QIcon &delay);
+    const QIcon &PressIcon() const { return pressIcon; }
+    const QIcon &ReleaseIcon() const { return releaseIcon; }
+    const QIcon &DelayIcon() const { return delayIcon; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -55,6 +61,19 @@ public:
     bool DiffersFromSaved(int loopCode) const;
     bool HasSavedState() const { return hasSaved; }
 
+    struct Changes {
+        bool events = false;
+        bool loop = false;
+    };
+    bool EventsChanged() const { return changes.events; }
+    bool LoopChanged() const { return changes.loop; }
+    void MarkEventsChanged() { changes.events = true; }
+    void MarkLoopChanged() { changes.loop = true; }
+    // The flags as they are, cleared: what a Save announces.
+    Changes TakeChanges();
+    // Flags a Save took and could not announce are set again.
+    void RestoreChanges(const Changes &taken);
+
     // Runs one rule of EventListEditor at `currentRow`; returns whether it
     // acted, and sets `*newCurrent` to the editor's current row afterwards.
     bool Edit(int currentRow, const std::function<bool(EventListEditor &)> &rule, int *newCurrent);
@@ -68,6 +87,7 @@ private:
     MacroItems savedItems;
     int savedLoopCode = 0;
     bool hasSaved = false;
+    Changes changes;
     QIcon pressIcon;
     QIcon releaseIcon;
     QIcon delayIcon;

@@ -12,6 +12,7 @@
 // GUI thread only.
 
 #include "keycapture.h"
+#include "macrorecord.h"
 
 #include <QSet>
 #include <QString>
@@ -31,7 +32,8 @@ public:
         std::function<std::optional<int>()> fixedDelay;
         std::function<void()> limitReached;
     };
-    static constexpr int kMaxKeys = 70;
+    // The mouse's record holds this many key events.
+    static constexpr int kMaxKeys = kMacroEventSlots;
 
     // `capturedKey` gets every key the capture reports; the page hands it on
     // to TakeKey (the page's own recording callback sits in between).

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kNewMacroMode = 0;
 
-bool CannotStandInAFileName(QChar c)
+bool CannotBeInAFileName(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
 }
@@ -60,7 +60,7 @@ QString QuestionDialog::NameRule(const QString &text)
 {
     QString name;
     for (const QChar c : text) {
-        if (!CannotStandInAFileName(c))
+        if (!CannotBeInAFileName(c))
             name.append(c);
     }
     if (name.endsWith(QLatin1Char(' ')))

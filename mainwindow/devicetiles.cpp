@@ -11,6 +11,7 @@
 #include "noticedialog.h"
 #include "notices.h"
 #include "picturedress.h"
+#include "receiverclass.h"
 #include "usbcallbacks.h"
 
 #include <QLabel>
@@ -200,25 +201,24 @@ int TileKind(const DeviceAllInfo &device)
 {
     if (device.Wired)
         return 0;
-    const QStringList *lists[] = {&g_WirelessPidList, &g_Wireless2PidList, &g_Wireless4PidList, &g_Wireless8PidList};
-    for (int i = 0; i < 4; ++i) {
-        if (lists[i]->contains(device.Pid))
-            return i + 1;
+    switch (ReceiverClass::OfPid(device.Pid)) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 4:
+        return 3;
+    case 8:
+        return 4;
+    default:
+        return -1;
     }
-    return -1;
 }
 
 QString RateBadgePicture(const QString &pid)
 {
-    if (g_Wireless2PidList.contains(pid))
-        return QStringLiteral("2KHz.png");
-    if (g_Wireless4PidList.contains(pid))
-        return QStringLiteral("4KHz.png");
-    if (g_WirelessPidList.contains(pid))
-        return QStringLiteral("1KHz.png");
-    if (g_Wireless8PidList.contains(pid))
-        return QStringLiteral("8KHz.png");
-    return QString();
+    const int receiverClass = ReceiverClass::OfPid(pid);
+    return receiverClass == 0 ? QString() : QStringLiteral("%1KHz.png").arg(receiverClass);
 }
 
 bool RefreshPageTile(int index)

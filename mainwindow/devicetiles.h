@@ -43,8 +43,9 @@ constexpr int kTilesPerPage = 3;
 // (1, 2, 4, 8 kHz) holding its product id; -1 for a receiver in no list.
 int TileKind(const DeviceAllInfo &device);
 
-// The rate badge picture of a product id ("2KHz.png", "4KHz.png", "1KHz.png"
-// or "8KHz.png", tested in that order), or "" when no receiver list has it.
+// The rate badge picture of a product id: "1KHz.png", "2KHz.png", "4KHz.png"
+// or "8KHz.png" for its receiver class (ReceiverClass::OfPid, the class that
+// also gives its kind), or "" when no receiver list has it.
 QString RateBadgePicture(const QString &pid);
 
 // Re-identifies and refreshes entry `index` of the page lists and restyles

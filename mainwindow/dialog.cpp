@@ -8,6 +8,7 @@
 #include "crashdump.h"
 #include "eventwait.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "imagecache.h"
@@ -19,8 +20,8 @@
 #include "postmsg.h"
 #include "sensor.h"
 #include "sensormodel.h"
+#include "trace.h"
 #include "updataparam.h"
-#include "updaterepair.h"
 #include "worker.h"
 
 #include <QButtonGroup>
@@ -76,7 +77,8 @@ QString BatteryBarStyle(int level)
 }
 }  // namespace
 
-Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
+Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
+    : QWidget(parent), ui(new Ui_Dialog), m_run(run), m_repairDialog(std::move(repairDialog))
 {
     // The button page comes with the first tile click: its largest picture is
     // decoded meanwhile, on a thread of its own.
@@ -88,7 +90,7 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // The one worker of the program (not its child); its online poll starts now.
     g_Worker = new Worker(this);
-    qDebug() << "Start";
+    qCDebug(lcTrace) << "Start";
     ApplyStyleSheets();
     ui->label->hide();
     ui->SetButton->hide();
@@ -101,18 +103,14 @@ Dialog::Dialog(QWidget *parent) : QWidget(parent), ui(new Ui_Dialog)
     m_crashDumpHandler->Install();
     ReserveStackPlaces();
     ConnectHub();
-    StandInForButtonPage();
-    StandInForSensorPage();
-    StandInForMacroPage();
-    StandInForSettingsPage();
     FormSetting::LoadWiredModeText(CurrentLanguageIndex());
     ui->label_3->hide();
 }
 
 Dialog::~Dialog()
 {
-    // A worker pass may wait in a blocking emit to a page or to this frame:
-    // end it while they still take calls, then release whatever is queued.
+    // A worker pass may wait for the GUI thread to take its result: end it
+    // while the pages still take it, then release whatever is queued.
     ShutdownWorker();
     PostMsg::GetInstance()->disconnect(this);
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
@@ -121,9 +119,6 @@ Dialog::~Dialog()
     delete m_sensorPage;
     delete m_settingsPage;
     delete m_upDataParam;
-    // The settings page's repair dialog, also when only the device list opened it.
-    delete g_UpDateRepair;
-    g_UpDateRepair = nullptr;
     delete m_crashDumpHandler;  // the handlers it installed stay for the process
     delete ui;
 }
@@ -166,25 +161,11 @@ void Dialog::AddToStack(QWidget *page, int index)
         stack->setCurrentIndex(index);
 }
 
-void Dialog::StandIn(int index, const QMetaObject::Connection &connection)
-{
-    m_standIns[size_t(index)].append(connection);
-}
-
-// The page answers the hub itself from now on.
-void Dialog::PageBuilt(int index)
-{
-    for (const QMetaObject::Connection &connection : qAsConst(m_standIns[size_t(index)]))
-        disconnect(connection);
-    m_standIns[size_t(index)].clear();
-}
-
 Buttoninterface *Dialog::ButtonPage()
 {
     if (!m_buttonPage) {
         m_buttonPage = new Buttoninterface(ui->stackedWidgetDialog);
         AddToStack(m_buttonPage, kButtonPage);
-        PageBuilt(kButtonPage);
     }
     return m_buttonPage;
 }
@@ -194,8 +175,6 @@ Sensor *Dialog::SensorPage()
     if (!m_sensorPage) {
         m_sensorPage = new Sensor(this);
         AddToStack(m_sensorPage, kSensorPage);
-        PageBuilt(kSensorPage);
-        ReplaySensorCalls();
     }
     return m_sensorPage;
 }
@@ -205,7 +184,6 @@ Macro *Dialog::MacroPage()
     if (!m_macroPage) {
         m_macroPage = new Macro(this);
         AddToStack(m_macroPage, kMacroPage);
-        PageBuilt(kMacroPage);
     }
     return m_macroPage;
 }
@@ -213,180 +191,20 @@ Macro *Dialog::MacroPage()
 FormSetting *Dialog::SettingsPage()
 {
     if (!m_settingsPage) {
-        m_settingsPage = new FormSetting(this);
+        m_settingsPage = new FormSetting(this, m_run, m_repairDialog);
         AddToStack(m_settingsPage, kSettingsPage);
-        PageBuilt(kSettingsPage);
-        ReplaySettingsCalls();
     }
     return m_settingsPage;
 }
 
-// Everything that reaches the button page acts at once (rows, writes, the
-// macro list), and the page is current whenever this frame shows: it is built
-// by the first of its calls. Language and mouse picture it reads when built.
-void Dialog::StandInForButtonPage()
+// A page that is not built yet shows the device state when it is built: for
+// the wait popup it has shown a whole image as soon as the state has it.
+void Dialog::ConfirmPagesNotBuilt()
 {
-    PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataLightUIButton, this,
-                                 [this](FlashDataMap image) { ButtonPage()->SlotUpDataButtonUIButton(image); },
-                                 blocking));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataConfigUI, this,
-                                 [this](int total, int selected, bool enabled) {
-                                     ButtonPage()->SlotUpDataConfigUI(total, selected, enabled);
-                                 },
-                                 blocking));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataButtonUIC, this,
-                                 [this](FlashDataMap image) { ButtonPage()->SlotUpDataButtonUIB(image); }));
-    StandIn(kButtonPage,
-            connect(hub, &PostMsg::SigAddMacroButton, this, [this] { ButtonPage()->SlotAddMacroButton(); }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigDeleteMacroButton, this,
-                                 [this](QString name) { ButtonPage()->SlotDeleteMacroButton(name); }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigUpDataMacro, this,
-                                 [this](QString name, int index) { ButtonPage()->SlotUpDataMacro(name, index); }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigMacroRename, this, [this](QString oldName, QString newName) {
-                ButtonPage()->SlotMacroRename(oldName, newName);
-            }));
-    StandIn(kButtonPage, connect(hub, &PostMsg::SigFormReset, this, [this] { ButtonPage()->SlotFormResetButton(); },
-                                 blocking));
-}
-
-// The sensor page only shows what it is given: its calls wait for it. A whole
-// image replaces everything held before it. The fill's confirmation, which the
-// wait popup waits for, is given now as the page would give it.
-void Dialog::StandInForSensorPage()
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
-    HeldCalls &held = m_held[kSensorPage];
-    auto holdImage = [this, &held](const FlashDataMap &image) {
-        g_SensorName = ConfigIni::GetInstance()->Value(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex),
-                                                       QStringLiteral("Sensor"));
-        held.Clear();
-        // Shown as the page shows an image it is handed; the confirmation is given here.
-        held.Hold(QStringLiteral("image"), [this, image] { m_sensorPage->SlotUpDataSenSorUIB(image); });
-    };
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataLightSensor, this,
-                                 [holdImage](FlashDataMap image) {
-                                     g_SensorFilled = 0;
-                                     holdImage(image);
-                                     g_SensorFilled = 1;
-                                 },
-                                 blocking));
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataSensorUIB, this, holdImage));
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigFormReset, this,
-                                 [this, &held] {
-                                     held.Hold(QStringLiteral("reset"), [this] { m_sensorPage->SlotFormReset(); });
-                                 },
-                                 blocking));
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataReportRate, this,
-                                 [this, &held](int code) {
-                                     held.Hold(QStringLiteral("rate:%1").arg(code),
-                                               [this, code] { m_sensorPage->SlotUpDataReportRate(code); });
-                                 },
-                                 blocking));
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataDPI, this,
-                                 [this, &held](int level) {
-                                     held.Hold(QStringLiteral("dpi:%1").arg(level),
-                                               [this, level] { m_sensorPage->SlotUpDataDPI(level); });
-                                 },
-                                 blocking));
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigUpDataDPILed, this,
-                                 [this, &held](FlashDataMap image) {
-                                     held.Hold(QStringLiteral("dpiled"),
-                                               [this, image] { m_sensorPage->SlotUpDataDPILed(image); });
-                                 },
-                                 blocking));
-    StandIn(kSensorPage, connect(hub, &PostMsg::SigHideModel, this, [this, &held](int index) {
-                held.Hold(QStringLiteral("hide:%1").arg(index), [this, index] { m_sensorPage->SlotHideModel(index); });
-            }));
-}
-
-// The sensor name stays the one the last image gave when it came.
-void Dialog::ReplaySensorCalls()
-{
-    const QString sensorName = g_SensorName;
-    m_held[kSensorPage].Replay();
-    g_SensorName = sensorName;
-}
-
-// A macro read back from the mouse is written to its file at once, and a
-// macro sent after a save goes at once: both build the editor. Nothing else
-// reaches an editor that was never shown (no recording can run in it).
-void Dialog::StandInForMacroPage()
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigButtonToMacro, this, [this](FlashDataMap image, int button) {
-                MacroPage()->SlotButtonToMacro(image, button);
-            }));
-    StandIn(kMacroPage, connect(hub, &PostMsg::SigMacroDownLoadData, this,
-                                [this](QString name, int button) { MacroPage()->SlotMacroDownLoadData(name, button); }));
-}
-
-// Version texts, option blocks and the sleep time wait for the page; the
-// update flags that others read are found now, as the page would. The
-// receiver's LED and long-range reports (set as a click would, so they go
-// back to the receiver) and everything of a firmware update build the page.
-void Dialog::StandInForSettingsPage()
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
-    HeldCalls &held = m_held[kSettingsPage];
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigChangeLanguage, this, &FormSetting::LoadWiredModeText));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigSetver, this, [this, &held](int index) {
-                if (index == 0)
-                    FormSetting::FindUpdatesOfCurrentDevice();
-                held.Hold(QStringLiteral("setver:%1").arg(index), [this, index] { m_settingsPage->SetVer(index); });
-            }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigLabelTextB, this, [this, &held](QString version, QString hint) {
-                held.Hold(QStringLiteral("receiver"),
-                          [this, version, hint] { m_settingsPage->SlotLabelTextB(version, hint); });
-            }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigForm, this,
-                                   [this, &held] { held.Hold(QStringLiteral("form"), [this] { m_settingsPage->SlotForm(); }); },
-                                   blocking));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigFormB, this, [this, &held] {
-                held.Hold(QStringLiteral("formB"), [this] { m_settingsPage->SlotFormB(); });
-            }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigFormReset, this,
-                                   [this, &held] {
-                                       held.Hold(QStringLiteral("reset"), [this] { m_settingsPage->SlotFormResetForm(); });
-                                   },
-                                   blocking));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigLightToFrom, this, [this, &held](int seconds) {
-                held.Hold(QStringLiteral("sleep:%1").arg(seconds),
-                          [this, seconds] { m_settingsPage->SlotLightToFrom(seconds); });
-            }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigRGBValue, this,
-                                   [this](DongleRGB *rgb) { SettingsPage()->SlotRGBValue(rgb); }, blocking));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigLongRangeMode, this,
-                                   [this](bool on) { SettingsPage()->SlotLongRangeMode(on); }, blocking));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigLabelText, this,
-                                   [this](int index, QString text) { SettingsPage()->SlotLabelText(index, text); }));
-    StandIn(kSettingsPage,
-            connect(hub, &PostMsg::SigCheckUpdate, this, [this] { SettingsPage()->SlotCheckUpdate(); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigUpdateStart, this, [this] { SettingsPage()->on_Start(); }));
-    StandIn(kSettingsPage,
-            connect(hub, &PostMsg::SigContinue, this, [this](int index) { SettingsPage()->SlotContinue(index); }));
-    StandIn(kSettingsPage, connect(hub, &PostMsg::SigSetNewVer, this, [this] { SettingsPage()->SetVerText(); }));
-}
-
-// The update flags stay as the version reports left them when they came.
-void Dialog::ReplaySettingsCalls()
-{
-    const bool mouseUpdate = g_MouseUpdateFound;
-    const bool receiverUpdate = g_ReceiverUpdateFound;
-    m_held[kSettingsPage].Replay();
-    g_MouseUpdateFound = mouseUpdate;
-    g_ReceiverUpdateFound = receiverUpdate;
-}
-
-// The repair runs in the settings page: it is built before the repair dialog
-// shows, never while a check or a run is under way.
-UpDateRepair *Dialog::RepairDialog()
-{
-    SettingsPage();
-    return SharedRepairDialog();
+    if (!m_buttonPage)
+        g_ButtonFilled = 1;
+    if (!m_sensorPage)
+        g_SensorFilled = 1;
 }
 
 UpDataParam *Dialog::EnsureWaitPopup()
@@ -434,9 +252,17 @@ void Dialog::ConnectHub()
     connect(hub, &PostMsg::SigSecondPageChange, this, &Dialog::SlotSecondDialog);
     connect(hub, &PostMsg::SigUpDataParam, this, &Dialog::SlotUpDataParam);
     connect(hub, &PostMsg::SigStartRecord, this, &Dialog::SlotStartRecord);
-    connect(hub, &PostMsg::SigBattery, this, &Dialog::SlotBattery, Qt::BlockingQueuedConnection);
+    connect(hub, &PostMsg::SigBattery, this, &Dialog::SlotBattery);
     connect(hub, &PostMsg::SigMouseIndex, this, &Dialog::SlotMouseIndex);
     connect(hub, &PostMsg::SigSelectMouseInfo, this, &Dialog::ShowNoBattery);
+    connect(DeviceState::Instance(), &DeviceState::ImageChanged, this,
+            [this](const ImageFields &, DeviceState::Change change) {
+                if (change == DeviceState::Change::Read)
+                    ConfirmPagesNotBuilt();
+            });
+    // The device list and the main window show the wired-mode text while the
+    // settings page is not built.
+    connect(hub, &PostMsg::SigChangeLanguage, this, &FormSetting::LoadWiredModeText);
 }
 
 void Dialog::ShowSettingsPage(int index)
@@ -529,12 +355,12 @@ void Dialog::SlotUpDataParam(int index)
     if (m_upDataParam && m_upDataParam->isVisible())
         return;
     EnsureWaitPopup()->StartWaitTimer();
-    qDebug() << "q";
+    qCDebug(lcTrace) << "q";
     if (index == kReReadWait)
         m_upDataParam->resetWaitMode = true;
-    qDebug() << "w";
+    qCDebug(lcTrace) << "w";
     PlaceOnOpener(m_upDataParam, this, 0, kPopupOffsetY);
-    qDebug() << "t1";
+    qCDebug(lcTrace) << "t1";
     m_upDataParam->exec();
 }
 

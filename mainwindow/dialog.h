@@ -6,19 +6,15 @@
 // the one Worker (whose online poll starts then) and the crash-dump handler.
 //
 // Each settings page is built when it is first made current, and the wait
-// popup when it is first shown. Until a page exists the frame answers the hub
-// signals addressed to it: it sets the flags others wait on as the page would,
-// and either keeps the calls for the page to go through when it is built, or
-// builds the page at once where the call acts beyond the page (it writes to the
-// mouse or a file, or runs a firmware update).
+// popup when it is first shown. A page shows the device state (devicestate.h)
+// when it is built and follows it from then on, so nothing waits for a page:
+// macros read from the mouse and saved macros go through the macro library
+// (macrolibrary.h), and the firmware run and the firmware dialog the frame is
+// handed go to the settings page when it is built.
 
-#include "heldcalls.h"
+#include "updaterepair.h"
 
-#include <QMetaObject>
-#include <QVector>
 #include <QWidget>
-#include <array>
-#include <memory>
 
 class QButtonGroup;
 class Buttoninterface;
@@ -28,13 +24,13 @@ class Macro;
 class Sensor;
 class Ui_Dialog;
 class UpDataParam;
-class UpDateRepair;
 
 class Dialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Dialog(QWidget *parent = nullptr);
+    explicit Dialog(QWidget *parent = nullptr, UpdateRun *run = nullptr,
+                    RepairDialogSource repairDialog = RepairDialogSource());
     ~Dialog() override;
 
     // The settings pages' places in the stack.
@@ -44,11 +40,6 @@ public:
     // The persistent wait popup, built now if it has not been shown yet.
     UpDataParam *WaitPopup() { return EnsureWaitPopup(); }
     bool WaitPopupBuilt() const { return m_upDataParam != nullptr; }
-    // The run's repair dialog (the settings page's), built when first needed;
-    // deleted with this frame.
-    UpDateRepair *RepairDialog();
-    // How many calls wait for a page that is not built yet.
-    int HeldCallCount(int index) const { return m_held[size_t(index)].Count(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -74,7 +65,7 @@ public slots:
     void SlotUpDataParam(int index);
     // SigStartRecord: 0 a macro recording started, 1 it stopped.
     void SlotStartRecord(int index);
-    // SigBattery (blocking queued, from the data callback).
+    // SigBattery, which the device state emits for the current connection.
     // A report of a connection that is no longer current (another mouse was
     // chosen while it waited) is dropped.
     void SlotBattery(bool IsCharg, int Number, bool IsText, quint64 Serial);
@@ -93,14 +84,7 @@ private:
     FormSetting *SettingsPage();
     void ReserveStackPlaces();
     void AddToStack(QWidget *page, int index);
-    void StandIn(int index, const QMetaObject::Connection &connection);
-    void PageBuilt(int index);
-    void StandInForButtonPage();
-    void StandInForSensorPage();
-    void StandInForMacroPage();
-    void StandInForSettingsPage();
-    void ReplaySensorCalls();
-    void ReplaySettingsCalls();
+    void ConfirmPagesNotBuilt();
     UpDataParam *EnsureWaitPopup();
     void ApplyStyleSheets();
     void SetupButtonGroup();
@@ -117,9 +101,9 @@ private:
     Sensor *m_sensorPage = nullptr;
     FormSetting *m_settingsPage = nullptr;
     UpDataParam *m_upDataParam = nullptr;
-    std::array<HeldCalls, kPageCount> m_held;
-    std::array<QVector<QMetaObject::Connection>, kPageCount> m_standIns;
     CrashDumpHandler *m_crashDumpHandler = nullptr;
+    UpdateRun *m_run;
+    RepairDialogSource m_repairDialog;
     QString m_pictureDir;
     // The page the navigation chose; shown (and built) when the frame shows.
     int m_chosenPage = kButtonPage;

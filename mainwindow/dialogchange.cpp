@@ -82,7 +82,8 @@ QString OfflineTip()
 
 }  // namespace
 
-DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui_DialogChange)
+DialogChange::DialogChange(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
+    : QWidget(parent), ui(new Ui_DialogChange), run(run), repairDialog(std::move(repairDialog))
 {
     ui->setupUi(this);
     // The first paint's large pictures are decoded on a thread of their own
@@ -102,7 +103,7 @@ DialogChange::DialogChange(QWidget *parent) : QWidget(parent), ui(new Ui_DialogC
     ui->LeftButton->hide();
 
     ConnectHub();
-    ShowRepairFromRegistry();
+    FollowRunRecord();
     g_DeviceTotal = ConfigIni::GetInstance()->IntValue(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
 
     const int language = CurrentLanguageIndex();
@@ -186,9 +187,20 @@ void DialogChange::ConnectHub()
     connect(hub, &PostMsg::SigChangeLanguage, this, &DialogChange::ChangeDialogLanguage);
 }
 
-void DialogChange::ShowRepairFromRegistry()
+// Repair shows while the run's record of a failed update stands. At
+// construction the language that follows gives the hint its text.
+void DialogChange::FollowRunRecord()
 {
-    ui->Repair->setVisible(UpdateFailInfo::IsSet());
+    if (!run)
+        return;
+    shownRecord = run->CurrentState().record;
+    ui->Repair->setVisible(!shownRecord.isEmpty());
+    connect(run, &UpdateRun::Changed, this, [this](const UpdateRun::State &state) {
+        if (state.record == shownRecord)
+            return;
+        shownRecord = state.record;
+        ShowRepairHint(!shownRecord.isEmpty());
+    });
 }
 
 void DialogChange::ShowRepairHint(bool repairVisible)
@@ -271,12 +283,7 @@ void DialogChange::on_RightButton_clicked()
 
 void DialogChange::on_Repair_clicked()
 {
-    // The repair runs in the device page's settings page; the device page
-    // builds that page and the dialog when first needed. Without a device page
-    // there is none.
-    if (auto *main = qobject_cast<DialogMain *>(window()))
-        main->DevicePage()->RepairDialog();
-    UpDateRepair *repair = g_UpDateRepair;
+    UpDateRepair *repair = repairDialog ? repairDialog() : nullptr;
     if (!repair)
         return;
     PlaceOnOpener(repair, this);

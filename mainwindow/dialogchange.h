@@ -5,12 +5,13 @@
 // constructor registers the selection page's USB-change callback and makes no
 // scan of its own: the library's first call of the callback brings the tiles
 // (DialogChange::UpdateDeviceTiles, devicetiles.cpp). The page also carries
-// the language box, the repair button shown after a failed firmware update,
-// the arrows that step through the tile pages, and a firmware-news popup that
-// is built hidden.
+// the language box, the repair button shown while the firmware run's record
+// of a failed update stands (and the program's firmware dialog it opens), the
+// arrows that step through the tile pages, and a firmware-news popup that is
+// built hidden.
 
 #include "devicetiles.h"
-
+#include "updaterepair.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,10 @@ class DialogChange : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DialogChange(QWidget *parent = nullptr);
+    // Without a run the Repair button stays hidden; without a firmware dialog
+    // it opens nothing.
+    explicit DialogChange(QWidget *parent = nullptr, UpdateRun *run = nullptr,
+                          RepairDialogSource repairDialog = RepairDialogSource());
     ~DialogChange() override;
 
     // Rebuilds the tiles from g_PageDevices (devicetiles.cpp). Called by the
@@ -37,7 +41,8 @@ public:
     void UpdateDeviceTiles();
 
     // The repair hint: Repair shown with the RepairDevice text, or hidden with
-    // the connect prompt. SlotUpDateButton(IsHide) does the same.
+    // the connect prompt. SlotUpDateButton(IsHide) does the same, and so does
+    // every change of the run's record.
     void ShowRepairHint(bool repairVisible);
 
 public slots:
@@ -69,7 +74,7 @@ private:
     void ApplyStyleSheets();
     void ApplyPopupStyleSheets(const QString &warningDir);
     void ConnectHub();
-    void ShowRepairFromRegistry();
+    void FollowRunRecord();
     void ShowNoTiles();
     void ClearTiles();
     QWidget *BuildTilePage(int first, int count, bool lastPage);
@@ -78,4 +83,7 @@ private:
     void ConnectTiles();
 
     Ui_DialogChange *ui;
+    UpdateRun *run;
+    RepairDialogSource repairDialog;
+    QString shownRecord;
 };

@@ -20,10 +20,12 @@
 #include "postmsg.h"
 #include "qttexts.h"
 #include "registrystore.h"
+#include "trace.h"
 #include "translucentwindows.h"
 #include "updaterepair.h"
 #include "usbcallbacks.h"
 #include "windowplace.h"
+#include "worker.h"
 #include "writers.h"
 
 #include <QAction>
@@ -76,8 +78,12 @@ void DialogMain::SetTrayUse(TrayUse use)
     s_trayUse = use;
 }
 
-DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain)
+DialogMain::DialogMain(UpdateRun *run, QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain), m_run(run)
 {
+    if (!m_run) {
+        m_ownRun = std::make_unique<UpdateRun>();
+        m_run = m_ownRun.get();
+    }
     ui->setupUi(this);
     setWindowTitle(QString::fromLatin1(Paths::kProductTitle));
     connect(PostMsg::GetInstance(), &PostMsg::SigChangeLanguage, this, &DialogMain::SlotChangeLanguage);
@@ -104,6 +110,7 @@ DialogMain::DialogMain(QWidget *parent) : QDialog(parent), ui(new Ui_DialogMain)
 
 DialogMain::~DialogMain()
 {
+    m_repairDialog.reset();
     delete m_dialog;
     delete m_dialogChange;
     delete m_trayIcon;
@@ -127,10 +134,9 @@ void DialogMain::MigrateLanguageIndex()
 // DevicePage().
 void DialogMain::CreatePages()
 {
-    m_dialogChange = new DialogChange(ui->stackedWidgetMain);
+    m_dialogChange = new DialogChange(ui->stackedWidgetMain, m_run, [this] { return RepairDialog(); });
     ui->stackedWidgetMain->addWidget(m_dialogChange);
     ui->stackedWidgetMain->setCurrentWidget(m_dialogChange);
-    PostMsg::GetInstance()->BeforeNextEmit([this] { EnsureDevicePage(); });
 }
 
 void DialogMain::EnsureDevicePage()
@@ -138,8 +144,7 @@ void DialogMain::EnsureDevicePage()
     if (m_dialog || m_buildingDevicePage)
         return;
     m_buildingDevicePage = true;
-    PostMsg::GetInstance()->BeforeNextEmit(nullptr);
-    m_dialog = new Dialog(ui->stackedWidgetMain);
+    m_dialog = new Dialog(ui->stackedWidgetMain, m_run, [this] { return RepairDialog(); });
     ui->stackedWidgetMain->addWidget(m_dialog);
     m_buildingDevicePage = false;
 }
@@ -148,6 +153,16 @@ Dialog *DialogMain::DevicePage()
 {
     EnsureDevicePage();
     return m_dialog;
+}
+
+// Hidden, without a parent (a window of its own), until an opener shows it.
+UpDateRepair *DialogMain::RepairDialog()
+{
+    if (!m_repairDialog) {
+        m_repairDialog = std::make_unique<UpDateRepair>(nullptr, m_run);
+        m_repairDialog->hide();
+    }
+    return m_repairDialog.get();
 }
 
 void DialogMain::paintEvent(QPaintEvent *event)
@@ -166,6 +181,19 @@ void DialogMain::ConnectHub()
     connect(hub, &PostMsg::SigChangeSize, this, &DialogMain::SlotChangeSize);
     connect(hub, &PostMsg::SigMouseOffLineo, this, &DialogMain::SlotMouseOffLine);
     connect(hub, &PostMsg::SigUpPageLight, this, &DialogMain::SlotUpPageLight);
+    connect(hub, &PostMsg::SigSelectMouseInfo, this, &DialogMain::TakeChoiceBeforeDevicePage);
+}
+
+// The device page and its worker are built one event after the first paint;
+// a device chosen before that (from a test, or a very quick click) builds
+// them and reaches the worker all the same.
+void DialogMain::TakeChoiceBeforeDevicePage(DeviceAllInfo SelectInfo)
+{
+    if (m_dialog)
+        return;
+    EnsureDevicePage();
+    if (g_Worker)
+        g_Worker->SlotSelectMouseInfo(SelectInfo);
 }
 
 void DialogMain::CreateTrayIcon()
@@ -271,7 +299,7 @@ void DialogMain::CloseSequence()
     if (m_closing)
         return;
     m_closing = true;
-    qDebug() << "close";
+    qCDebug(lcTrace) << "close";
     StopUsbChanged();
     WaitProcessingEvents(kCloseWaitMs);
     CloseConnection();
@@ -462,7 +490,7 @@ void DialogMain::SpaceOnSelectionPage()
     const auto mid = uint8_t(midText.toInt());
     const bool mouseImage =
         FindUpdateFirmware(kMouseFirmware, version, config->Value(group, QStringLiteral("MM")), cid, mid);
-    UpDateRepair repair;
+    UpDateRepair repair(nullptr, m_run);
     PlaceOnOpener(&repair, this);
     const bool receiverImage = ReceiverRepairImageFound(device, group, cid, mid);
     if (receiverImage == mouseImage)

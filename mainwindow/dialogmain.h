@@ -9,10 +9,13 @@
 // not quit when its last visible window closes: a notice closed while this
 // window sits in the tray must not end the program).
 
+#include "deviceallinfo.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <memory>
 
 class Dialog;
 class DialogChange;
@@ -20,12 +23,15 @@ class QAction;
 class QMenu;
 class Ui_DialogMain;
 class UpDateRepair;
+class UpdateRun;
 
 class DialogMain : public QDialog
 {
     Q_OBJECT
 public:
-    explicit DialogMain(QWidget *parent = nullptr);
+    // The firmware run the window hands to its pages and firmware dialogs;
+    // without one (tests) the window makes its own.
+    explicit DialogMain(UpdateRun *run = nullptr, QWidget *parent = nullptr);
     ~DialogMain() override;
 
     // Whether hiding goes to the system tray. Auto asks the desktop
@@ -39,6 +45,11 @@ public:
     Dialog *DevicePage();
     bool DevicePageBuilt() const { return m_dialog != nullptr; }
     DialogChange *SelectionPage() const { return m_dialogChange; }
+    UpdateRun *Run() const { return m_run; }
+    // The program's firmware dialog, built when first asked for (shown by the
+    // device list's Repair button and the settings page's update button).
+    UpDateRepair *RepairDialog();
+    bool RepairDialogBuilt() const { return m_repairDialog != nullptr; }
     int CurrentPage() const;
     QSystemTrayIcon *TrayIcon() const { return m_trayIcon; }
     QMenu *TrayMenu() const { return m_trayMenu; }
@@ -67,6 +78,7 @@ private:
     void MigrateLanguageIndex();
     void CreatePages();
     void EnsureDevicePage();
+    void TakeChoiceBeforeDevicePage(DeviceAllInfo SelectInfo);
     void ConnectHub();
     void CreateTrayIcon();
     bool UseTray() const;
@@ -91,6 +103,9 @@ private:
     void AskThenRepair(UpDateRepair &repair, const KeyRepair &what);
 
     Ui_DialogMain *ui;
+    UpdateRun *m_run;
+    std::unique_ptr<UpdateRun> m_ownRun;
+    std::unique_ptr<UpDateRepair> m_repairDialog;
     DialogChange *m_dialogChange = nullptr;
     Dialog *m_dialog = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;

@@ -4,23 +4,27 @@
 
 #include "configini.h"
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "languagereader.h"
 #include "noticedialog.h"
 #include "paths.h"
 #include "postmsg.h"
+#include "trace.h"
 #include "usbcallbacks.h"
 #include "waits.h"
 #include "writers.h"
 
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 std::atomic<int> g_PairState{kPairIdle};
 std::atomic<bool> g_PairStarted{false};
 std::atomic<bool> g_SessionParked{false};
+std::atomic<bool> g_PairAbandoned{false};
 QTimer *g_PairUsbTimer = nullptr;
 QTimer *g_PairStatusTimer = nullptr;
 QTimer *g_PairTextTimer = nullptr;
@@ -81,7 +85,7 @@ void TakePairingResult(bool succeeded)
 {
     PostMsg *hub = PostMsg::GetInstance();
     g_PairStarted.store(false);
-    qDebug() << (succeeded ? "success" : "fail");
+    qCDebug(lcTrace) << (succeeded ? "success" : "fail");
     g_PairState.store(succeeded ? kPairSucceeded : kPairFailed);
     RestoreParkedSession();
     hub->EmitTimerStop();
@@ -93,6 +97,25 @@ void ForgetTimer(QTimer *&global, QTimer *mine)
     if (global == mine)
         global = nullptr;
 }
+
+// A focused push button clicks on its own when Space goes up, besides the
+// click of its Space shortcut: one press would start two pairings. The
+// shortcut alone answers the key.
+class SpaceLeftToShortcut : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 }  // namespace
 
 // Runs on the library's delivery thread: sets the shared flags and tells the
@@ -101,8 +124,8 @@ void ForgetTimer(QTimer *&global, QTimer *mine)
 void PairCallBack(const unsigned char *report, int reportLen, const unsigned char *data, int dataLen)
 {
     const int command = (report && reportLen > HIDUSB_HEADER_COMMAND) ? report[HIDUSB_HEADER_COMMAND] : 0;
-    qDebug() << "in2" << command;
-    if (command != HIDUSB_CMD_PAIRING || !data || dataLen < 1)
+    qCDebug(lcTrace) << "in2" << command;
+    if (command != HIDUSB_CMD_PAIRING || !data || dataLen < 1 || g_PairAbandoned.load())
         return;
     if (data[0] == HIDUSB_PAIR_FAILED)
         TakePairingResult(false);
@@ -127,6 +150,7 @@ Match::Match(QWidget *parent) : QDialog(parent), ui(new Ui_Match)
     connect(hub, &PostMsg::SigTimerStop, this, &Match::SlotStopTimer);
     connect(hub, &PostMsg::SigButtonEnable, this, &Match::SlotButtonenable);
     connect(ui->CloseButton, &QToolButton::clicked, this, &Match::WindowClosedSet);
+    ui->MatchButton->installEventFilter(new SpaceLeftToShortcut(this));
     SlotChangeLanguage(CurrentLanguageIndex());
 }
 
@@ -239,7 +263,8 @@ void Match::on_MatchButton_clicked()
 
 void Match::EnterPair()
 {
-    qDebug() << "Enter";
+    qCDebug(lcTrace) << "Enter";
+    g_PairAbandoned.store(false);
     if (g_PairStarted.exchange(true)) {
         UsbServer_EnterDonglePairOnlyCid(targetCid);
         return;
@@ -320,22 +345,38 @@ void Match::onUSBTimeupDestroy()
     }
 }
 
+// The close button waits for the receiver's answer while a pairing runs.
 void Match::WindowClosedSet()
-{
-    CloseUnlessPairing();
-}
-
-void Match::reject()
-{
-    CloseUnlessPairing();
-}
-
-// The dialog cannot be closed while the receiver is pairing: the pairing
-// callback and the parked session depend on the answer.
-void Match::CloseUnlessPairing()
 {
     if (g_PairStarted.load())
         return;
+    CloseDialog();
+}
+
+// Escape and the window's own close end a running pairing, so a receiver
+// that never answers cannot keep the program behind the dialog.
+void Match::reject()
+{
+    AbandonPairing();
+    CloseDialog();
+}
+
+// Ends a running pairing as a failed one ends; the receiver's answer, should
+// it still come, is not taken.
+void Match::AbandonPairing()
+{
+    if (!g_PairStarted.exchange(false))
+        return;
+    g_PairAbandoned.store(true);
+    qCDebug(lcTrace) << "fail";
+    g_PairState.store(kPairFailed);
+}
+
+// The close button's steps: the selection page's USB-change callback is
+// registered again, the timers stop and a connection set aside for the
+// pairing is handed back.
+void Match::CloseDialog()
+{
     StartUsbChanged(SelectionUsbChangedCallback, kUsbChangedIntervalMs);
     usbTimer->stop();
     SlotStopTimer();

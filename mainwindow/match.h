@@ -9,10 +9,15 @@
 // failure when the receiver leaves the device list. A wired target cannot be
 // paired: the dialog shows a hint instead of the instructions.
 //
-// While a pairing runs (g_PairStarted) neither the close button nor Escape
-// closes the dialog. A device connection that the start button set aside
-// (g_SessionParked) is handed back whenever the pairing ends or the dialog
-// closes, so the device page keeps following its mouse.
+// While a pairing runs (g_PairStarted) the close button waits for the result;
+// Escape and the window's own close end the pairing as a failed one ends and
+// close the dialog, and the receiver's late answer is ignored. Every way of
+// closing takes the close button's steps. A device connection that the start
+// button set aside (g_SessionParked) is handed back whenever the pairing ends
+// or the dialog closes, so the device page keeps following its mouse.
+//
+// Space starts one pairing: the start button's shortcut answers it, also when
+// the button has the focus.
 //
 // PairCallBack stays the library's data callback after the dialog closes,
 // until an opener or the worker installs another one.
@@ -37,6 +42,9 @@ extern std::atomic<int> g_PairState;
 extern std::atomic<bool> g_PairStarted;
 // The start button cleared g_SessionActive; a result (or the dialog's end) sets it again.
 extern std::atomic<bool> g_SessionParked;
+// Escape or the window's close ended the running pairing: PairCallBack takes
+// no result until the next pairing command goes out.
+extern std::atomic<bool> g_PairAbandoned;
 
 // The open dialog's timers (null when no dialog exists).
 extern QTimer *g_PairUsbTimer;     // 100 ms: target kind and button state
@@ -80,7 +88,7 @@ public:
     uint8_t TargetCid() const { return targetCid; }
     bool CanPair() const { return canPair; }
 
-    // Escape and the window's own close follow the close button's rules.
+    // Escape and the window's own close: end a running pairing and close.
     void reject() override;
 
 protected:
@@ -103,7 +111,8 @@ private:
     void TakeTarget(const DeviceAllInfo &device);
     void ShowButton(const QString &text, const QString &picture);
     bool TargetStillListed() const;
-    void CloseUnlessPairing();
+    void AbandonPairing();
+    void CloseDialog();
     void FitWiredHint();
 
     Ui_Match *ui;

@@ -5,8 +5,10 @@
 #include "configini.h"
 #include "devicecache.h"
 #include "eventwait.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "imagecheck.h"
 #include "imagecache.h"
 #include "languagereader.h"
 #include "noticedialog.h"
@@ -15,6 +17,7 @@
 #include "paths.h"
 #include "postmsg.h"
 #include "settingsfile.h"
+#include "trace.h"
 #include "waits.h"
 #include "wholefile.h"
 #include "writers.h"
@@ -164,15 +167,6 @@ bool UpDataParam::WaitForPages()
     return false;
 }
 
-void UpDataParam::SendImageToPages(const FlashDataMap &image)
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    hub->EmitUpDataLightUIA(image);
-    hub->EmitUpDataSensorUIB(image);
-    hub->EmitUpDataButtonUIC(image);
-    hub->EmitFormB();
-}
-
 void UpDataParam::onTimeupDestroy()
 {
     PostMsg::GetInstance()->EmitSetver(kSetverRefresh);
@@ -187,7 +181,7 @@ void UpDataParam::onTimeupDestroy()
         FinishResetWait();
         return;
     }
-    qDebug() << "z";
+    qCDebug(lcTrace) << "z";
     if (import) {
         FinishImport();
         return;
@@ -220,7 +214,7 @@ void UpDataParam::FinishImport()
         // A refused import is taken back, with the pages refilled and the
         // notice shown by the write path; a held one arrives with the read.
         if (WriteWholeImage(image) == WriteResult::Done)
-            SendImageToPages(image);
+            DeviceState::Instance()->TakeImported(image);
         for (int pass = 0; pass < kImportSettlePasses && !abandoned; ++pass)
             WaitProcessingEvents(kPageWaitPassMs);
     } else {
@@ -233,26 +227,26 @@ void UpDataParam::FinishImport()
 
 void UpDataParam::FinishOfflineRead()
 {
-    qDebug() << "x";
+    qCDebug(lcTrace) << "x";
     FlashDataMap cached{};
     if (LoadDeviceCache(g_LoadCacheName.Get(), &cached))
-        SendImageToPages(cached);
+        DeviceState::Instance()->TakeCacheFallback(cached);
     CloseAfterWait();
     PostMsg::GetInstance()->EmitMouseOffLineo(kNoticeOffline);
 }
 
 void UpDataParam::FinishRead()
 {
-    qDebug() << "v";
+    qCDebug(lcTrace) << "v";
     const bool filled = WaitForPages();
     if (abandoned)
         return;
     if (filled) {
-        qDebug() << "vvv";
+        qCDebug(lcTrace) << "vvv";
         g_SensorFilled = 0;
         g_ButtonFilled = 0;
     } else {
-        qDebug() << "vv";
+        qCDebug(lcTrace) << "vv";
     }
     CloseAfterWait();
     if (!filled)
@@ -269,7 +263,7 @@ int UpDataParam::CheckImportFile(const QString &path, FlashDataMap *out)
     // block the window.
     QByteArray content;
     if (!WholeFile::Read(path, &content)) {
-        qDebug() << "failed";
+        qCDebug(lcTrace) << "failed";
         return kImportUnreadable;
     }
     return CheckImportContent(content, out);
@@ -291,5 +285,8 @@ int UpDataParam::CheckImportContent(QByteArray content, FlashDataMap *out)
     std::memcpy(out, blocks.image.constData(), kFlashDataMapSize);
     if (out->DpiLevelCount > config->IntValue(group, QStringLiteral("DPIMaxGrade")))
         return kImportWrongModel;
+    // Without a checksum the values are what tells a damaged file.
+    if (!ImageFits(*out, ImageModel::OfGroup(group)))
+        return kImportUnreadable;
     return kImportOk;
 }

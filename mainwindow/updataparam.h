@@ -90,8 +90,6 @@ private:
     void FinishImport();
     void FinishOfflineRead();
     void FinishRead();
-    // Hands an imported or cached image to the pages.
-    static void SendImageToPages(const FlashDataMap &image);
 
     Ui_UpDataParam *ui;
     QTimer *timer = nullptr;

@@ -5,10 +5,10 @@
 #include "dialogchange.h"
 #include "discovery.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
-#include "updatefailinfo.h"
-#include "updaterepair.h"
+#include "updaterun.h"
 #include "worker.h"
 
 #include <QDir>
@@ -30,10 +30,8 @@ QStringList OptionList(const char *key)
 void StoreProductIdLists()
 {
     g_UsbPidList = OptionList("USB_PID");
-    g_WirelessPidList = OptionList("Wireless_PID");
-    g_Wireless2PidList = OptionList("Wireless2_PID");
-    g_Wireless4PidList = OptionList("Wireless4_PID");
-    g_Wireless8PidList = OptionList("Wireless8_PID");
+    ReceiverClass::SetPidLists(OptionList("Wireless_PID"), OptionList("Wireless2_PID"), OptionList("Wireless4_PID"),
+                               OptionList("Wireless8_PID"));
 }
 
 bool SameAddress(const QList<char> &a, const QList<char> &b)
@@ -96,37 +94,12 @@ void RefreshFirmwareHint()
 
 }  // namespace
 
-ReceiverPartner FindReceiverPartner()
-{
-    ReceiverPartner partner;
-    if (g_FoundDevices.size() != 2)
-        return partner;
-    bool versionTaken = false;
-    for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
-        if (entry.Address.isEmpty() || entry.Wired)
-            continue;
-        if (!versionTaken) {
-            partner.version = entry.UsbVersion;
-            versionTaken = true;
-        }
-        const int receiverClass = ReceiverClass::OfLink(entry.LinkType);
-        if (receiverClass != 0) {
-            partner.receiverClass = receiverClass;
-            break;
-        }
-    }
-    return partner;
-}
-
-bool RepairDialogVisible()
-{
-    return g_UpDateRepair && g_UpDateRepair->isVisible();
-}
-
 void SelectionUsbChangedCallback()
 {
-    if (g_DialogChange)
-        g_DialogChange->ShowRepairHint(UpdateFailInfo::IsSet());
+    UpdateRun *run = UpdateRun::Current();
+    // The device list shows Repair from the run's record.
+    if (run)
+        run->ReadRecord();
 
     const QString vid = OptionText("VID");
     g_PageDevices.clear();
@@ -136,7 +109,7 @@ void SelectionUsbChangedCallback()
     if (g_DialogChange)
         g_DialogChange->UpdateDeviceTiles();
 
-    if (RepairDialogVisible() && !g_RepairRunning)
+    if (run && run->CheckIsOpen(UpdateRun::Kind::Repair))
         PostMsg::GetInstance()->EmitRepairCheckUpdate();
 }
 
@@ -166,6 +139,7 @@ void MainUsbChangedCallback()
         RefreshFirmwareHint();
     }
 
-    if (RepairDialogVisible() && !g_UpdateBusy)
+    const UpdateRun *run = UpdateRun::Current();
+    if (run && run->CheckIsOpen(UpdateRun::Kind::Update))
         hub->EmitCheckUpdate();
 }

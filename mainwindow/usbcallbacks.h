@@ -13,8 +13,13 @@
 // when the current device is gone, and refreshes the firmware-update hint.
 // It changes no widget.
 //
+// Both ask the firmware run (UpdateRun::Current()) for a new check while its
+// dialog shows one, and the selection callback has it read the record of a
+// failed update again.
+//
 // The library calls both on the GUI thread (the one that registered them).
 
+#include "discovery.h"
 #include "receiverclass.h"
 
 #include <QString>
@@ -27,20 +32,6 @@ void MainUsbChangedCallback();
 constexpr int kUsbChangedIntervalMs = 600;
 
 // Option/USB_PID of Config.ini as the selection callback last stored it,
-// beside the receivers' lists (receiverclass.h); the tile builder picks the
-// kind and the rate badge of an entry from them.
+// beside the receivers' lists (ReceiverClass::SetPidLists); the tile builder
+// picks the kind and the rate badge of an entry from them.
 extern QStringList g_UsbPidList;
-
-// The receiver listed beside a mouse on its cable, when exactly two devices
-// are listed (g_FoundDevices): the version of the first wireless entry with a
-// pairing address, and the class of the first such entry with a receiver
-// link. Otherwise empty and 0 (no receiver image fits).
-struct ReceiverPartner {
-    QString version;
-    int receiverClass = 0;
-};
-ReceiverPartner FindReceiverPartner();
-
-// Whether the settings page's repair dialog (g_UpDateRepair) is shown; false
-// while it does not exist.
-bool RepairDialogVisible();

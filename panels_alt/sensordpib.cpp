@@ -2,6 +2,7 @@
 
 #include "ui_sensordpib.h"
 
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "paneltheme.h"

@@ -207,11 +207,68 @@ void WriteHeader(DumpWriter &out, const char (&name)[CrashDumpHandler::kNameLeng
     out.Text("build-id: ").Text(g_buildId[0] ? g_buildId : "none").Text("\n");
 }
 
+// The name of the function that holds `offset` (an address as the file has
+// it) in the symbol table (.symtab) of the ELF file `path`, with the function's
+// start; false when the file has no such table (stripped) or no function holds
+// the offset. The program exports no symbols, so its functions are named from
+// here. Reads with pread only: safe in a signal handler.
+bool FindFileSymbol(const char *path, uintptr_t offset, char *name, size_t nameSize, uintptr_t *start)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto readAt = [fd](void *to, size_t size, uint64_t at) {
+        return ::pread(fd, to, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+    };
+    bool found = false;
+    ElfW(Ehdr) header {};
+    ElfW(Shdr) symbols {};
+    ElfW(Shdr) strings {};
+    const bool usable = readAt(&header, sizeof header, 0) && !::memcmp(header.e_ident, ELFMAG, SELFMAG)
+        && header.e_ident[EI_CLASS] == (sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32)
+        && header.e_shentsize == sizeof(ElfW(Shdr));
+    for (unsigned i = 0; usable && i < header.e_shnum && symbols.sh_type != SHT_SYMTAB; ++i) {
+        if (!readAt(&symbols, sizeof symbols, header.e_shoff + uint64_t(i) * sizeof symbols))
+            symbols.sh_type = SHT_NULL;
+    }
+    if (symbols.sh_type == SHT_SYMTAB && symbols.sh_entsize == sizeof(ElfW(Sym))
+        && readAt(&strings, sizeof strings, header.e_shoff + uint64_t(symbols.sh_link) * sizeof strings)) {
+        ElfW(Sym) batch[128];
+        ElfW(Sym) best {};
+        const uint64_t count = symbols.sh_size / sizeof(ElfW(Sym));
+        for (uint64_t first = 0; first < count && !found; first += 128) {
+            const uint64_t n = count - first < 128 ? count - first : 128;
+            if (!readAt(batch, n * sizeof(ElfW(Sym)), symbols.sh_offset + first * sizeof(ElfW(Sym))))
+                break;
+            for (uint64_t j = 0; j < n; ++j) {
+                const ElfW(Sym) &symbol = batch[j];
+                if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF
+                    && offset >= symbol.st_value && offset - symbol.st_value < symbol.st_size) {
+                    best = symbol;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        found = found && best.st_name < strings.sh_size && nameSize > 1;
+        if (found) {
+            const uint64_t available = strings.sh_size - best.st_name;
+            const size_t length = available < nameSize - 1 ? size_t(available) : nameSize - 1;
+            const ssize_t got = ::pread(fd, name, length, static_cast<off_t>(strings.sh_offset + best.st_name));
+            name[got > 0 ? size_t(got) : 0] = '\0';
+            found = got > 0;
+            *start = best.st_value;
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
 // Where `address` lies: "<module>+0x<offset> <symbol>+0x<distance>". The
 // offset is the address as the module's file has it, so
-// `addr2line -f -i -e <module> <offset>` resolves it; the symbol is named when
-// the module's dynamic symbol table has it. dladdr is what glibc's own
-// backtrace_symbols_fd uses in this place.
+// `addr2line -f -i -e <module> <offset>` resolves it. The symbol comes from
+// the module's dynamic symbol table (dladdr, as glibc's own
+// backtrace_symbols_fd does), else from the symbol table of its file.
 void WriteLocation(DumpWriter &out, const void *address)
 {
     Dl_info info {};
@@ -221,12 +278,21 @@ void WriteLocation(DumpWriter &out, const void *address)
         return;
     }
     const uintptr_t bias = module ? module->l_addr : reinterpret_cast<uintptr_t>(info.dli_fbase);
-    out.Text(info.dli_fname[0] ? info.dli_fname : g_programPath).Text("+");
-    out.Hex(reinterpret_cast<uintptr_t>(address) - bias);
+    // The program's own frames name it by its absolute path (dladdr gives the
+    // path it was started by, perhaps relative to a folder since left).
+    const bool isProgram = !info.dli_fname[0] || (module && !module->l_name[0]);
+    const char *file = isProgram && g_programPath[0] ? g_programPath : info.dli_fname;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - bias;
+    out.Text(file).Text("+").Hex(offset);
     if (info.dli_sname && info.dli_saddr) {
         out.Text(" ").Text(info.dli_sname).Text("+");
         out.Hex(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr));
+        return;
     }
+    char name[256];
+    uintptr_t start = 0;
+    if (FindFileSymbol(file, offset, name, sizeof name, &start))
+        out.Text(" ").Text(name).Text("+").Hex(offset - start);
 }
 
 // One line per frame: "#<n> 0x<address> <location>" (WriteLocation). A frame's

@@ -6,7 +6,8 @@
 // truncated). It holds the reason, the faulting address, the thread, the
 // program with its build id, and a backtrace whose frames give module and
 // offset (for addr2line) and the function wherever the module's dynamic
-// symbol table names it. Then the process ends as it would have without the
+// symbol table or the symbol table of its file names it (the program's own
+// functions come from its file: it exports nothing). Then the process ends as it would have without the
 // handler.
 //
 // The signal path only makes async-signal-safe calls: the folder path and the

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -222,6 +223,151 @@ Sections Parse(const QString &content)
     return sections;
 }
 
+// Finding one value without parsing the file: a start asks for two values
+// (the language index it moves, the failed-update record), and parsing a
+// large file would cost more than the rest of the start. The walk below keeps what
+// Parse and Section::Add keep: the first value of a name in the key, wherever
+// the key stands in the file; only the lines of that key are decoded.
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Bytes cut from the file at line or bracket boundaries, decoded as the whole
+// file's decoding gives them: QString::fromUtf8 drops a byte-order mark at the
+// start of what it decodes, which only the file's first one is.
+QString DecodedSlice(const char *data, const char *end)
+{
+    QString text;
+    while (end - data >= 3 && std::memcmp(data, kByteOrderMark, 3) == 0) {
+        text += QChar(0xFEFF);
+        data += 3;
+    }
+    return text + QString::fromUtf8(data, int(end - data));
+}
+
+char AsciiFolded(char c)
+{
+    if (c == '/')
+        return '\\';  // NormalisedKeyPath reads it as a backslash
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// The key a lookup looks for, normalised and case-folded as the parsed file's
+// index holds it. A section line of plain ASCII (the rule) is compared with it
+// byte by byte; any other is decoded and normalised like Parse does.
+class KeyMatcher
+{
+public:
+    explicit KeyMatcher(const QString &keyPath) : m_folded(Folded(NormalisedKeyPath(keyPath)))
+    {
+        for (const QChar c : m_folded)
+            m_asciiOnly = m_asciiOnly && c.unicode() < 0x80;
+        if (m_asciiOnly)
+            m_ascii = m_folded.toLatin1();
+    }
+
+    const QString &FoldedKey() const { return m_folded; }
+
+    // False when a section line of `length` bytes (after its '[') cannot name
+    // the key: decoding never makes a text longer than its bytes, and
+    // normalising and case folding never lengthen it.
+    bool MayMatch(ptrdiff_t length) const { return length >= m_folded.size(); }
+
+    // The text between a section line's '[' and its last ']'.
+    bool Matches(const char *begin, const char *end) const
+    {
+        if (!MayMatch(end - begin))
+            return false;
+        bool plain = true;
+        for (const char *c = begin; c < end && plain; ++c)
+            plain = static_cast<unsigned char>(*c) < 0x80 && *c != '\r';
+        if (!plain)
+            return Folded(NormalisedKeyPath(DecodedSlice(begin, end))) == m_folded;
+        if (!m_asciiOnly)
+            return false;  // an ASCII line folds to ASCII
+        static const char kRoot[] = "hkey_current_user\\";
+        const size_t rootLength = sizeof kRoot - 1;
+        if (size_t(end - begin) >= rootLength) {
+            size_t i = 0;
+            while (i < rootLength && AsciiFolded(begin[i]) == kRoot[i])
+                ++i;
+            if (i == rootLength)
+                begin += rootLength;
+        }
+        while (begin < end && AsciiFolded(*begin) == '\\')
+            ++begin;
+        while (end > begin && AsciiFolded(end[-1]) == '\\')
+            --end;
+        if (end - begin != m_ascii.size())
+            return false;
+        for (int i = 0; i < m_ascii.size(); ++i) {
+            if (AsciiFolded(begin[i]) != m_ascii.at(i))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_folded;
+    QByteArray m_ascii;
+    bool m_asciiOnly = true;
+};
+
+// The next line that starts with '[' after the line that starts at `from`.
+const char *NextSectionLine(const char *from, const char *end)
+{
+    for (const char *at = from + 1; at < end; ++at) {
+        at = static_cast<const char *>(std::memchr(at, '[', size_t(end - at)));
+        if (!at)
+            return nullptr;
+        if (at[-1] == '\n')
+            return at;
+    }
+    return nullptr;
+}
+
+// The value `name` has in the key of `key` in the file's bytes, as the parsed
+// file would give it. Lines outside the key are skipped a section line at a
+// time. The parse decodes the file up to its first NUL byte, and so does this.
+bool FindInContent(const QByteArray &content, const KeyMatcher &key, const QString &name, QString *value)
+{
+    const char *line = content.constData();
+    const char *const nul = static_cast<const char *>(std::memchr(line, '\0', size_t(content.size())));
+    const char *const end = nul ? nul : line + content.size();
+    if (content.startsWith(kByteOrderMark))
+        line += 3;
+    bool inKey = false;
+    while (line < end) {
+        if (!inKey && *line != '[') {
+            line = NextSectionLine(line, end);
+            if (!line)
+                return false;
+        }
+        const char *newline = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line)));
+        const char *lineEnd = newline ? newline : end;
+        const char *textEnd = lineEnd > line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        if (textEnd > line && *line == '[') {
+            // A section line without its ']' leaves the key as it was.
+            if (inKey || key.MayMatch(textEnd - line - 1)) {
+                const char *close = static_cast<const char *>(::memrchr(line, ']', size_t(textEnd - line)));
+                if (close && close > line)
+                    inKey = key.Matches(line + 1, close);
+            }
+        } else if (inKey && textEnd > line && *line != ';') {
+            const QString text = DecodedSlice(line, textEnd);
+            int valueStart = -1;
+            const QString found = Unescaped(text, 0, true, &valueStart);
+            if (valueStart >= 0 && !found.isEmpty() && found.compare(name, Qt::CaseInsensitive) == 0) {
+                *value = Unescaped(text, valueStart, false, nullptr);
+                return true;
+            }
+        }
+        if (!newline)
+            break;
+        line = newline + 1;
+    }
+    return false;
+}
+
 QString Serialised(const Sections &sections)
 {
     QString out = QString::fromLatin1(kHeader);
@@ -319,6 +465,61 @@ const Entry *FindEntry(const Sections &sections, const QString &keyPath, const Q
     return section ? section->Find(name) : nullptr;
 }
 
+enum class Lookup { Found, Missing, Unreadable };
+
+// The answers found in the file as it was when they were looked up (under
+// s_fileLock): the start and every device change ask the same few things.
+struct LookedUpFile {
+    struct Answer {
+        QString key;  // normalised and case-folded
+        QString name;
+        bool found;
+        QString value;
+    };
+    static constexpr int kAnswersKept = 16;
+    QString path;
+    FileIdentity identity;
+    QVector<Answer> answers;
+};
+LookedUpFile s_lastLookedUp;
+
+// One value of the file, from its last parse when the file is unchanged since,
+// else found in its bytes without a parse. Unreadable: a regular file that
+// cannot be read, which Load reports as false.
+Lookup LookUp(const QString &filePath, const QString &keyPath, const QString &name, QString *value)
+{
+    FileIdentity before;
+    const bool identified = Identify(filePath, &before);
+    if (identified && s_lastParsed.path == filePath && s_lastParsed.identity == before) {
+        const Entry *entry = FindEntry(s_lastParsed.sections, keyPath, name);
+        if (entry)
+            *value = entry->value;
+        return entry ? Lookup::Found : Lookup::Missing;
+    }
+    const KeyMatcher key(keyPath);
+    const bool sameFile = identified && s_lastLookedUp.path == filePath && s_lastLookedUp.identity == before;
+    if (sameFile) {
+        for (const LookedUpFile::Answer &answer : std::as_const(s_lastLookedUp.answers)) {
+            if (answer.key == key.FoldedKey() && answer.name == name) {
+                *value = answer.value;
+                return answer.found ? Lookup::Found : Lookup::Missing;
+            }
+        }
+    }
+    QByteArray content;
+    if (!WholeFile::Read(filePath, &content))
+        return WholeFile::IsRegularFile(filePath, std::numeric_limits<qint64>::max()) ? Lookup::Unreadable
+                                                                                     : Lookup::Missing;
+    const bool found = FindInContent(content, key, name, value);
+    FileIdentity after;
+    if (identified && Identify(filePath, &after) && after == before) {
+        if (!sameFile || s_lastLookedUp.answers.size() >= LookedUpFile::kAnswersKept)
+            s_lastLookedUp = {filePath, before, {}};
+        s_lastLookedUp.answers.append({key.FoldedKey(), name, found, found ? *value : QString()});
+    }
+    return found ? Lookup::Found : Lookup::Missing;
+}
+
 QString ProductTitle()
 {
     return QString::fromLatin1(Paths::kProductTitle);
@@ -338,9 +539,8 @@ QString RegistryStore::DefaultFilePath()
 QString RegistryStore::Value(const QString &keyPath, const QString &name, const QString &fallback) const
 {
     const std::lock_guard<std::mutex> lock(s_fileLock);
-    const Sections sections = Load(m_filePath);
-    const Entry *entry = FindEntry(sections, keyPath, name);
-    return entry ? entry->value : fallback;
+    QString value;
+    return LookUp(m_filePath, keyPath, name, &value) == Lookup::Found ? value : fallback;
 }
 
 int RegistryStore::IntValue(const QString &keyPath, const QString &name, int fallback) const
@@ -353,8 +553,8 @@ int RegistryStore::IntValue(const QString &keyPath, const QString &name, int fal
 bool RegistryStore::Contains(const QString &keyPath, const QString &name) const
 {
     const std::lock_guard<std::mutex> lock(s_fileLock);
-    const Sections sections = Load(m_filePath);
-    return FindEntry(sections, keyPath, name) != nullptr;
+    QString value;
+    return LookUp(m_filePath, keyPath, name, &value) == Lookup::Found;
 }
 
 QStringList RegistryStore::ValueNames(const QString &keyPath) const
@@ -374,14 +574,18 @@ bool RegistryStore::SetValue(const QString &keyPath, const QString &name, const 
     if (name.isEmpty())
         return false;
     const std::lock_guard<std::mutex> lock(s_fileLock);
+    // A value that is there already is not written again (nor the file
+    // parsed): the device's version comes at every start, and a large file's
+    // write holds the lock that the start's reads wait for.
+    QString stored;
+    const Lookup found = LookUp(m_filePath, keyPath, name, &stored);
+    if (found == Lookup::Unreadable)
+        return false;
+    if (found == Lookup::Found && stored == value)
+        return true;
     Sections sections;
     if (!Load(m_filePath, &sections))
         return false;
-    // A value that is there already is not written again: the device's
-    // version comes at every start, and a large file's write holds the lock
-    // that the start's reads wait for.
-    if (const Entry *stored = FindEntry(std::as_const(sections), keyPath, name); stored && stored->value == value)
-        return true;
     Section *section = sections.Open(NormalisedKeyPath(keyPath));
     if (Entry *entry = section->Find(name))
         entry->value = value;
@@ -393,12 +597,16 @@ bool RegistryStore::SetValue(const QString &keyPath, const QString &name, const 
 bool RegistryStore::Remove(const QString &keyPath, const QString &name)
 {
     const std::lock_guard<std::mutex> lock(s_fileLock);
+    QString stored;
+    const Lookup found = LookUp(m_filePath, keyPath, name, &stored);
+    if (found != Lookup::Found)
+        return found == Lookup::Missing;  // nothing to remove
     Sections sections;
     if (!Load(m_filePath, &sections))
         return false;
     // Looked up without copying the parsed file (which the cache shares).
     if (!FindEntry(std::as_const(sections), keyPath, name))
-        return true;  // nothing to remove
+        return true;  // gone since it was looked up
     Section *section = sections.Find(NormalisedKeyPath(keyPath));
     auto &entries = section->entries;
     for (int i = 0; i < entries.size(); ++i) {

@@ -13,7 +13,9 @@
 //
 // Every call reads the file afresh, and every change rewrites it whole
 // (WholeFile::Write), so separate instances and later runs see the same
-// values. A file that cannot be read (missing, not a regular file) reads as
+// values. A read (and a change that changes nothing) finds its one value in
+// the file's bytes without parsing the rest, so a large file costs the start
+// a scan, not a parse; a change parses the file once to write it. A file that cannot be read (missing, not a regular file) reads as
 // empty.
 // All instances share one lock: the device library's callback threads write
 // while the GUI thread reads.

@@ -1,5 +1,6 @@
 #include "wholefile.h"
 
+#include "foldernames.h"
 #include "paths.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace WholeFile {
@@ -342,14 +344,35 @@ bool IsTemporaryName(const QString &fileName)
     return true;
 }
 
+namespace {
+
+// The marker at its place in an encoded name: the cheap test that spares
+// the other names their decoding.
+bool MayBeTemporary(const char *encodedName)
+{
+    const size_t size = std::strlen(encodedName);
+    const size_t marker = size_t(kTemporaryMarker.size());
+    return size > marker + kTemporarySuffixLength
+           && std::memcmp(encodedName + size - kTemporarySuffixLength - marker, kTemporaryMarker.data(), marker) == 0;
+}
+
+}  // namespace
+
+// Names first: only an entry named as a temporary file is looked at on
+// disk, so a folder of thousands of macros costs one pass over its names.
 int RemoveInterruptedSaves(const QString &folder, const QDateTime &startedAt)
 {
     int removed = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (!IsTemporaryName(entry.fileName()) || !(entry.lastModified() < startedAt))
+    const qint64 started = startedAt.toMSecsSinceEpoch();
+    for (const QString &name : FolderNames::All(folder, MayBeTemporary)) {
+        if (!IsTemporaryName(name))
             continue;
-        if (QFile::remove(entry.absoluteFilePath()))
+        const QByteArray path = Encoded(folder + QLatin1Char('/') + name);
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const qint64 changed = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        if (changed < started && ::unlink(path.constData()) == 0)
             ++removed;
     }
     return removed;

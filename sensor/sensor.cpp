@@ -3,8 +3,10 @@
 #include "ui_sensor.h"
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
+#include "levelini.h"
 #include "paneltheme.h"
 #include "paths.h"
 #include "postmsg.h"
@@ -12,14 +14,11 @@
 #include "sensordescription.h"
 #include "sensormodel.h"
 #include "wheelguard.h"
-#include "wholefile.h"
 #include "writers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QListView>
 #include <QStandardItemModel>
-#include <QTextStream>
 #include <algorithm>
 #include <iterator>
 
@@ -152,6 +151,7 @@ Sensor::Sensor(QWidget *parent) : QWidget(parent), ui(new Ui_Sensor())
     // The combo theme gave the box a list of its own; the "Corded" row is hidden in it.
     ModelView = qobject_cast<QListView *>(ui->ModelChoose->view());
     ConnectDeviceSignals();
+    ShowState();
     WheelGuard::InstallOn(this);
 }
 
@@ -161,17 +161,35 @@ Sensor::~Sensor()
     ui = nullptr;
 }
 
+// The device state emits these on the GUI thread after each change.
 void Sensor::ConnectDeviceSignals()
 {
-    // The device side waits in these emits until the page has taken the value.
     PostMsg *hub = PostMsg::GetInstance();
-    const auto blocking = Qt::BlockingQueuedConnection;
-    connect(hub, &PostMsg::SigUpDataLightSensor, this, &Sensor::SlotUpDataSenSorUISensor, blocking);
-    connect(hub, &PostMsg::SigFormReset, this, &Sensor::SlotFormReset, blocking);
-    connect(hub, &PostMsg::SigUpDataReportRate, this, &Sensor::SlotUpDataReportRate, blocking);
-    connect(hub, &PostMsg::SigUpDataDPI, this, &Sensor::SlotUpDataDPI, blocking);
-    connect(hub, &PostMsg::SigUpDataDPILed, this, &Sensor::SlotUpDataDPILed, blocking);
+    connect(hub, &PostMsg::SigUpDataLightSensor, this, &Sensor::SlotUpDataSenSorUISensor);
+    connect(hub, &PostMsg::SigFormReset, this, &Sensor::SlotFormReset);
+    connect(hub, &PostMsg::SigUpDataReportRate, this, &Sensor::SlotUpDataReportRate);
+    connect(hub, &PostMsg::SigUpDataDPI, this, &Sensor::SlotUpDataDPI);
+    connect(hub, &PostMsg::SigUpDataDPILed, this, &Sensor::SlotUpDataDPILed);
     connect(hub, &PostMsg::SigUpDataSensorUIB, this, &Sensor::SlotUpDataSenSorUIB);
+}
+
+// A page built late shows what the device state holds, as its last whole
+// image showed it (without a word to the wait popup, which counted this page
+// as filled while it was not built).
+void Sensor::ShowState()
+{
+    const DeviceState *state = DeviceState::Instance();
+    switch (state->LastWhole()) {
+    case DeviceState::Whole::Read:
+    case DeviceState::Whole::HandedOver:
+        FillFromImage(state->Image(), false);
+        break;
+    case DeviceState::Whole::Defaults:
+        SlotFormReset();
+        break;
+    case DeviceState::Whole::None:
+        break;
+    }
 }
 
 // ---- theme, texts, files ----------------------------------------------------------
@@ -256,26 +274,17 @@ void Sensor::SlotChangeLanguage(int index)
 
 int Sensor::LevelIniNumber(const QString &filePath)
 {
-    QByteArray content;
-    if (!WholeFile::Read(filePath, &content))
-        return 1;
-    QBuffer file(&content);
-    file.open(QIODevice::ReadOnly | QIODevice::Text);
-    QTextStream in(&file);
-    const QString line = in.readLine();
-    if (line.isEmpty())
-        return 1;
-    return line.toInt();
+    return LevelIni::ReadNumber(filePath);
 }
 
 void Sensor::ReadLevelIni()
 {
-    ui->frameDpi->SetLevelCount(LevelIniNumber(SensorPageDir + QStringLiteral("/Level.ini")));
+    ui->frameDpi->SetLevelCount(LevelIni::ReadNumber(LevelIni::PathIn(SensorPageDir)));
 }
 
 bool Sensor::WriteLevelIni(int value)
 {
-    return WholeFile::Write(SensorPageDir + QStringLiteral("/Level.ini"), QByteArray::number(value));
+    return LevelIni::Write(LevelIni::PathIn(SensorPageDir), value);
 }
 
 void Sensor::LoadDriverSensorHeader()

@@ -5,8 +5,9 @@
 // panels (each writes its own setting) and owns three controls of its own:
 // the sensor-mode box, the performance-mode check box and its time box.
 //
-// The page fills every control from a copy of the settings image whenever one
-// arrives (from the mouse, the image cache or the wait popup), with
+// The page shows the device state (devicestate.h) when it is built, and fills
+// every control from a copy of the settings image whenever one arrives (from
+// the mouse, the image cache or the wait popup, through the state), with
 // g_SensorRefreshing set for the duration so that nothing it sets is written
 // back; a fill from a device read ends with g_SensorFilled set, which the wait
 // popup waits for. It resets to fixed defaults when the mouse is away and no
@@ -41,17 +42,16 @@ public:
     explicit Sensor(QWidget *parent = nullptr);
     ~Sensor() override;
 
-    // Level.ini in the page's per-user folder: its first line as a number
-    // (1 when the file is missing or empty, 0 when the line is no number),
-    // handed to the DPI panel's level count.
+    // The level file of the page's per-user folder (levelini.h): its number
+    // goes to the DPI panel's level count.
     void ReadLevelIni();
-    // Rewrites Level.ini whole with the value (decimal, no line end).
+    // Rewrites the level file whole with the value.
     bool WriteLevelIni(int value);
     // Reads the installed driver_sensor.h into the support lists and appends
     // its DPI defines to the shared define lists.
     void LoadDriverSensorHeader();
 
-    // The first line of a Level.ini file read as the page reads it.
+    // The number of a level file, as the page reads it.
     static int LevelIniNumber(const QString &filePath);
     // Rate button (0-6) of a report-rate code, -1 for an unknown code. A whole
     // image on a 4 kHz receiver shows 8000 Hz as 4000 Hz, which that link offers.
@@ -67,15 +67,15 @@ public:
     const QString &PageFolder() const { return SensorPageDir; }
 
 public slots:
-    // SigUpDataLightSensor (blocking queued): a whole image from the mouse or the cache.
+    // SigUpDataLightSensor: a whole image from the mouse or the cache.
     void SlotUpDataSenSorUISensor(FlashDataMap DataMap);
-    // SigFormReset (blocking queued): offline and no cached image.
+    // SigFormReset: offline and no cached image.
     void SlotFormReset();
-    // SigUpDataReportRate (blocking queued): the rate code the mouse reported.
+    // SigUpDataReportRate: the rate code the mouse reported.
     void SlotUpDataReportRate(int index);
-    // SigUpDataDPI (blocking queued): the current level the mouse reported.
+    // SigUpDataDPI: the current level the mouse reported.
     void SlotUpDataDPI(int index);
-    // SigUpDataDPILed (blocking queued): the DPI indicator settings the mouse reported.
+    // SigUpDataDPILed: the DPI indicator settings the mouse reported.
     void SlotUpDataDPILed(FlashDataMap DataMap);
     // SigUpDataSensorUIB: an imported or cached image applied by the wait popup.
     void SlotUpDataSenSorUIB(FlashDataMap DataMap);
@@ -98,6 +98,7 @@ private:
     void ApplyTextTheme();
     void DropFrameLines();
     void ConnectDeviceSignals();
+    void ShowState();
 
     // The whole-image fill; `fromDevice` marks the page filled for the wait popup.
     void FillFromImage(const FlashDataMap &image, bool fromDevice);

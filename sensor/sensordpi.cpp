@@ -4,6 +4,7 @@
 
 #include "combotheme.h"
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "paths.h"
@@ -190,11 +191,9 @@ void SensorDPI::ApplyThemeStyles()
                                  + QStringLiteral("Add.png);border:0px;background-position:center;"
                                                   "background-repeat:no-repeat;}"));
 
-    const QString valueStyle =
-        QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;color: rgb(")
-        + ButtonColor + QStringLiteral(";);background-image: url(") + dir + QStringLiteral("MinA.png);}");
+    // The same look as after a level was left, whatever the page went through.
     for (QToolButton *button : ValueButtons)
-        button->setStyleSheet(valueStyle);
+        button->setStyleSheet(ValueStyle(false));
     // Every marker starts red; the first fill or reset paints it in its level's colour.
     for (QToolButton *marker : Markers) {
         marker->setStyleSheet(QLatin1Char('#') + marker->objectName()

@@ -3,18 +3,18 @@
 #include "ui_formsetting.h"
 
 #include "contentpanel.h"
+#include "discovery.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "macroini.h"
 #include "notices.h"
 #include "paneltheme.h"
+#include "receiverclass.h"
 #include "postmsg.h"
 #include "sleeptime.h"
 #include "stopclosetime.h"
-#include "updateengine.h"
-#include "updaterepair.h"
-#include "usbcallbacks.h"
 #include "weblinkfile.h"
 #include "wheelguard.h"
 
@@ -107,7 +107,8 @@ QString TextButtonSheet(const QString &labelColor, const char *alignment)
 
 }  // namespace
 
-FormSetting::FormSetting(QWidget *parent) : QWidget(parent), form(std::make_unique<Ui_FormSetting>())
+FormSetting::FormSetting(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
+    : QWidget(parent), form(std::make_unique<Ui_FormSetting>()), run(run), repairDialog(std::move(repairDialog))
 {
     form->setupUi(this);
     form->Receive_2->hide();
@@ -126,10 +127,13 @@ FormSetting::FormSetting(QWidget *parent) : QWidget(parent), form(std::make_uniq
     form->scrollAreaWidgetContents->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
     FitIntoPanel();
 
-    MakeUpdateEngine();
+    FollowRun();
     const int language = CurrentLanguageIndex();
     form->comboBox->setCurrentIndex(language);
     LabelOrigin = form->label->pos();
+    // The update button's first place; a language whose captions leave it
+    // where it is keeps this one, whichever language the page starts with.
+    PlaceVersionWidgets(0);
     SlotChangeLanguage(language);
 
     // The box shows what was chosen here; the desktop's autostart folder is
@@ -145,13 +149,19 @@ FormSetting::FormSetting(QWidget *parent) : QWidget(parent), form(std::make_uniq
     LedGroup->addButton(form->ReUntil_2);
     LedGroup->addButton(form->ReUntil_3);
 
+    ShowState();
+    connect(DeviceState::Instance(), &DeviceState::ReceiverChanged, this, [this] {
+        ShowReceiverLongRange();
+        ShowReceiverLed();
+    });
     WheelGuard::InstallOn(this);
 }
 
 FormSetting::~FormSetting()
 {
-    delete g_UpDateRepair;
-    g_UpDateRepair = nullptr;
+    // The run compares images against the versions this page shows.
+    if (run)
+        run->SetVersionSource(nullptr);
 }
 
 // ---- construction -------------------------------------------------------------------------
@@ -186,18 +196,17 @@ void FormSetting::ConnectHub()
     connect(hub, &PostMsg::SigLanguageSameB, this, &FormSetting::SlotLanguageSameB);
     connect(hub, &PostMsg::SigSetNewVer, this, &FormSetting::SetVerText);
     connect(hub, &PostMsg::SigLightToFrom, this, &FormSetting::SlotLightToFrom);
-    // The data callback and the worker wait until these have run.
-    connect(hub, &PostMsg::SigRGBValue, this, &FormSetting::SlotRGBValue, Qt::BlockingQueuedConnection);
-    connect(hub, &PostMsg::SigLongRangeMode, this, &FormSetting::SlotLongRangeMode, Qt::BlockingQueuedConnection);
-    connect(hub, &PostMsg::SigForm, this, &FormSetting::SlotForm, Qt::BlockingQueuedConnection);
+    // The device state emits these on the GUI thread after each change.
+    connect(hub, &PostMsg::SigRGBValue, this, &FormSetting::SlotRGBValue);
+    connect(hub, &PostMsg::SigLongRangeMode, this, &FormSetting::SlotLongRangeMode);
+    connect(hub, &PostMsg::SigForm, this, &FormSetting::SlotForm);
     connect(hub, &PostMsg::SigFormB, this, &FormSetting::SlotFormB);
     connect(hub, &PostMsg::SigSetver, this, &FormSetting::SetVer);
-    connect(hub, &PostMsg::SigLabelText, this, &FormSetting::SlotLabelText);
-    connect(hub, &PostMsg::SigCheckUpdate, this, &FormSetting::SlotCheckUpdate);
     connect(hub, &PostMsg::SigLabelTextB, this, &FormSetting::SlotLabelTextB);
-    connect(hub, &PostMsg::SigFormReset, this, &FormSetting::SlotFormResetForm, Qt::BlockingQueuedConnection);
-    connect(hub, &PostMsg::SigUpdateStart, this, &FormSetting::on_Start);
-    connect(hub, &PostMsg::SigContinue, this, &FormSetting::SlotContinue);
+    connect(hub, &PostMsg::SigFormReset, this, &FormSetting::SlotFormResetForm);
+    // The flashed versions come with the run's state; the update's check,
+    // start and continuation (SigCheckUpdate, SigUpdateStart, SigContinue)
+    // reach the run itself.
 
     connect(form->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &FormSetting::SlotScroolChange);
@@ -289,7 +298,6 @@ void FormSetting::SlotChangeLanguage(int index)
     // Without the language file nothing changes, the web link included.
     if (!LoadLanguageTexts(index))
         return;
-    PassTextsToEngine();
     LoadWebLinks();
 }
 
@@ -444,42 +452,26 @@ void FormSetting::ApplyUpdateAvailableLook()
         + QStringLiteral("WaitUpdateHover.png);}"));
 }
 
-// The receiver and mouse version texts of the current device. On its cable
-// the mouse shows its receiver's version only while exactly its receiver is
-// listed beside it.
-void FormSetting::CurrentVersions(QString *receiver, QString *mouse)
-{
-    const DeviceAllInfo current = g_CurrentDevice.Get();
-    *receiver = !current.Online || !current.Wired ? current.UsbVersion : FindReceiverPartner().version;
-    *mouse = current.Online ? current.FirmwareVersion : QString();
-}
-
-// The receiver class whose image fits the current device: its own link, or
-// on its cable that of the one receiver listed beside it; 0 otherwise.
-int FormSetting::CurrentReceiverClass()
-{
-    const DeviceAllInfo current = g_CurrentDevice.Get();
-    return current.Wired ? FindReceiverPartner().receiverClass : ReceiverClass::OfLink(current.LinkType);
-}
-
 bool FormSetting::FindUpdatesOfCurrentDevice()
 {
-    if (!QFileInfo(FirmwareFolder()).isDir())
-        return false;
-    QString receiver;
-    QString mouse;
-    CurrentVersions(&receiver, &mouse);
-    const int receiverClass = CurrentReceiverClass();
-    g_MouseUpdateFound = HasNewFirmwareForClass(kMouseFirmware, mouse, receiverClass);
-    g_ReceiverUpdateFound = HasNewFirmwareForClass(kReceiverFirmware, receiver, receiverClass);
-    return true;
+    return ::FindUpdatesOfCurrentDevice();
+}
+
+void FormSetting::ShowVersionsOfState()
+{
+    FillVersionLabels();
+    const bool searched = QFileInfo(FirmwareFolder()).isDir();
+    if (searched && (g_MouseUpdateFound || g_ReceiverUpdateFound))
+        ApplyUpdateAvailableLook();
+    else
+        ApplyPlainUpdateLook();
 }
 
 void FormSetting::FillVersionLabels()
 {
     QString receiver;
     QString mouse;
-    CurrentVersions(&receiver, &mouse);
+    CurrentDeviceVersions(&receiver, &mouse);
     form->label_5->setText(receiver);
     form->label_7->setText(mouse);
 }
@@ -489,7 +481,8 @@ void FormSetting::HideMarkersAndClearRunFlags()
     form->Receive_2->setText(ReceiveText);
     form->toolButton_2->hide();
     form->toolButton_3->hide();
-    engine->ClearRunFlags();
+    if (run)
+        run->ClearRunFlags();
 }
 
 void FormSetting::SetVer(int index)
@@ -498,7 +491,7 @@ void FormSetting::SetVer(int index)
     case 0: {
         QString receiver;
         QString mouse;
-        CurrentVersions(&receiver, &mouse);
+        CurrentDeviceVersions(&receiver, &mouse);
         if (FindUpdatesOfCurrentDevice()) {
             if (g_MouseUpdateFound || g_ReceiverUpdateFound)
                 ApplyUpdateAvailableLook();
@@ -511,9 +504,13 @@ void FormSetting::SetVer(int index)
     }
     case 1:
         form->toolButton_2->hide();
+        if (run)
+            run->HideMarker(kReceiverFirmware);
         break;
     case 2:
         form->toolButton_3->hide();
+        if (run)
+            run->HideMarker(kMouseFirmware);
         break;
     case 3:
         form->Receive_2->setText(ReceiveText);
@@ -554,50 +551,65 @@ void FormSetting::SlotLabelTextB(QString TextA, QString Text)
         ApplyPlainUpdateLook();
 }
 
-// The update button: the check's verdict on the repair dialog, which opens
+// The update button: the check's verdict on the firmware dialog, which opens
 // centred on the page unless there is nothing newer at all.
 void FormSetting::on_Receive_2_clicked()
 {
-    if (form->Receive_2->text() == VerNewText)
+    if (form->Receive_2->text() == VerNewText || !run || !repairDialog)
         return;
-    engine->ClearReceiverNoUpdate();
-    UpDateRepair *repair = SharedRepairDialog();
+    run->ClearReceiverNoUpdate();
+    UpDateRepair *repair = repairDialog();
     repair->move(CentredOnPage(repair->size()));
     repair->setModal(true);
     repair->ResetUi();
     if (ChechIsUpDate()) {
-        repair->ShowReady();
         repair->show();
-    } else if (engine->Context().receiverNoUpdate) {
+    } else if (run->Context().receiverNoUpdate) {
         form->Receive_2->setText(VerNewText);
+        run->CloseCheck();
     } else {
         repair->show();
     }
 }
 
-// ---- the update engine --------------------------------------------------------------------
+// ---- the firmware run ---------------------------------------------------------------------
 
-void FormSetting::MakeUpdateEngine()
+void FormSetting::FollowRun()
 {
-    engine = new UpdateEngine(this);
-    engine->SetVersionSource([this](int target) {
+    if (!run)
+        return;
+    run->SetVersionSource([this](int target) {
         return target == kReceiverFirmware ? form->label_5->text() : form->label_7->text();
     });
-    connect(engine, &UpdateEngine::MarkerVisible, this, &FormSetting::ShowMarker);
-    connect(engine, &UpdateEngine::UpdateButtonText, form->Receive_2, &QToolButton::setText);
-    connect(engine, &UpdateEngine::PlainLookWanted, this, &FormSetting::ApplyPlainUpdateLook);
-    connect(engine, &UpdateEngine::NoticeWanted, this, &FormSetting::ShowFirmwareNotice);
+    shownRun = run->CurrentState();
+    form->toolButton_2->setVisible(shownRun.receiverMarker);
+    form->toolButton_3->setVisible(shownRun.mouseMarker);
+    connect(run, &UpdateRun::Changed, this, &FormSetting::ShowRunState);
+    connect(run, &UpdateRun::NoticeWanted, this, &FormSetting::ShowFirmwareNotice);
 }
 
-void FormSetting::PassTextsToEngine()
+// What changed since the last state: a marker, a flashed version, the end of
+// an update (a flash that took or nothing newer gives the update button its
+// plain look; the mouse with nothing newer, its up-to-date text).
+void FormSetting::ShowRunState(const UpdateRun::State &state)
 {
-    engine->SetTexts({NoDeviceText, SameDeviceText, VerNewText, NoRecieveText, NoUSBText, ErrorText,
-                      MultiDongleText, MultiMouseText});
-}
-
-void FormSetting::ShowMarker(int target, bool visible)
-{
-    (target == kReceiverFirmware ? form->toolButton_2 : form->toolButton_3)->setVisible(visible);
+    using Stage = UpdateRun::Stage;
+    using Outcome = UpdateRun::Outcome;
+    if (state.receiverMarker != shownRun.receiverMarker)
+        form->toolButton_2->setVisible(state.receiverMarker);
+    if (state.mouseMarker != shownRun.mouseMarker)
+        form->toolButton_3->setVisible(state.mouseMarker);
+    if (!state.receiverVersion.isEmpty() && state.receiverVersion != shownRun.receiverVersion)
+        SlotLabelText(0, state.receiverVersion);
+    if (!state.mouseVersion.isEmpty() && state.mouseVersion != shownRun.mouseVersion)
+        SlotLabelText(1, state.mouseVersion);
+    const bool updateEnded
+        = state.kind == UpdateRun::Kind::Update && shownRun.stage == Stage::Flashing && state.stage != Stage::Flashing;
+    if (updateEnded && (state.outcome == Outcome::Succeeded || state.outcome == Outcome::NothingNewer))
+        ApplyPlainUpdateLook();
+    if (updateEnded && state.outcome == Outcome::NothingNewer && state.target == kMouseFirmware)
+        form->Receive_2->setText(VerNewText);
+    shownRun = state;
 }
 
 QPoint FormSetting::CentredOnPage(const QSize &size) const
@@ -614,8 +626,13 @@ UpDateWarning *FormSetting::FirmwareNotice()
     return UpdateWarning.get();
 }
 
-void FormSetting::ShowFirmwareNotice(const QString &text)
+void FormSetting::ShowFirmwareNotice(UpdateRun::Outcome outcome)
 {
+    QString text = g_WiredModeText;
+    if (outcome == UpdateRun::Outcome::NoDevice)
+        text = NoDeviceText;
+    else if (outcome == UpdateRun::Outcome::SameDevice)
+        text = SameDeviceText;
     UpDateWarning *notice = FirmwareNotice();
     notice->move(CentredOnPage(notice->size()));
     notice->setModal(true);
@@ -625,41 +642,47 @@ void FormSetting::ShowFirmwareNotice(const QString &text)
 
 bool FormSetting::ChechIsUpDate()
 {
-    return engine->Check();
+    return run && run->Check(UpdateRun::Kind::Update);
 }
 
 void FormSetting::SlotCheckUpdate()
 {
-    engine->CheckForDialog();
+    ChechIsUpDate();
 }
 
 void FormSetting::on_Receive_clicked()
 {
-    engine->StartReceiverRun();
+    if (run)
+        run->StartUpdate(kReceiverFirmware);
 }
 
 void FormSetting::on_Mouse_clicked()
 {
-    engine->StartMouseRun();
+    if (run)
+        run->StartUpdate(kMouseFirmware);
 }
 
 void FormSetting::on_Start()
 {
-    engine->Start();
+    if (run)
+        run->StartUpdate(UpdateRun::kOfferedTargets);
 }
 
 void FormSetting::SlotContinue(int index)
 {
     Q_UNUSED(index);
-    engine->Continue();
+    if (run)
+        run->Continue();
 }
 
 void FormSetting::onDongleCheckTimer()
 {
-    engine->Tick(kReceiverFirmware);
+    if (run)
+        run->RunStep(run->CurrentStep(), kReceiverFirmware, form->label_5->text());
 }
 
 void FormSetting::onMouseCheckTimer()
 {
-    engine->Tick(kMouseFirmware);
+    if (run)
+        run->RunStep(run->CurrentStep(), kMouseFirmware, form->label_7->text());
 }

@@ -15,13 +15,19 @@
 // SigFormB (after a whole read or an import) hide what the model or link
 // lacks, SigLongRangeMode and SigRGBValue show the block they report on.
 //
-// The page keeps the hidden repair dialog g_UpDateRepair and the firmware
-// notice UpdateWarning for the whole run, and the text g_WiredModeText of its
-// language element. Everything runs on the GUI thread; the four slots that
-// the device callback and the worker reach through blocking connections run
-// there while their emitter waits.
+// The firmware block shows the firmware run (updaterun.h) it is handed: the
+// versions a run flashed and the markers of its rows come from the run's
+// state, and the update slots forward to the run. The update button opens the
+// program's firmware dialog, which the page is handed too.
+//
+// The page keeps the firmware notice UpdateWarning for the whole run, and the
+// text g_WiredModeText of its language element. Everything runs on the GUI
+// thread; the four slots that the device callback and the worker reach
+// through blocking connections run there while their emitter waits.
 
 #include "flashdatamap.h"
+#include "updaterepair.h"
+#include "updaterun.h"
 
 #include <QPoint>
 #include <QSize>
@@ -34,7 +40,6 @@ class QButtonGroup;
 class QMouseEvent;
 class Ui_FormSetting;
 class UpDateWarning;
-class UpdateEngine;
 
 // The text of tag WiredMode (empty until the page has loaded its texts); the
 // main window's Space key and the tile click show it in an UpDateWarning.
@@ -44,7 +49,9 @@ class FormSetting : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FormSetting(QWidget *parent = nullptr);
+    // Without a run the page shows no update and starts none.
+    explicit FormSetting(QWidget *parent = nullptr, UpdateRun *run = nullptr,
+                         RepairDialogSource repairDialog = RepairDialogSource());
     ~FormSetting() override;
 
     // Content heights below the scroll area: the vertical offset of the lower
@@ -70,9 +77,6 @@ public:
     // The two looks of the update button Receive_2.
     void ApplyPlainUpdateLook();
     void ApplyUpdateAvailableLook();
-
-    // The firmware update engine behind the page's update slots.
-    const UpdateEngine &Engine() const { return *engine; }
 
     // The starters of a receiver run and of a mouse run. Plain functions, not
     // slots: the page has no widgets of these names, and as slots the form's
@@ -110,6 +114,8 @@ public slots:
     void onDongleCheckTimer();
     void onMouseCheckTimer();
     void on_Receive_2_clicked();
+    // The run's state: flashed versions, row markers, the update button.
+    void ShowRunState(const UpdateRun::State &state);
 
 protected:
     // Consumes a press on the page, so it does not reach the widgets below.
@@ -136,18 +142,20 @@ private:
     // nothing written back.
     void ShowReceiverLongRange();
     void ShowReceiverLed();
+    // Shows the receiver-LED block for a reported mode, where the model and
+    // link have one; false otherwise.
+    bool ShowLedBlockOfReport();
+    void ShowState();
+    // The versions and the update button's look as the device state has them.
+    void ShowVersionsOfState();
 
     // Version display.
-    static void CurrentVersions(QString *receiver, QString *mouse);
-    static int CurrentReceiverClass();
     void FillVersionLabels();
     void HideMarkersAndClearRunFlags();
 
-    // The update engine's view.
-    void MakeUpdateEngine();
-    void PassTextsToEngine();
-    void ShowMarker(int target, bool visible);
-    void ShowFirmwareNotice(const QString &text);
+    // The run's view.
+    void FollowRun();
+    void ShowFirmwareNotice(UpdateRun::Outcome outcome);
     // A notice over the page for the start-at-login box, the desktop's mouse
     // settings and the web link; it waits for its OK.
     void ShowControlNotice(const QString &text);
@@ -172,5 +180,7 @@ private:
     QPoint LabelOrigin;
     QButtonGroup *LedGroup = nullptr;
     QString ButtonColor;
-    UpdateEngine *engine = nullptr;
+    UpdateRun *run;
+    RepairDialogSource repairDialog;
+    UpdateRun::State shownRun;
 };

@@ -9,6 +9,7 @@
 
 #include "autostart.h"
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "macroini.h"
@@ -20,6 +21,7 @@
 #include "stopclosetime.h"
 #include "weblink.h"
 
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSignalBlocker>
@@ -57,23 +59,6 @@ bool DeviceOnline()
     return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
 }
 
-// The receiver's own long-range state; none when no receiver answers.
-std::optional<bool> ReceiverLongRange()
-{
-    unsigned char state = 0;
-    if (!UsbFinderC_GetLongRangeMode(g_CurrentPath, &state))
-        return std::nullopt;
-    return state != 0;
-}
-
-// The receiver's own LED mode, or the last one it reported.
-int ReceiverLedMode()
-{
-    DongleRGB record = ReadDongleRgb();
-    UsbFinderC_Get4KDongleRGBValue(g_CurrentPath, &record);
-    return record.Mode;
-}
-
 }  // namespace
 
 // ---- the receiver options' blocks ---------------------------------------------------------
@@ -84,6 +69,38 @@ void FormSetting::SlotForm()
 {
     FollowModelAndLink(true);
     ShowReceiverLongRange();
+}
+
+// A page built late shows what the device state holds: the blocks as the
+// last whole image and the receiver's reports since left them, the boxes as
+// the receiver last had them, the sleep time and the versions.
+void FormSetting::ShowState()
+{
+    const DeviceState *state = DeviceState::Instance();
+    switch (state->LastWhole()) {
+    case DeviceState::Whole::Read:
+        FollowModelAndLink(true);
+        break;
+    case DeviceState::Whole::HandedOver:
+        FollowModelAndLink(false);
+        break;
+    case DeviceState::Whole::Defaults:
+        SlotFormResetForm();
+        break;
+    case DeviceState::Whole::None:
+        break;
+    }
+    const ReceiverState receiver = state->Receiver();
+    if (receiver.ledAnnounced)
+        ShowLedBlockOfReport();
+    if (receiver.longRangeAnnounced && HasOption(kLongRangeItem))
+        SetLongRangeBlockVisible(true);
+    ShowReceiverLongRange();
+    ShowReceiverLed();
+    if (state->LastWhole() != DeviceState::Whole::None)
+        SlotLightToFrom(SleepTime::SecondsOfCode(state->Image().StopCloseTime));
+    if (!state->Device().Path.isEmpty())
+        ShowVersionsOfState();
 }
 
 // After a settings import: the same, but the long-range block is never shown.
@@ -129,17 +146,24 @@ void FormSetting::SlotFormResetForm()
 // with writes allowed the mode goes back to the receiver.
 void FormSetting::SlotRGBValue(DongleRGB *Rgb)
 {
-    const DeviceAllInfo device = CurrentDevice();
-    if (!HasOption(kLedItem) || device.Wired || device.LinkType != kLedReceiverLink)
+    if (!ShowLedBlockOfReport())
         return;
-    SetLedBlockVisible(true);
     QCheckBox *const boxes[] = {form->ReUntil, form->ReUntil_2, form->ReUntil_3};
-    // The shared record is read under its lock: the blocking hand-over orders
-    // it after the callback's store only through Qt's semaphore.
+    // The shared record is the device state's, read under its lock.
     const int mode = Rgb == g_DongleRgb ? ReadDongleRgb().Mode : (Rgb ? Rgb->Mode : 0);
     if (mode >= 1 && mode <= 3)
         boxes[mode - 1]->setChecked(true);
+}
+
+// The block of a reported LED mode, where the model and link have one.
+bool FormSetting::ShowLedBlockOfReport()
+{
+    const DeviceAllInfo device = CurrentDevice();
+    if (!HasOption(kLedItem) || device.Wired || device.LinkType != kLedReceiverLink)
+        return false;
+    SetLedBlockVisible(true);
     ApplyExpandedLayout();
+    return true;
 }
 
 // The receiver reported its long-range state; set as a click would set it.
@@ -164,25 +188,30 @@ void FormSetting::on_checkBox_2_toggled(bool checked)
     UsbFinderC_SetLongRangeMode(g_CurrentPath, checked);
 }
 
-// Shows the receiver's state without writing it back.
+// Shows the receiver's state, as the device state has it, without writing it back.
+// Without a report of this receiver the boxes show nothing.
 void FormSetting::ShowReceiverLongRange()
 {
-    if (const std::optional<bool> on = ReceiverLongRange()) {
-        const QSignalBlocker quiet(form->checkBox_2);
-        form->checkBox_2->setChecked(*on);
-    }
+    const ReceiverState receiver = DeviceState::Instance()->Receiver();
+    const QSignalBlocker quiet(form->checkBox_2);
+    form->checkBox_2->setChecked(receiver.longRangeKnown && receiver.longRange);
 }
 
 void FormSetting::ShowReceiverLed()
 {
-    const int mode = ReceiverLedMode();
+    const ReceiverState receiver = DeviceState::Instance()->Receiver();
+    const int mode = receiver.led.Mode;
     QCheckBox *const boxes[] = {form->ReUntil, form->ReUntil_2, form->ReUntil_3};
-    if (mode < 1 || mode > 3)
+    if (receiver.ledKnown && (mode < 1 || mode > 3))
         return;
+    // An exclusive group keeps one box checked: it lets go for the change.
+    const bool exclusive = LedGroup->exclusive();
+    LedGroup->setExclusive(false);
     for (QCheckBox *box : boxes) {
         const QSignalBlocker quiet(box);
-        box->setChecked(box == boxes[mode - 1]);
+        box->setChecked(receiver.ledKnown && box == boxes[mode - 1]);
     }
+    LedGroup->setExclusive(exclusive);
 }
 
 void FormSetting::on_ReUntil_toggled(bool checked)

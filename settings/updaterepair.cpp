@@ -1,234 +1,27 @@
 #include "updaterepair.h"
 
 #include "configini.h"
-#include "deviceallinfo.h"
-#include "firmwareimages.h"
-#include "flashrecord.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "languagereader.h"
 #include "paths.h"
 #include "postmsg.h"
-#include "receiverclass.h"
-#include "registrystore.h"
-#include "repaircheck.h"
 #include "ui_updaterepair.h"
-#include "updatefailinfo.h"
-#include "usbcallbacks.h"
 
+#include <QHideEvent>
 #include <QKeySequence>
 
-#include <mutex>
-
-std::atomic<bool> g_RepairFlashing{false};
-std::atomic<int> g_RepairStage{0};
-std::atomic<int> g_RepairStageCount{1};
-std::atomic<int> g_RepairFailedStage{0};
-std::atomic<int> g_RepairReceiverClass{0};
-std::atomic<int> g_RepairCid{0};
-std::atomic<int> g_RepairMid{0};
-QStringList g_RepairFailInfo;
-
 namespace {
-
-constexpr int kUpgradeTimeout = 10000;  // handed to the firmware library as it is
-constexpr int kBootCountPreset = 5;
-
-// Texts the flash thread reads: set on the GUI thread before a start, or by
-// the flash thread before it starts the mouse image.
-std::mutex s_runLock;
-QString s_mouseModel;
-QByteArray s_cableMousePath;
-QString s_flashedVersion;     // version text of the image being flashed
-QString s_mouseVersionName;   // "MouseVer" + CID + MID of the failed model
-
-int TargetOfStage(int stage)
-{
-    return stage == 0 ? kReceiverFirmware : kMouseFirmware;
-}
 
 ConfigIni *Config()
 {
     return ConfigIni::GetInstance();
 }
 
-FlashRun RepairRun()
-{
-    return {g_RepairReceiverClass, g_RepairCid, g_RepairMid};
-}
-
-QString VersionOfImage(const QByteArray &image)
-{
-    FirmwareHeader header;
-    return FirmwareHeader::Read(image, &header) ? FirmwareVersionText(header.Version) : QString();
-}
-
-// Every flash of a repair starts here: the record first names what a repair
-// must do should the program die during this flash.
-void StartImage(int target, const QByteArray &image, bool *started = nullptr)
-{
-    FlashRecord::BeforeFlash(RepairRun(), target);
-    {
-        const std::lock_guard<std::mutex> lock(s_runLock);
-        s_flashedVersion = VersionOfImage(image);
-    }
-    const bool accepted = UsbUpgrade_Start(FirmwareImageData(image), RepairUpgradeCallBack, kUpgradeTimeout);
-    if (started)
-        *started = accepted;
-}
-
-QString FlashedVersion()
-{
-    const std::lock_guard<std::mutex> lock(s_runLock);
-    return s_flashedVersion;
-}
-
-// The run ends: the device-selection page's Repair button follows the record.
-void EndRun(int autoRepair, int progressCode)
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    hub->EmitAutoRepair(autoRepair);
-    hub->EmitUpDateButton(!UpdateFailInfo::IsSet());
-    hub->EmitProgress(0, progressCode);
-    g_RepairRunning = false;
-}
-
-// Every finished report gives the device link its watch back and ends the
-// image's flashing (closing is allowed again).
-void EndOfImage()
-{
-    g_LinkWatch = 1;
-    g_RepairFlashing = false;
-}
-
-// A flashed image's version reaches the version texts at once; the mouse's
-// is also the version the program remembers for the model.
-void ReportFlashedVersion(int target)
-{
-    const QString version = FlashedVersion();
-    if (target == kMouseFirmware) {
-        QString name;
-        {
-            const std::lock_guard<std::mutex> lock(s_runLock);
-            name = s_mouseVersionName;
-        }
-        if (!name.isEmpty())
-            RegistryStore().SetValue(RegistryStore::MouseDriveTestKey(), name, version);
-    }
-    PostMsg::GetInstance()->EmitLabelText(target == kReceiverFirmware ? 0 : 1, version);
-}
-
-// After the receiver image: the mouse image follows when the mouse's update
-// was the one that failed, or when the mouse of the failed model still answers
-// on its cable. The receiver's image is over before the mouse's may start.
-void ContinueWithTheMouse()
-{
-    // Only the receiver's image was there and the receiver was what failed:
-    // the repair is done.
-    if (g_RepairStageCount == 1 && g_RepairFailedStage == 0) {
-        FlashRecord::AfterSuccess(RepairRun(), kReceiverFirmware, true);
-        EndOfImage();
-        EndRun(0, 2);
-        return;
-    }
-    g_RepairStage = 1;
-    QByteArray image;
-    const bool found = FindRepairFirmwareImage(kMouseFirmware, QString(), RepairMouseModel(),
-                                               uint8_t(g_RepairCid.load()), uint8_t(g_RepairMid.load()), &image);
-    const QByteArray cablePath = RepairCableMousePath();
-    const bool mouseReachable = !cablePath.isEmpty() && UsbFinderC_GetDeviceOnLine(cablePath.constData());
-    const bool allowed = g_RepairFailedStage == 1 || mouseReachable;
-    EndOfImage();
-    if (found && allowed) {
-        StartImage(kMouseFirmware, image);
-        return;
-    }
-    // The mouse image cannot follow: a record still owed to the mouse stays.
-    FlashRecord::AfterSuccess(RepairRun(), kReceiverFirmware, true);
-    EndRun(1, 5);
-}
-
-void StageSucceeded()
-{
-    const int stage = g_RepairStage;
-    ReportFlashedVersion(TargetOfStage(stage));
-    if (stage == 0) {
-        FlashRecord::AfterSuccess(RepairRun(), kReceiverFirmware, false);
-        ContinueWithTheMouse();
-        return;
-    }
-    FlashRecord::AfterSuccess(RepairRun(), kMouseFirmware, true);
-    EndOfImage();
-    EndRun(0, 2);
-}
-
-void StageFailed()
-{
-    FlashRecord::AfterFailure(RepairRun(), TargetOfStage(g_RepairStage));
-    // As after a success: closing is allowed before the dialog hears of the end.
-    EndOfImage();
-    PostMsg *hub = PostMsg::GetInstance();
-    hub->EmitAutoRepair(1);
-    hub->EmitUpDateButton(false);
-    hub->EmitProgress(0, 6);
-    g_RepairRunning = false;
-}
-
 }  // namespace
-
-QString RepairMouseModel()
-{
-    const std::lock_guard<std::mutex> lock(s_runLock);
-    return s_mouseModel;
-}
-
-void SetRepairMouseModel(const QString &model)
-{
-    const std::lock_guard<std::mutex> lock(s_runLock);
-    s_mouseModel = model;
-}
-
-QByteArray RepairCableMousePath()
-{
-    const std::lock_guard<std::mutex> lock(s_runLock);
-    return s_cableMousePath;
-}
-
-void SetRepairCableMousePath(const QByteArray &path)
-{
-    const std::lock_guard<std::mutex> lock(s_runLock);
-    s_cableMousePath = path;
-}
-
-void SetRepairMouseVersionName(const QString &name)
-{
-    const std::lock_guard<std::mutex> lock(s_runLock);
-    s_mouseVersionName = name;
-}
-
-void RepairUpgradeCallBack(const unsigned char *report)
-{
-    if (report[0] != 7)
-        return;
-    if (report[1] == 1) {
-        g_RepairFlashing = true;
-        int percent = report[2];
-        if (g_RepairStageCount == 2)
-            percent = percent / 2 + (g_RepairStage == 1 ? 50 : 0);
-        PostMsg::GetInstance()->EmitAutoRepairProgress(percent);
-        return;
-    }
-    if (report[1] != 2)
-        return;
-    if (report[2] == 1)
-        StageSucceeded();
-    else
-        StageFailed();
-}
 
 // ---- the dialog -----------------------------------------------------------------
 
-UpDateRepair::UpDateRepair(QWidget *parent) : QDialog(parent), ui(new Ui_UpDateRepair)
+UpDateRepair::UpDateRepair(QWidget *parent, UpdateRun *run) : QDialog(parent), ui(new Ui_UpDateRepair), run(run)
 {
     ui->setupUi(this);
     ui->NewHong->hide();
@@ -241,12 +34,17 @@ UpDateRepair::UpDateRepair(QWidget *parent) : QDialog(parent), ui(new Ui_UpDateR
     connect(hub, &PostMsg::SigAutoRepair, this, &UpDateRepair::SlotAutoRepair);
     connect(hub, &PostMsg::SigAutoRepairProgress, this, &UpDateRepair::SlotAutoRepairProgress);
     connect(hub, &PostMsg::SigProgress, this, &UpDateRepair::SlotProgress);
-    connect(hub, &PostMsg::SigRepairCheckUpdate, this, &UpDateRepair::SlotRepairCheckUpdate);
+    // The check the hub asks for is the run's (SigRepairCheckUpdate reaches
+    // the run); its answer comes with the run's state.
+    if (run)
+        connect(run, &UpdateRun::Changed, this, &UpDateRepair::ShowRunState);
 
     PictureDir = Paths::AppFolder() + QStringLiteral("/Picture/WarningDialog/");
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     ApplyStyleSheets();
     SlotChangeLanguage(CurrentLanguageIndex());
+    if (run)
+        ShowRunState(run->CurrentState());
 }
 
 UpDateRepair::~UpDateRepair()
@@ -301,6 +99,18 @@ void UpDateRepair::SlotChangeLanguage(int index)
         {QStringLiteral("FileError"), StoreTarget(&texts.FileError)},
     };
     LanguageReader(QStringLiteral("AutoRepair"), tags).Load(index);
+    const TagMap updateTags{
+        {QStringLiteral("NoDevice"), StoreTarget(&updateTexts.NoDevice)},
+        {QStringLiteral("SameDevice"), StoreTarget(&updateTexts.SameDevice)},
+        {QStringLiteral("VerNew"), StoreTarget(&updateTexts.VerNew)},
+        {QStringLiteral("NoRecieve"), StoreTarget(&updateTexts.NoRecieve)},
+        {QStringLiteral("NoUSB"), StoreTarget(&updateTexts.NoUSB)},
+        {QStringLiteral("Error"), StoreTarget(&updateTexts.Error)},
+        {QStringLiteral("MultiDongle"), StoreTarget(&updateTexts.MultiDongle)},
+        {QStringLiteral("MultiMouse"), StoreTarget(&updateTexts.MultiMouse)},
+        {QStringLiteral("WiredMode"), StoreTarget(&updateTexts.WiredMode)},
+    };
+    LanguageReader(QStringLiteral("FormSetting"), updateTags).Load(index);
 }
 
 // ---- looks ----------------------------------------------------------------------
@@ -309,6 +119,8 @@ void UpDateRepair::SetKeys()
 {
     ui->NewHong_2->setShortcut(QKeySequence(Qt::Key_Return));
     ui->NewHong->setShortcut(QKeySequence(Qt::Key_Escape));
+    if (!ui->NewHong_2->isHidden() && ui->NewHong_2->isEnabled())
+        ui->NewHong_2->setFocus();
 }
 
 void UpDateRepair::ShowConfirm()
@@ -468,9 +280,14 @@ void UpDateRepair::CloseAfterRun()
     done(QDialog::Rejected);
 }
 
+bool UpDateRepair::ImageFlashing() const
+{
+    return run && run->ImageFlashing();
+}
+
 void UpDateRepair::on_CloseButton_clicked()
 {
-    if (g_RepairFlashing)
+    if (ImageFlashing())
         return;
     CloseAfterRun();
 }
@@ -482,7 +299,7 @@ void UpDateRepair::on_NewHong_clicked()
 
 void UpDateRepair::on_NewHong_2_clicked()
 {
-    if (!g_RepairFlashing && !ui->progressBar_2->isHidden()) {
+    if (!ImageFlashing() && !ui->progressBar_2->isHidden()) {
         CloseAfterRun();
         return;
     }
@@ -500,196 +317,113 @@ void UpDateRepair::reject()
         on_CloseButton_clicked();
 }
 
-// ---- the check --------------------------------------------------------------------
+void UpDateRepair::hideEvent(QHideEvent *event)
+{
+    if (run && !event->spontaneous())
+        run->CloseCheck();
+    QDialog::hideEvent(event);
+}
+
+// ---- the run ----------------------------------------------------------------------
 
 void UpDateRepair::SlotRepairCheckUpdate()
 {
-    if (CheckRepair())
-        ShowReady();
-}
-
-bool UpDateRepair::FindDriveGroup(int failedMid)
-{
-    const int total = Config()->IntValue(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
-    for (int k = 1; k <= total; ++k) {
-        const QString group = ConfigIni::DriveGroup(k - 1);
-        if (Config()->IntValue(group, QStringLiteral("MID")) == failedMid) {
-            DriveGroup = group;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Devices waiting in boot mode for an image; none without an image.
-int UpDateRepair::BootCount(const QByteArray &image)
-{
-    if (image.isEmpty())
-        return 0;
-    int count = kBootCountPreset;
-    UsbUpgradeC_FindBootDevices(FirmwareImageData(image), &count);
-    return count;
-}
-
-// The failed model's group, names, ids and images as the run needs them;
-// g_RepairFirmware keeps the failed target's image. The situation gets what
-// the verdict needs of them.
-void UpDateRepair::PrepareRun(const UpdateFailRecord &record, RepairSituation *situation)
-{
-    situation->modelKnown = FindDriveGroup(record.Mid());
-    if (!situation->modelKnown)
-        return;
-    SetRepairMouseModel(Config()->Value(DriveGroup, QStringLiteral("MM")));
-    const int receiverClass = ReceiverClass::OfText(record.ReceiverClassText());
-    if (receiverClass != 0) {
-        g_RepairReceiverClass = receiverClass;
-        ReceiverModel = Config()->Value(DriveGroup, ReceiverClass::ModelKey(receiverClass));
-    }
-    g_RepairCid = record.Cid();
-    g_RepairMid = Config()->IntValue(DriveGroup, QStringLiteral("MID"));
-    SetRepairMouseVersionName(RegistryStore::MouseVerName(Config()->Value(QStringLiteral("Option"), QStringLiteral("CID")),
-                                                          Config()->Value(DriveGroup, QStringLiteral("MID"))));
-
-    const auto cid = uint8_t(g_RepairCid.load());
-    const auto mid = uint8_t(g_RepairMid.load());
-    QByteArray mouseImage;
-    QByteArray receiverImage;
-    FindRepairFirmwareImage(kMouseFirmware, QString(), RepairMouseModel(), cid, mid, &mouseImage);
-    FindRepairFirmwareImage(kReceiverFirmware, QString(), ReceiverModel, cid, mid, &receiverImage);
-    g_RepairStageCount = !mouseImage.isEmpty() && !receiverImage.isEmpty() ? 2 : 1;
-    situation->receiverBootCount = BootCount(receiverImage);
-    situation->mouseBootCount = BootCount(mouseImage);
-    if (FailedTarget == kReceiverFirmware) {
-        g_RepairFailedStage = 0;
-        StartAllowed = FindRepairFirmware(kReceiverFirmware, QString(), ReceiverModel, cid, mid);
-    } else {
-        g_RepairFailedStage = 1;
-        StartAllowed = FindRepairFirmware(kMouseFirmware, QString(), RepairMouseModel(), cid, mid);
-    }
-    situation->failedImage = StartAllowed;
+    CheckRepair();
 }
 
 bool UpDateRepair::CheckRepair()
 {
-    const UpdateFailRecord record = UpdateFailInfo::Read();
-    g_RepairFailInfo = record.fields;
-    if (!record.IsComplete()) {
-        StartAllowed = false;
-        return false;
-    }
-    g_RepairReceiverClass = 0;
-    FailedTarget = record.Target();
-    g_RepairStage = 0;
-    RepairSituation situation;
-    situation.record = record;
-    // The scan's list: a receiver whose mouse is also on its cable shares
-    // that mouse's tile, but it is there for the repair all the same.
-    situation.listed = g_PageDevicesCopy;
-    situation.externalStart = ExternalStart;
-    if (ExternalStart) {
-        StartAllowed = true;
-        situation.receiverBootCount = situation.mouseBootCount = BootCount(g_RepairFirmware.value(0));
-    } else {
-        PrepareRun(record, &situation);
-    }
-    const RepairAnswer answer = RepairCheck::Judge(situation);
-    if (answer == RepairAnswer::Ready)
-        return true;
-    ErrorWithHint(HintOf(answer));
-    if (answer == RepairAnswer::NoDevice || answer == RepairAnswer::SameDevice) {
-        ui->NewHong->show();
-        g_RepairRunning = false;
-    }
-    if (answer == RepairAnswer::FileError)
-        StartAllowed = false;
-    return false;
+    return run && run->Check(UpdateRun::Kind::Repair);
 }
-
-QString UpDateRepair::HintOf(RepairAnswer answer) const
-{
-    switch (answer) {
-    case RepairAnswer::NoDevice: return texts.NoDevice;
-    case RepairAnswer::MultiMouse: return texts.MultiMouse;
-    case RepairAnswer::MultiDongle: return texts.MultiDongle;
-    case RepairAnswer::NoUSB: return texts.NoUSB;
-    case RepairAnswer::NoRecieve: return texts.NoRecieve;
-    case RepairAnswer::FileError: return texts.FileError;
-    case RepairAnswer::SameDevice: return texts.SameDevice;
-    case RepairAnswer::Ready:
-    case RepairAnswer::UnusableRecord: break;
-    }
-    return QString();
-}
-
-// ---- starting -------------------------------------------------------------------
 
 void UpDateRepair::StartRepair()
 {
-    if (!StartAllowed)
-        return;
-    g_RepairRunning = true;
-    ShowUpdating();
-    g_LinkWatch = 0;
-
-    const auto cid = uint8_t(g_RepairCid.load());
-    const auto mid = uint8_t(g_RepairMid.load());
-    QByteArray cablePath;
-    for (const DeviceAllInfo &device : qAsConst(g_PageDevices)) {
-        if (device.Wired && device.Mid == g_RepairMid) {
-            cablePath = device.Path.toUtf8();
-            break;
-        }
-    }
-    SetRepairCableMousePath(cablePath);
-
-    if (FindRepairFirmware(kReceiverFirmware, QString(), ReceiverModel, cid, mid)) {
-        g_RepairStage = 0;
-    } else {
-        g_RepairStage = 1;
-        if (!FindRepairFirmware(kMouseFirmware, QString(), RepairMouseModel(), cid, mid)) {
-            // Nothing to flash: the record stays, and so does the Repair button.
-            ErrorWithHint(texts.FileError);
-            g_RepairRunning = false;
-            g_LinkWatch = 1;
-            return;
-        }
-    }
-    // A refused start still ends with the library's failure report.
-    StartImage(TargetOfStage(g_RepairStage), g_RepairFirmware.first(), &StartAllowed);
+    if (run)
+        run->StartRepair();
 }
 
-// The Space key found a receiver image of another version than the listed
-// receiver's and no newer mouse image: that receiver image alone is flashed,
-// and a failure leaves a receiver record behind like any repair.
 void UpDateRepair::StartRepairFromKey(int receiverClass, const QString &driveGroup, int cid, int mid)
 {
     ExternalStart = true;
-    DriveGroup = driveGroup;
-    ReceiverModel = Config()->Value(driveGroup, ReceiverClass::ModelKey(receiverClass));
-    SetRepairMouseModel(Config()->Value(driveGroup, QStringLiteral("MM")));
-    SetRepairMouseVersionName(QString());
-    g_RepairReceiverClass = receiverClass;
-    g_RepairCid = cid;
-    g_RepairMid = mid;
-    g_RepairStageCount = 1;
-    g_RepairFailedStage = 0;
-    g_RepairStage = 0;
     ResetUi();
-    StartAllowed = !ReceiverModel.isEmpty() || receiverClass == 1;
-    if (StartAllowed)
-        StartAllowed = FindRepairFirmware(kReceiverFirmware, QString(), ReceiverModel, uint8_t(cid), uint8_t(mid));
-    if (!StartAllowed) {
-        ErrorWithHint(texts.FileError);
-        return;
-    }
-    StartRepair();
+    if (run)
+        run->StartRepairFromKey(receiverClass, driveGroup, cid, mid);
 }
 
-UpDateRepair *SharedRepairDialog()
+void UpDateRepair::ShowRunState(const UpdateRun::State &state)
 {
-    if (!g_UpDateRepair) {
-        g_UpDateRepair = new UpDateRepair(nullptr);
-        g_UpDateRepair->hide();
+    using Stage = UpdateRun::Stage;
+    const bool runBegins = state.stage == Stage::Flashing && shownStage != Stage::Flashing;
+    shownStage = state.stage;
+    switch (state.stage) {
+    case Stage::Ready:
+        ShowReady();
+        break;
+    case Stage::Flashing:
+        if (runBegins)
+            ShowUpdating();
+        break;
+    case Stage::CheckOpen:
+    case Stage::Failed:
+        // A check that found no way, or a run that flashed nothing, says why;
+        // a flash's result comes with its result code.
+        if (HasHint(state.outcome))
+            ErrorWithHint(HintOf(state.kind, state.outcome));
+        break;
+    case Stage::Idle:
+    case Stage::Succeeded:
+        break;
     }
-    return g_UpDateRepair;
+}
+
+bool UpDateRepair::HasHint(UpdateRun::Outcome outcome)
+{
+    using Outcome = UpdateRun::Outcome;
+    switch (outcome) {
+    case Outcome::None:
+    case Outcome::Ready:
+    case Outcome::UnusableRecord:
+    case Outcome::Failed:
+    case Outcome::FailedHalfWay:
+    case Outcome::Succeeded:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QString UpDateRepair::HintOf(UpdateRun::Kind kind, UpdateRun::Outcome outcome) const
+{
+    return kind == UpdateRun::Kind::Update ? UpdateHintOf(outcome) : RepairHintOf(outcome);
+}
+
+QString UpDateRepair::RepairHintOf(UpdateRun::Outcome outcome) const
+{
+    using Outcome = UpdateRun::Outcome;
+    switch (outcome) {
+    case Outcome::NoDevice: return texts.NoDevice;
+    case Outcome::MultiMouse: return texts.MultiMouse;
+    case Outcome::MultiDongle: return texts.MultiDongle;
+    case Outcome::NoUSB: return texts.NoUSB;
+    case Outcome::NoRecieve: return texts.NoRecieve;
+    case Outcome::FileError: return texts.FileError;
+    case Outcome::SameDevice: return texts.SameDevice;
+    default: return QString();
+    }
+}
+
+QString UpDateRepair::UpdateHintOf(UpdateRun::Outcome outcome) const
+{
+    using Outcome = UpdateRun::Outcome;
+    switch (outcome) {
+    case Outcome::NoDevice: return updateTexts.NoDevice;
+    case Outcome::SameDevice: return updateTexts.SameDevice;
+    case Outcome::NothingNewer: return updateTexts.VerNew;
+    case Outcome::NoRecieve: return updateTexts.NoRecieve;
+    case Outcome::NoUSB: return updateTexts.NoUSB;
+    case Outcome::MultiDongle: return updateTexts.MultiDongle;
+    case Outcome::MultiMouse: return updateTexts.MultiMouse;
+    case Outcome::WiredMode: return updateTexts.WiredMode;
+    default: return updateTexts.Error;
+    }
 }

@@ -2,6 +2,11 @@
 // The application-wide signal hub: everything that crosses a page, and
 // everything that comes from the device, travels as one of these signals.
 // Created on first use, never destroyed. Emit through the Emit* members.
+//
+// What the device reports reaches the device state on the GUI thread
+// (device/devicestate.h), which emits the device's signals there after each
+// change: the library's thread waits for that hand-over as a whole, so no
+// receiver connects blocking-queued.
 
 #include "deviceallinfo.h"
 #include "flashdatamap.h"
@@ -9,8 +14,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <functional>
 
 class PostMsg : public QObject
 {
@@ -18,19 +21,6 @@ class PostMsg : public QObject
 public:
     static PostMsg *GetInstance();
     static void ResetInstance();
-
-    // The signals that receivers connect with Qt::BlockingQueuedConnection.
-    // Emitting one of them from the GUI thread would deadlock; their Emit
-    // members assert that they run on another thread.
-    static bool IsBlockingSignal(const char *name);
-
-    // Runs `prepare` once, on the GUI thread, before the next signal emitted
-    // there: receivers that are built on demand (the device page) are made
-    // before anything addressed to them goes out. An empty function cancels it.
-    void BeforeNextEmit(std::function<void()> prepare);
-    // Runs that preparation now (on the GUI thread), for a caller that needs
-    // those receivers without emitting anything.
-    void PrepareReceivers() { RunBeforeEmit(); }
 
     void EmitChangeMainDialog(int index);
     void EmitChangeSize(int index);
@@ -150,10 +140,6 @@ signals:
 
 private:
     explicit PostMsg(QObject *parent = nullptr);
-    void RunBeforeEmit();
-
-    std::function<void()> m_beforeEmit;  // touched on the GUI thread only
-    std::atomic<bool> m_hasBeforeEmit{false};
 };
 
 extern PostMsg *g_PostMsg;

@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "postmsg.h"
+#include "updaterun.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -14,7 +14,9 @@
 // Prints one line: the median over the fills, in microseconds.
 #include "dialog.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb_control.h"
 #include "postmsg.h"
 #include "startup.h"
@@ -110,19 +112,16 @@ public:
 protected:
     void run() override
     {
-        PostMsg *hub = PostMsg::GetInstance();
         for (int i = 0; i < kWarmUpFills + m_fills; ++i) {
             const FlashDataMap &image = m_images[i % 2];
             // Let the GUI thread finish what the last fill queued (painting)
             // before the clock is read.
             QMetaObject::invokeMethod(qApp, [] { QCoreApplication::processEvents(); },
                                       Qt::BlockingQueuedConnection);
-            StoreImage(image);
             const qint64 before = CpuNanoseconds(m_guiClock);
-            hub->EmitUpDataLightUIButton(image);
-            hub->EmitUpDataLightLight(image);
-            hub->EmitUpDataLightSensor(image);
-            hub->EmitForm();
+            // As the data callback hands a whole image over: the state and
+            // every page take it on the GUI thread while this thread waits.
+            RunOnGuiThread([&image] { DeviceState::Instance()->TakeCache(image); });
             const qint64 after = CpuNanoseconds(m_guiClock);
             if (i >= kWarmUpFills)
                 m_nanoseconds.push_back(after - before);

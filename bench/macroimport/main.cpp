@@ -35,12 +35,12 @@ constexpr int kDeadlineMs = 60000;
 
 QByteArray OversizedExchangeFile()
 {
-    QVector<MacroExport::EncodeItem> items;
+    MacroItems items;
     items.reserve(kDelays + 2);
-    items.append({MacroItem::Key(QStringLiteral("A"), true), QIcon()});
+    items.append(MacroItem::Key(QStringLiteral("A"), true));
     for (int i = 0; i < kDelays; ++i)
-        items.append({MacroItem::Delay(1), QIcon()});
-    items.append({MacroItem::Key(QStringLiteral("A"), false), QIcon()});
+        items.append(MacroItem::Delay(1));
+    items.append(MacroItem::Key(QStringLiteral("A"), false));
     return MacroExport::Encode(QStringLiteral("huge"), 254, items);
 }
 

@@ -1,10 +1,11 @@
 // The registry store on a large registry.ini: one read (Value, of a file
-// changed since the last read, so it is parsed) and one
-// SetValue on files of 1,000, 8,000 and 32,000 sections ("[sN]" then "k=v",
-// as a file grown by hand or by another program looks), each the median of
-// several runs, per section; then, with --program, the time from the
-// program's start to its first painted main window with a 32,000-section
-// registry.ini against none (offscreen, medians of alternated starts).
+// changed since the last read, so its bytes are searched again) and one
+// SetValue (a parse and a write) on files of 1,000, 8,000 and 32,000
+// sections ("[sN]" then "k=v", as a file grown by hand or by another program
+// looks), each the median of several runs, per section; then, with
+// --program, the time from the program's start to its first painted main
+// window with a registry.ini of 1,000 and of 32,000 sections against none
+// (offscreen, medians of alternated starts).
 //
 //   vogm_bench_registry [--runs N] [--program path/to/VeltraneOrvandel]
 #include "registrystore.h"
@@ -83,19 +84,22 @@ double StartToShown(const QString &program, const QString &dataHome)
     return shown;
 }
 
-// Medians of starts with each data home, the two alternated so that a change
-// of the machine's load meets both alike; one unmeasured start of each first.
-std::pair<double, double> MedianStarts(int runs, const QString &program, const QString &first, const QString &second)
+// Medians of starts with each data home, the homes alternated so that a
+// change of the machine's load meets all alike; one unmeasured start of each
+// first.
+std::vector<double> MedianStarts(int runs, const QString &program, const QStringList &homes)
 {
-    StartToShown(program, first);
-    StartToShown(program, second);
-    std::vector<double> firstTimes;
-    std::vector<double> secondTimes;
+    for (const QString &home : homes)
+        StartToShown(program, home);
+    std::vector<std::vector<double>> times(size_t(homes.size()));
     for (int i = 0; i < runs; ++i) {
-        firstTimes.push_back(StartToShown(program, first));
-        secondTimes.push_back(StartToShown(program, second));
+        for (int h = 0; h < homes.size(); ++h)
+            times[size_t(h)].push_back(StartToShown(program, homes.at(h)));
     }
-    return {Median(firstTimes), Median(secondTimes)};
+    std::vector<double> medians;
+    for (const std::vector<double> &home : times)
+        medians.push_back(Median(home));
+    return medians;
 }
 
 }  // namespace
@@ -139,12 +143,19 @@ int main(int argc, char **argv)
     if (program.isEmpty())
         return 0;
     const QString none = dir.filePath("none");
-    const QString large = dir.filePath("large");
-    QDir().mkpath(large + "/" + kProduct);
-    if (!WriteSections(large + "/" + kProduct + "/registry.ini", 32000))
-        return 1;
-    const auto [without, with] = MedianStarts(runs, program, none, large);
-    std::printf("start to first painted main window: %.0f ms without registry.ini, %.0f ms with 32,000 sections (%.2fx)\n",
-                without, with, without > 0 ? with / without : 0.0);
+    QStringList homes{none};
+    for (const int sections : {1000, 32000}) {
+        const QString home = dir.filePath(QString("sections-%1").arg(sections));
+        QDir().mkpath(home + "/" + kProduct);
+        if (!WriteSections(home + "/" + kProduct + "/registry.ini", sections))
+            return 1;
+        homes << home;
+    }
+    const std::vector<double> medians = MedianStarts(runs, program, homes);
+    const double without = medians.at(0);
+    const auto ratio = [without](double with) { return without > 0 ? with / without : 0.0; };
+    std::printf("start to first painted main window: %.0f ms without registry.ini, %.0f ms with 1,000 sections "
+                "(%.2fx), %.0f ms with 32,000 sections (%.2fx) (medians of %d alternated starts, offscreen)\n",
+                without, medians.at(1), ratio(medians.at(1)), medians.at(2), ratio(medians.at(2)), runs);
     return 0;
 }

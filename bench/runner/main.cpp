@@ -1,21 +1,27 @@
-// Runs the benchmarks and prints one line per figure. The program and a bare
-// frameless 1020 x 700 Qt window of the same build are measured side by side
-// in the same run, so their figures can be read as ratios:
+// Runs the benchmarks and prints one line per figure. The program and two
+// yardsticks of the same build are measured side by side in the same run, so
+// their figures can be read as ratios: a bare frameless 1020 x 700 Qt window,
+// and the same window with one label in the default font (what any window
+// with text pays for fonts, which the bare window never loads):
 //
 //   start-up   from starting the process to the end of its first paint
 //              (VOGM_REPORT_SHOWN: printed once the paint has been handled and
-//              flushed), median of --runs starts of each, alternated;
-//   under X    the same on a real X server (a private Xvfb), both windows
+//              flushed), median of --runs starts of each, the three alternated;
+//   under X    the same on a real X server (a private Xvfb), every window
 //              with QT_XCB_GL_INTEGRATION=none, the window mapped at
 //              1020 x 700, alternated;
 //   tile click from the click on a device tile to the filled device page;
 //   macro files  from the click on a device tile to the first paint of the
 //              device page and to the filled page, with 5,000 macro files in
-//              the per-user macro folder against none, alternated;
+//              the per-user macro folder against none, alternated; the
+//              start-up with 0, 1,000 and 5,000 macro files, alternated; and
+//              the GUI thread's CPU time from the tile click to the filled
+//              page with 5,000 files against none, without and with macros
+//              on two of the mouse's buttons, alternated;
 //   memory     peak resident set (VmHWM) of the program once a device page is
 //              filled and it has settled, median of --runs starts, against the
-//              bare window's once it is shown and has settled (median over its
-//              start-up starts);
+//              yardsticks' once they are shown and have settled (medians over
+//              their start-up starts);
 //   idle CPU   CPU time of both processes (all threads) over --idle-seconds,
 //              measured at the same time, the program on its filled device
 //              page, in percent of one core; beside it the bare window
@@ -27,7 +33,12 @@
 //              each page switch and on the way back, worst of the tours,
 //              beside the sleep the program takes there by design; and the
 //              resident memory after the tour, back on the device list;
+//   registry   bench/registry: the store on large files, and the program's
+//              start with a registry.ini of 32,000 sections against none;
 //   fill, writes  the lines of the fill and write benchmarks.
+//
+// The machine's load average is printed before and after: the wall-clock
+// figures mean something only on a quiet machine (load under 1).
 //
 // A start that ends otherwise (no marker, a signal, an unexpected exit code
 // when it is ended) is printed with its standard error and left out of every
@@ -39,6 +50,8 @@
 // default world's 4 kHz receiver mouse and reports when the page is filled.
 //
 //   vogm_bench_runner --program build/bench/stage/VeltraneOrvandel [--runs 9] [--idle-seconds 30]
+//                     [--only startup,x,page,tours,fill,idle,writes,macrosave,macrofolder,macroimport,
+//                             macrostart,clickwork,registry]
 //
 // VOGM_BENCH_DISPLAY=<number> pins the display number of the private Xvfb
 // (on a machine shared with others); without it the server picks a free one.
@@ -339,43 +352,83 @@ QString LeftOut(int abnormal)
 
 struct StartFigures {
     double programMs = 0;
+    double textMs = 0;
     double bareMs = 0;
+    double textMiB = 0;
     double bareMiB = 0;
     double selectionPageMiB = 0;
 };
 
-// The start-up line; both memories are kept for the memory line (the
-// program's is that of its device-selection page).
-bool PrintStartUp(const Target &program, const Target &bare, const QString &home, int runs, StartFigures *figures)
+// "<value> <unit> vs window with text <text> <unit> = <ratio>x, vs bare window
+// <bare> <unit> = <ratio>x".
+QString AgainstYardsticks(double value, double text, double bare, const char *unit, int decimals)
 {
-    // One start of each first, so both find the files in the page cache.
+    return QStringLiteral("%1 %4 vs window with text %2 %4 = %5x, vs bare window %3 %4 = %6x")
+        .arg(value, 0, 'f', decimals)
+        .arg(text, 0, 'f', decimals)
+        .arg(bare, 0, 'f', decimals)
+        .arg(QLatin1String(unit))
+        .arg(value / text, 0, 'f', 2)
+        .arg(value / bare, 0, 'f', 2);
+}
+
+// The 1-, 5- and 15-minute load averages of the machine, and whether it is
+// quiet enough for wall-clock figures (a 1-minute load under 1).
+QString LoadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    const bool quiet = fields.value(0).toDouble() < 1.0;
+    return QStringLiteral("%1 %2 %3%4")
+        .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)),
+             QString::fromLatin1(fields.value(2)),
+             quiet ? QString()
+                   : QStringLiteral(" (not a quiet machine: the wall-clock figures measure its load as much as "
+                                    "the program)"));
+}
+
+// The start-up line; the memories are kept for the memory lines (the
+// program's is that of its device-selection page).
+bool PrintStartUp(const Target &program, const Target &text, const Target &bare, const QString &home, int runs,
+                  StartFigures *figures)
+{
+    // One start of each first, so all find the files in the page cache.
     MeasureStart(program, home);
+    MeasureStart(text, home);
     MeasureStart(bare, home);
-    std::vector<double> programMs, bareMs, programMiB, bareMiB;
+    std::vector<double> programMs, textMs, bareMs, programMiB, textMiB, bareMiB;
     int abnormal = 0;
+    const auto measure = [&](const Target &target, std::vector<double> *ms, std::vector<double> *mib) {
+        const Sample sample = MeasureStart(target, home);
+        if (sample.readyMs < 0) {
+            ++abnormal;
+            return;
+        }
+        ms->push_back(sample.readyMs);
+        mib->push_back(sample.peakMiB);
+    };
     for (int i = 0; i < runs; ++i) {
-        const Sample p = MeasureStart(program, home);
-        const Sample b = MeasureStart(bare, home);
-        if (p.readyMs >= 0) {
-            programMs.push_back(p.readyMs);
-            programMiB.push_back(p.peakMiB);
-        }
-        if (b.readyMs >= 0) {
-            bareMs.push_back(b.readyMs);
-            bareMiB.push_back(b.peakMiB);
-        }
-        abnormal += (p.readyMs < 0) + (b.readyMs < 0);
+        measure(program, &programMs, &programMiB);
+        measure(text, &textMs, &textMiB);
+        measure(bare, &bareMs, &bareMiB);
     }
-    if (programMs.empty() || bareMs.empty())
+    if (programMs.empty() || textMs.empty() || bareMs.empty())
         return false;
     figures->programMs = Median(programMs);
+    figures->textMs = Median(textMs);
     figures->bareMs = Median(bareMs);
+    figures->textMiB = Median(textMiB);
     figures->bareMiB = Median(bareMiB);
     figures->selectionPageMiB = Median(programMiB);
-    std::printf("start-up to the end of the first paint of the main window: %.0f ms vs bare 1020x700 window %.0f ms "
-                "= %.2fx (median of %zu and %zu starts, offscreen%s)\n",
-                figures->programMs, figures->bareMs, figures->programMs / figures->bareMs, programMs.size(),
-                bareMs.size(), qPrintable(LeftOut(abnormal)));
+    std::printf("start-up to the end of the first paint of the main window: %s (median of %zu, %zu and %zu starts, "
+                "offscreen%s)\n",
+                qPrintable(AgainstYardsticks(figures->programMs, figures->textMs, figures->bareMs, "ms", 0)),
+                programMs.size(), textMs.size(), bareMs.size(), qPrintable(LeftOut(abnormal)));
+    std::printf("peak resident memory of the shown windows: the main window on its device list %.1f MiB, window "
+                "with text %.1f MiB, bare window %.1f MiB (medians of the same starts)\n",
+                figures->selectionPageMiB, figures->textMiB, figures->bareMiB);
     std::fflush(stdout);
     return true;
 }
@@ -429,7 +482,7 @@ bool StartUnderX(MappedWindowClock &x, const QString &program, const QProcessEnv
     return false;
 }
 
-bool PrintShownUnderX(const Target &program, const Target &bare, const QString &home, int runs)
+bool PrintShownUnderX(const Target &program, const Target &text, const Target &bare, const QString &home, int runs)
 {
     MappedWindowClock x;
     if (!x.Ready()) {
@@ -439,21 +492,21 @@ bool PrintShownUnderX(const Target &program, const Target &bare, const QString &
     const QProcessEnvironment environment = XEnvironment(home);
     // One unmeasured start of each first, as for the offscreen figure.
     std::vector<double> warmUp;
-    StartUnderX(x, program.program, environment, &warmUp);
-    StartUnderX(x, bare.program, environment, &warmUp);
-    std::vector<double> programMs, bareMs;
+    for (const Target *target : {&program, &text, &bare})
+        StartUnderX(x, target->program, environment, &warmUp);
+    std::vector<double> programMs, textMs, bareMs;
     int abnormal = 0;
     for (int i = 0; i < runs; ++i) {
         abnormal += !StartUnderX(x, program.program, environment, &programMs);
+        abnormal += !StartUnderX(x, text.program, environment, &textMs);
         abnormal += !StartUnderX(x, bare.program, environment, &bareMs);
     }
-    if (programMs.empty() || bareMs.empty())
+    if (programMs.empty() || textMs.empty() || bareMs.empty())
         return false;
-    const double p = Median(programMs);
-    const double b = Median(bareMs);
-    std::printf("start-up to the end of the first paint of the mapped window under Xvfb: %.0f ms vs bare 1020x700 "
-                "window %.0f ms = %.2fx (median of %zu and %zu starts; both windows QT_XCB_GL_INTEGRATION=none%s)\n",
-                p, b, p / b, programMs.size(), bareMs.size(), qPrintable(LeftOut(abnormal)));
+    std::printf("start-up to the end of the first paint of the mapped window under Xvfb: %s (median of %zu, %zu and "
+                "%zu starts; every window QT_XCB_GL_INTEGRATION=none%s)\n",
+                qPrintable(AgainstYardsticks(Median(programMs), Median(textMs), Median(bareMs), "ms", 0)),
+                programMs.size(), textMs.size(), bareMs.size(), qPrintable(LeftOut(abnormal)));
     std::fflush(stdout);
     return true;
 }
@@ -482,11 +535,10 @@ bool PrintDevicePageMemory(const Target &devicePage, const QString &home, int ru
                 "device thread's pass ended%s)\n",
                 Median(clickMs), clickMs.size(), qPrintable(leftOut));
     const double mib = Median(peakMiB);
-    std::printf("peak resident memory after a device page is filled: %.1f MiB vs bare window %.1f MiB = %.2fx "
-                "(median of %zu starts; page filled %.1f s after the start; the program left on its device list "
-                "(its device page built, not shown) %.1f MiB)\n",
-                mib, starts.bareMiB, mib / starts.bareMiB, peakMiB.size(), Median(filledMs) / 1000,
-                starts.selectionPageMiB);
+    std::printf("peak resident memory after a device page is filled: %s (median of %zu starts; page filled %.1f s "
+                "after the start; the program left on its device list (its device page built, not shown) %.1f MiB)\n",
+                qPrintable(AgainstYardsticks(mib, starts.textMiB, starts.bareMiB, "MiB", 1)), peakMiB.size(),
+                Median(filledMs) / 1000, starts.selectionPageMiB);
     std::fflush(stdout);
     return true;
 }
@@ -520,6 +572,100 @@ bool PrintMacroFolderCost(const Target &devicePage, const QString &home, int run
                 "to the filled page %.0f ms vs %.0f ms (medians of %zu and %zu clicks%s)\n",
                 kMacroFiles, full, empty, full / empty, Median(filledFull), Median(filledEmpty), drawnFull.size(),
                 drawnEmpty.size(), qPrintable(LeftOut(abnormal)));
+    std::fflush(stdout);
+    return true;
+}
+
+// `count` four-line macro files in the macro folder of the per-user folders under `home`.
+bool PutMacroFiles(const QString &home, int count)
+{
+    const QString folder = home + QStringLiteral("/.local/share/Veltrane Orvandel Gaming Mouse/usersetting/MacroPage");
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/macro %1.ini").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write("254\n0x04 1 0\n10ms\n0x04 1 1\n") < 0)
+            return false;
+    }
+    return true;
+}
+
+// The start-up with 0, 1,000 and 5,000 macro files, started in turn; each
+// count keeps its own per-user folders, filled before the first start.
+bool PrintStartUpByMacroFiles(const Target &program, const QString &home, int runs)
+{
+    const int counts[] = {0, 1000, 5000};
+    std::vector<double> times[3];
+    int abnormal = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (!PutMacroFiles(home + QStringLiteral("/%1").arg(counts[c]), counts[c]))
+            return false;
+        MeasureStart(program, home + QStringLiteral("/%1").arg(counts[c]));  // into the page cache
+    }
+    for (int i = 0; i < runs; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const Sample s = MeasureStart(program, home + QStringLiteral("/%1").arg(counts[c]));
+            if (s.readyMs >= 0)
+                times[c].push_back(s.readyMs);
+            else
+                ++abnormal;
+        }
+    }
+    if (times[0].empty() || times[1].empty() || times[2].empty())
+        return false;
+    const double none = Median(times[0]);
+    std::printf("start-up to the end of the first paint with 0, 1,000 and 5,000 macro files: %.1f, %.1f (%.2fx), "
+                "%.1f ms (%.2fx) (medians of %zu, %zu and %zu starts in turn, offscreen%s)\n",
+                none, Median(times[1]), Median(times[1]) / none, Median(times[2]), Median(times[2]) / none,
+                times[0].size(), times[1].size(), times[2].size(), qPrintable(LeftOut(abnormal)));
+    std::fflush(stdout);
+    return true;
+}
+
+// bench/devicepage's "click cpu: <ms>" line; -1 without one.
+double ClickCpuMs(const QByteArray &output)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("click cpu: ([0-9.]+) ms")).match(QString::fromUtf8(output));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+// The GUI thread's CPU time from the tile click to the filled page, with
+// 5,000 macro files against none, without and with macros on two rows, the
+// four kinds of start in turn, each with fresh per-user folders.
+bool PrintClickWork(const Target &devicePage, const QString &home, int runs)
+{
+    constexpr int kMacroFiles = 5000;
+    const struct {
+        int files;
+        int rows;
+    } kinds[] = {{0, 0}, {kMacroFiles, 0}, {0, 2}, {kMacroFiles, 2}};
+    std::vector<double> cpu[4];
+    int abnormal = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            Subject subject(devicePage.program, home + QStringLiteral("/click-%1-%2").arg(k).arg(i),
+                            devicePage.appFolder, QString(), kinds[k].files);
+            subject.SetVariable(QStringLiteral("VOGM_BENCH_MACRO_ROWS"), QString::number(kinds[k].rows));
+            QByteArray output;
+            const double ms = subject.StartUntil(devicePage.marker, &output) < 0 ? -1 : ClickCpuMs(output);
+            if (ms < 0 || !subject.End()) {
+                ++abnormal;
+                continue;
+            }
+            cpu[k].push_back(ms);
+        }
+    }
+    for (const auto &kind : cpu) {
+        if (kind.empty())
+            return false;
+    }
+    std::printf("GUI-thread CPU from the tile click to the filled page: no macro row %.1f ms with no macro file, "
+                "%.1f ms with %d (%.2fx); macros on two rows %.1f ms, %.1f ms (%.2fx) (medians of %zu, %zu, %zu "
+                "and %zu clicks in turn%s)\n",
+                Median(cpu[0]), Median(cpu[1]), kMacroFiles, Median(cpu[1]) / Median(cpu[0]), Median(cpu[2]),
+                Median(cpu[3]), Median(cpu[3]) / Median(cpu[2]), cpu[0].size(), cpu[1].size(), cpu[2].size(),
+                cpu[3].size(), qPrintable(LeftOut(abnormal)));
     std::fflush(stdout);
     return true;
 }
@@ -625,9 +771,10 @@ bool PrintTours(const Target &devicePage, const QString &home, int tours, const 
                     residentMiB.size());
     }
     const double mib = Median(residentMiB);
-    std::printf("resident memory after visiting every page and returning to the device list: %.1f MiB vs bare "
-                "window %.1f MiB = %.2fx (median of %zu tours%s)\n",
-                mib, starts.bareMiB, mib / starts.bareMiB, residentMiB.size(), qPrintable(LeftOut(abnormal)));
+    std::printf("resident memory after visiting every page and returning to the device list: %s (median of %zu "
+                "tours%s)\n",
+                qPrintable(AgainstYardsticks(mib, starts.textMiB, starts.bareMiB, "MiB", 1)), residentMiB.size(),
+                qPrintable(LeftOut(abnormal)));
     std::fflush(stdout);
     return true;
 }
@@ -667,7 +814,8 @@ int main(int argc, char **argv)
     const QCommandLineOption runsOption("runs", "Starts of each window for the median.", "n", "9");
     const QCommandLineOption idleOption("idle-seconds", "Length of the idle measurement.", "s", "30");
     const QCommandLineOption fillsOption("fills", "Fills for the fill median.", "n", "200");
-    parser.addOptions({programOption, runsOption, idleOption, fillsOption});
+    const QCommandLineOption onlyOption("only", "Only these figures (comma-separated names).", "names");
+    parser.addOptions({programOption, runsOption, idleOption, fillsOption, onlyOption});
     parser.process(app);
 
     const QString program = QFileInfo(parser.value(programOption)).absoluteFilePath();
@@ -679,31 +827,61 @@ int main(int argc, char **argv)
     const QString appFolder = QFileInfo(program).absolutePath();
     const Target mainWindow{program, kShownMarker, QString()};
     const Target bare{benches.filePath(QStringLiteral("vogm_bench_barewindow")), kShownMarker, QString()};
+    const Target text{benches.filePath(QStringLiteral("vogm_bench_textwindow")), kShownMarker, QString()};
     const Target devicePage{benches.filePath(QStringLiteral("vogm_bench_devicepage")), kFilledMarker, appFolder};
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
     const int runs = qMax(1, parser.value(runsOption).toInt());
 
+    const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&only](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+    const QString macroSave = benches.filePath(QStringLiteral("vogm_bench_macrosave"));
+
+    std::printf("load average (1, 5, 15 minutes) at the start: %s\n", qPrintable(LoadAverages()));
+    std::fflush(stdout);
     StartFigures starts;
-    bool ok = PrintStartUp(mainWindow, bare, home.path(), runs, &starts);
-    ok = PrintShownUnderX(mainWindow, bare, home.path() + QStringLiteral("/x"), runs) && ok;
-    ok = ok && PrintDevicePageMemory(devicePage, home.path() + QStringLiteral("/page"), runs, starts);
-    ok = ok && PrintTours(devicePage, home.path() + QStringLiteral("/tour"), qMin(runs, kMaxTours), starts);
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_fill")), {"--fills", parser.value(fillsOption)},
-                  appFolder, home.path() + QStringLiteral("/fill"))
-        && ok;
-    ok = PrintIdleCpu(devicePage, bare, home.path(), qMax(1, parser.value(idleOption).toInt())) && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_writes")), {}, appFolder,
-                  home.path() + QStringLiteral("/writes"))
-        && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_macrosave")), {}, appFolder,
-                  home.path() + QStringLiteral("/macrosave"))
-        && ok;
-    ok = PrintMacroFolderCost(devicePage, home.path() + QStringLiteral("/macrofolder"), runs) && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_macroimport")), {}, appFolder,
-                  home.path() + QStringLiteral("/macroimport"))
-        && ok;
+    bool ok = true;
+    // The memory and tour lines compare with the start-up's figures.
+    if (wanted("startup") || wanted("page") || wanted("tours"))
+        ok = PrintStartUp(mainWindow, text, bare, home.path(), runs, &starts);
+    if (wanted("x"))
+        ok = PrintShownUnderX(mainWindow, text, bare, home.path() + QStringLiteral("/x"), runs) && ok;
+    if (wanted("page"))
+        ok = ok && PrintDevicePageMemory(devicePage, home.path() + QStringLiteral("/page"), runs, starts);
+    if (wanted("tours"))
+        ok = ok && PrintTours(devicePage, home.path() + QStringLiteral("/tour"), qMin(runs, kMaxTours), starts);
+    if (wanted("fill"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_fill")), {"--fills", parser.value(fillsOption)},
+                      appFolder, home.path() + QStringLiteral("/fill"))
+            && ok;
+    if (wanted("idle"))
+        ok = PrintIdleCpu(devicePage, bare, home.path(), qMax(1, parser.value(idleOption).toInt())) && ok;
+    if (wanted("writes"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_writes")), {}, appFolder,
+                      home.path() + QStringLiteral("/writes"))
+            && ok;
+    if (wanted("macrosave")) {
+        const QStringList variants[] = {{}, {"--rows", "2"}, {"--loop"}};
+        for (const QStringList &arguments : variants)
+            ok = RunChild(macroSave, arguments, appFolder, home.path() + QStringLiteral("/macrosave")) && ok;
+    }
+    if (wanted("macrofolder"))
+        ok = PrintMacroFolderCost(devicePage, home.path() + QStringLiteral("/macrofolder"), runs) && ok;
+    if (wanted("macrostart"))
+        ok = PrintStartUpByMacroFiles(mainWindow, home.path() + QStringLiteral("/macrostart"), runs) && ok;
+    if (wanted("clickwork"))
+        ok = PrintClickWork(devicePage, home.path() + QStringLiteral("/clickwork"), runs) && ok;
+    if (wanted("macroimport"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_macroimport")), {}, appFolder,
+                      home.path() + QStringLiteral("/macroimport"))
+            && ok;
+    if (wanted("registry"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_registry")),
+                      {QStringLiteral("--runs"), QString::number(runs), QStringLiteral("--program"), program},
+                      appFolder, home.path() + QStringLiteral("/registry"))
+            && ok;
+    std::printf("load average (1, 5, 15 minutes) at the end: %s\n", qPrintable(LoadAverages()));
     if (g_abnormalStarts > 0)
         std::fprintf(stderr, "bench: %d abnormal start(s), each printed above\n", g_abnormalStarts);
     return ok && g_abnormalStarts == 0 ? 0 : 1;

@@ -8,6 +8,7 @@
 // Prints two lines.
 #include "connection.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macrorecord.h"

@@ -5,10 +5,13 @@
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "pendingmacros.h"
 #include "panelfixture.h"
 #include "picturedress.h"
@@ -137,16 +140,15 @@ void TestButtonCaptions::cleanup()
 void TestButtonCaptions::FillFromMouse(const FlashDataMap &image)
 {
     g_ButtonFilled = 0;
-    std::thread device([image] { PostMsg::GetInstance()->EmitUpDataLightUIButton(image); });
-    QVERIFY(TestSupport::WaitFor([] { return g_ButtonFilled == 1; }));
-    device.join();
+    QVERIFY(TestSupport::HandOverFromDeviceThread([image] { DeviceState::Instance()->TakeCache(image); }));
+    QCOMPARE(int(g_ButtonFilled), 1);
 }
 
 void TestButtonCaptions::ResetFromWorker()
 {
     std::atomic<bool> done{false};
     std::thread worker([&done] {
-        PostMsg::GetInstance()->EmitFormReset();
+        RunOnGuiThread([] { DeviceState::Instance()->TakeDefaults(); });
         done = true;
     });
     QVERIFY(TestSupport::WaitFor([&done] { return done.load(); }));
@@ -180,7 +182,7 @@ void TestButtonCaptions::captionOfAnEntry()
     QFETCH(int, type);
     QFETCH(int, param1);
     QFETCH(QString, caption);
-    QSignalSpy handedOn(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
     for (int button = 0; button < 6; ++button) {
         Button(kRowOfDevice[button])->setText("before");
         m_page->ShowButtonFunction(button, type, param1, 0, m_factory);
@@ -244,23 +246,20 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     FlashDataMap image = m_factory;
     SetEntry(image, 3, 6, 3, 254);
     SetMacroName(image, 3, "M");
-    QSignalSpy handedOn(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     FillFromMouse(image);
 
-    // The editor writes the file from the record; the button page cuts nothing.
+    // The library writes the file from the record; the button page cuts nothing.
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("253\n0x04 1 0\n10ms\n0x04 1 1\n"));
+    QCOMPARE(file.readAll(), QByteArray("254\n"));
     file.close();
     QCOMPARE(handedOn.count(), 1);
-    QCOMPARE(handedOn.first().at(1).toInt(), 3);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(handedOn.first().at(0).value<FlashDataMap>().Macros[3]), 2),
-             QByteArray("\x01M"));
+    QCOMPARE(handedOn.first().at(0).toString(), QString("M"));
 
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
-    QCOMPARE(handedOn.last().at(1).toInt(), 3);
 
     // Saved but not yet on the mouse: the saved file stays the truth.
     QVERIFY(PendingMacros::Mark("M"));
@@ -293,7 +292,7 @@ void TestButtonCaptions::unsafeMacroNamesTouchNoFile()
     SetEntry(image, 0, 6, 0, 254);
     SetMacroName(image, 0, name);
     const QMap<QString, QByteArray> before = UserFiles();
-    QSignalSpy handedOn(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     FillFromMouse(image);
 
@@ -447,33 +446,27 @@ void TestButtonCaptions::resetShowsTheDefaults()
 
 void TestButtonCaptions::shownImage()
 {
-    delete m_page;  // a page that has not been filled yet
+    delete m_page;  // a page built while no image of the chosen mouse exists
+    DeviceState::Instance()->Open(g_CurrentDevice.Get());
     m_page = new Buttoninterface(nullptr);
     QVERIFY(!m_page->ShownImage());
 
-    // Offline with the cache shown: the cached image, whatever the program's image holds.
+    // Offline with the cache shown: the cached image, which the state holds.
     FlashDataMap cached = m_factory;
     cached.ReportRate = 0x20;
-    StoreImage(FlashDataMap{});
     g_DeviceOnline = 0;
     FillFromMouse(cached);
     QVERIFY(m_page->ShownImage());
     QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x20));
 
-    // Online, with the mouse's whole image read: the program's image, changes included.
-    FlashDataMap live = m_factory;
+    // A change the mouse took: the state's image, changes included.
+    FlashDataMap live = cached;
     live.ReportRate = 0x40;
-    StoreImage(live);
-    g_DeviceOnline = 1;
-    g_DeviceDataReady = 1;
-    QVERIFY(ImageIsDevicesOwn());
+    DeviceState::Instance()->TakeWritten(live);
     QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x40));
-    g_DeviceOnline = 0;
-    QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x20));
-    // Another mouse chosen: the program's image is not its own until its dump arrives.
-    g_DeviceOnline = 1;
-    ForgetDeviceImage();
-    QCOMPARE(m_page->ShownImage()->ReportRate, uint8_t(0x20));
+    // Another mouse chosen: until an image of it exists there is nothing of it to show.
+    DeviceState::Instance()->Open(g_CurrentDevice.Get());
+    QVERIFY(!m_page->ShownImage());
 }
 
 VOGM_TEST_MAIN(TestButtonCaptions)

@@ -5,6 +5,7 @@
 
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"

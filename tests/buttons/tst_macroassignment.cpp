@@ -1,15 +1,17 @@
 // Giving a row a macro on the button page, against the simulated mouse: the
-// macro list made from the macro folder, what a chosen macro writes, the
-// record built from a macro file, and how the rows follow the macro editor's
+// macro list over the macro library, what a chosen macro writes, the record
+// built from a macro file, and how the rows follow the macro editor's
 // deletions, new names and saves.
 
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"
 #include "macrochoice.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "macropanel.h"
 #include "noticedialog.h"
 #include "panelfixture.h"
@@ -51,12 +53,6 @@ void PutMacroFile(const QString &fileName, const QByteArray &content)
     QFile file(MacroFolder() + "/" + fileName);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
-}
-
-QByteArray MacroFileContent(const QString &name)
-{
-    QFile file(MacroFolder() + "/" + name + ".ini");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A file of `keys` presses of A with 5 ms between each two.
@@ -131,9 +127,7 @@ private slots:
     void deleteRestoresACombinationDefault();
     void renameKeepsCountEventsAndEntry();
     void loopModeSaveRewritesTheEntry();
-    void eventSaveDownloadsAfterTheWait();
-    void loopCodeAndResetOfAFile_data();
-    void loopCodeAndResetOfAFile();
+    void eventSaveIsSentAfterTheWait();
 
 private:
     QString FunctionPage() const { return Child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
@@ -145,6 +139,7 @@ private:
     void ShowImage() { m_page->SlotUpDataButtonUIButton(ReadImage()); }
     // Clicks macro `name` on the macro list; false when the list has none.
     bool ChooseMacro(const QString &name) const;
+    // The names the macro list shows, once it has shown.
     QStringList MacroNames() const { return m_page->MacroPanel->Names()->Names(); }
     QPoint NoticePlace() const;
 };
@@ -204,6 +199,7 @@ void TestMacroAssignment::listFollowsTheFolder()
         PutMacroFile(file, "254\n");
     BuildPage();
     MacroPanel *list = m_page->MacroPanel;
+    OpenMacroList("Number1");
     QCOMPARE(MacroNames(), (QStringList{"A", "b", "d.xml"}));
     QCOMPARE(list->font().family(), QString::fromUtf8("微软雅黑"));
     QCOMPARE(list->font().pointSize(), 9);
@@ -212,7 +208,6 @@ void TestMacroAssignment::listFollowsTheFolder()
     // The macros join no button group: the list is one widget, whatever the folder holds.
     QCOMPARE(m_page->DetailGroup->buttons().size(), 41);
 
-    OpenMacroList("Number1");
     QVERIFY(ChooseMacro("A"));
     PostMsg::GetInstance()->EmitAddMacroButton();
     QCOMPARE(MacroNames(), (QStringList{"A", "b"}));
@@ -508,15 +503,16 @@ void TestMacroAssignment::loopModeSaveRewritesTheEntry()
     SeedMacroRow(3, kRecordM);
     ShowImage();
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
-    PostMsg *hub = PostMsg::GetInstance();
-    QSignalSpy downloads(hub, &PostMsg::SigMacroDownLoadData);
+    QSignalSpy saved(MacroLibrary::Instance(), &MacroLibrary::Saved);
     PutMacroFile("M.ini", "253" + kMacroM.mid(3));
 
-    hub->EmitUpDataMacro("M", 2);  // neither events nor loop mode
+    m_page->SlotUpDataMacro("M", 2);  // neither events nor loop mode
+    QCOMPARE(saved.count(), 0);
     QCOMPARE(ImagesSent(), 0);
 
     UnplugMouse();
-    hub->EmitUpDataMacro("M", 1);
+    m_page->SlotUpDataMacro("M", 1);
+    QCOMPARE(saved.count(), 1);
     QCOMPARE(ImagesSent(), 0);
     QCOMPARE(StoredEntry(3), Entry(6, 3, 254));
 
@@ -524,58 +520,40 @@ void TestMacroAssignment::loopModeSaveRewritesTheEntry()
     SeedMacroRow(3, kRecordM);
     ShowImage();
     PutMacroFile("M.ini", "253" + kMacroM.mid(3));
-    hub->EmitUpDataMacro("M", 1);
+    m_page->SlotUpDataMacro("M", 1);
+    QCOMPARE(saved.count(), 2);
     QCOMPARE(StoredEntry(3), Entry(6, 3, 0xFD));
     QCOMPARE(StoredMacro(3), kRecordM);
     QCOMPARE(ImagesSent(), 1);
-    QCOMPARE(downloads.count(), 0);
 }
 
-void TestMacroAssignment::eventSaveDownloadsAfterTheWait()
+// The saved file reaches every row that holds the macro once the wait is over.
+void TestMacroAssignment::eventSaveIsSentAfterTheWait()
 {
     SeedMacroRow(2, kRecordM);
     SeedMacroRow(5, kRecordM);
     SeedMacroRow(0, NamedRecord("N"));
-    ShowImage();
-    PostMsg *hub = PostMsg::GetInstance();
+    ShowImage();  // the fill writes M's file from the mouse; then it is saved anew
+    PutMacroFile("M.ini", "254\n0x04 1 0\n30ms\n0x04 1 1\n");
     QStringList order;
     QObject receiver;
-    connect(hub, &PostMsg::SigMacroDownLoadData, &receiver,
-            [&order](QString name, int button) { order << QStringLiteral("%1 %2").arg(name).arg(button); });
+    connect(MacroLibrary::Instance(), &MacroLibrary::Saved, &receiver, [&order](QString name, SaveResult result) {
+        for (const SaveResult::Row &row : result.rows)
+            order << QStringLiteral("%1 %2").arg(name).arg(row.button);
+    });
     QMetaObject::invokeMethod(&receiver, [&order] { order << "posted"; }, Qt::QueuedConnection);
-    // Half of the (shortened) wait: the downloads come after it.
-    QTimer::singleShot(Waits::Scaled(1500) / 2, &receiver, [&order] { order << "half"; });
+    // Half of the (shortened) wait: the sends come after it.
+    QTimer::singleShot(Waits::Scaled(MacroLibrary::kSaveSendWaitMs) / 2, &receiver, [&order] { order << "half"; });
 
-    hub->EmitUpDataMacro("M", 0);
+    m_page->SlotUpDataMacro("M", 0);
 
+    QVERIFY(TestSupport::WaitFor([&] { return order.size() == 4; }));
     QCOMPARE(order, (QStringList{"posted", "half", "M 2", "M 5"}));
-    QCOMPARE(ImagesSent(), 0);
-}
-
-void TestMacroAssignment::loopCodeAndResetOfAFile_data()
-{
-    QTest::addColumn<QByteArray>("content");  // null: no file
-    QTest::addColumn<QString>("loopCode");
-    QTest::newRow("loop code") << kMacroM << "254";
-    QTest::newRow("two words") << QByteArray("300 x\n") << "300";
-    QTest::newRow("CR LF") << QByteArray("253\r\n0x04 1 0\r\n") << "253";
-    QTest::newRow("blank first line") << QByteArray("  \n0x04 1 0\n") << "";
-    QTest::newRow("blanks only") << QByteArray("   ") << "0";
-    QTest::newRow("empty file") << QByteArray("") << "0";
-    QTest::newRow("no file") << QByteArray() << "0";
-}
-
-void TestMacroAssignment::loopCodeAndResetOfAFile()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(QString, loopCode);
-    if (!content.isNull())
-        PutMacroFile("M.ini", content);
-    QCOMPARE(Buttoninterface::ReadMacroLoopCode("M"), loopCode);
-
-    Buttoninterface::ResetMacroFile("M", "254");
-    QCOMPARE(MacroFileContent("M"), QByteArray("254\n"));
-    QCOMPARE(Buttoninterface::ReadMacroLoopCode("M"), QString("254"));
+    QCOMPARE(ImagesSent(), 2);
+    const QByteArray record = kRecordM.left(36) + char(30) + kRecordM.mid(37);
+    QCOMPARE(StoredMacro(2), record);
+    QCOMPARE(StoredMacro(5), record);
+    QCOMPARE(StoredMacro(0), NamedRecord("N"));
 }
 
 VOGM_TEST_MAIN(TestMacroAssignment)

@@ -9,6 +9,7 @@
 #include "buttonpagesuite.h"
 #include "devicecache.h"
 #include "firekey.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "languagetags.h"
@@ -16,6 +17,7 @@
 #include "macroini.h"
 #include "myconmbobox.h"
 #include "testsupport.h"
+#include "worldfixtures.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -70,11 +72,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// An image whose first six buttons are the left, right, middle, back and
-// forward mouse buttons and DPI cycle.
+// An image of the current model (Drive1) whose first six buttons are the
+// left, right, middle, back and forward mouse buttons and DPI cycle.
 FlashDataMap MouseButtonsImage()
 {
-    FlashDataMap image{};
+    FlashDataMap image = Fixtures::FactoryImageOf(1);
     const uint8_t entries[6][3] = {{1, 1, 0}, {1, 2, 0}, {1, 4, 0}, {1, 8, 0}, {1, 16, 0}, {2, 1, 0}};
     for (int i = 0; i < 6; ++i) {
         image.Keys[i].Type = entries[i][0];
@@ -251,7 +253,7 @@ void TestPageTexts::tagsOfTheElement()
     AppFolder app;
     MakePage();
     // A cached image of the model: the profile items are drawn again.
-    QVERIFY(SaveDeviceCache(kCacheName, FlashDataMap{}));
+    QVERIFY(SaveDeviceCache(kCacheName, MouseButtonsImage()));
     g_LoadCacheName.Set(kCacheName);
     m_page->ConfigPrefix = "Kept";
     m_page->SlotUpDataConfigUI(4, 1, true);
@@ -294,13 +296,13 @@ void TestPageTexts::loadDrawsCaptionsAndProfilesAgain()
     QFETCH(bool, cached);
     StoreLanguage(1);
     MakePage();
-    m_page->SlotUpDataButtonUIButton(MouseButtonsImage());
+    DeviceState::Instance()->TakeCache(MouseButtonsImage());
     QCOMPARE(Button("FireKey")->text(), QString::fromUtf8("左键"));
     QCOMPARE(Button("BackMusic")->text(), QString::fromUtf8("DPI循环"));
     m_page->SlotUpDataConfigUI(4, 2, false);
     QCOMPARE(Profiles()->itemText(0), QString::fromUtf8("配置1"));
     if (cached) {
-        QVERIFY(SaveDeviceCache(kCacheName, FlashDataMap{}));
+        QVERIFY(SaveDeviceCache(kCacheName, MouseButtonsImage()));
         g_LoadCacheName.Set(kCacheName);
     }
 
@@ -326,13 +328,11 @@ void TestPageTexts::captionsComeFromTheShownImage()
 {
     StoreLanguage(1);
     MakePage();
-    // The mouse is away: the rows show the model's cache, while the program's
-    // own image holds zeros.
+    // The mouse is away: the rows show the model's cache, which the state holds.
     const FlashDataMap cache = MouseButtonsImage();
     QVERIFY(SaveDeviceCache(kCacheName, cache));
     g_LoadCacheName.Set(kCacheName);
-    m_page->SlotUpDataButtonUIButton(cache);
-    StoreImage(FlashDataMap{});
+    DeviceState::Instance()->TakeCache(cache);
     QVERIFY(QDir().mkpath(MacroFile::Folder()));
     QFile macro(MacroFile::Folder() + "/M.ini");
     QVERIFY(macro.open(QIODevice::WriteOnly) && macro.write("254\n0x04 1 0\n10ms\n0x04 1 1\n") > 0);

@@ -3,6 +3,7 @@
 
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"
@@ -143,9 +144,8 @@ void TestRowSelection::cleanup()
 void TestRowSelection::FillFromMouse(const FlashDataMap &image)
 {
     g_ButtonFilled = 0;
-    std::thread device([image] { PostMsg::GetInstance()->EmitUpDataLightUIButton(image); });
-    QVERIFY(TestSupport::WaitFor([] { return g_ButtonFilled == 1; }));
-    device.join();
+    QVERIFY(TestSupport::HandOverFromDeviceThread([image] { DeviceState::Instance()->TakeCache(image); }));
+    QCOMPARE(int(g_ButtonFilled), 1);
 }
 
 void TestRowSelection::CloseAndUncheck()
@@ -314,6 +314,8 @@ void TestRowSelection::macroRowFindsItsButtonByCaption()
     SetEntry(image, 5, 6, 5, 254);
     SetMacroName(image, 5, "Gone");
     FillFromMouse(image);
+    // The fill wrote each macro's file from the mouse; this one goes again.
+    QVERIFY(QFile::remove(MacroFile::Folder() + "/Gone.ini"));
 
     // The first showing of the list already scrolls.
     CloseAndUncheck();
@@ -354,12 +356,10 @@ void TestRowSelection::rowWithoutAnEntryOpensNothing()
 
 void TestRowSelection::mediaFromTheCachedImage()
 {
-    // Offline, the page shows the model's cached image; the program's own
-    // image holds nothing of this mouse.
+    // Offline, the page shows the model's cached image, which the state holds.
     FlashDataMap cached = m_factory;
     SetEntry(cached, 1, 5, 0);
     SetFirstEvent(cached, 1, 2, 0x224);
-    StoreImage(FlashDataMap{});
     g_DeviceOnline = 0;
     FillFromMouse(cached);
     CloseAndUncheck();

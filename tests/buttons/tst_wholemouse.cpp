@@ -11,6 +11,7 @@
 #include "devicetiles.h"
 #include "mytoolbuttonenter.h"
 #include "worldfixtures.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -43,6 +44,9 @@
 
 using Fixtures::ConfigVariant;
 
+using DamageOf = void (*)(FlashDataMap &);
+Q_DECLARE_METATYPE(DamageOf)
+
 using namespace ButtonPageKit;
 
 namespace {
@@ -58,14 +62,18 @@ QByteArray Bytes(const FlashDataMap &image)
     return QByteArray(reinterpret_cast<const char *>(&image), kFlashDataMapSize);
 }
 
-// A recognisable image that any model accepts.
+// A recognisable image that the receiver mouse's model accepts, whatever its
+// sensor is called: its factory image without the one level only a 10-bit
+// sensor codes, and with a pattern in every byte of the macro records' events.
 FlashDataMap PatternImage()
 {
-    FlashDataMap image{};
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (int i = 0; i < kFlashDataMapSize; ++i)
-        bytes[i] = uint8_t(i * 7 + 3);
-    image.DpiLevelCount = 4;
+    FlashDataMap image = Fixtures::FactoryImageOf(2);
+    image.DpiLevels[7] = image.DpiLevels[6];
+    constexpr int kFirstEventByte = 32;
+    for (int record = 0; record < kKeyCount; ++record) {
+        for (int i = kFirstEventByte; i < kMacroRecordSize; ++i)
+            image.Macros[record][i] = uint8_t(i * 7 + record);
+    }
     return image;
 }
 
@@ -172,6 +180,8 @@ private slots:
     void exportShowsTheRowsImage();
     void failedExportSaysSo();
     void exportedSettingsComeBackByImport();
+    void damagedExportIsRefused_data();
+    void damagedExportIsRefused();
 
 private:
     // The page alone, on the simulated cable mouse.
@@ -554,13 +564,11 @@ void TestWholeMouse::exportShowsTheRowsImage()
     const QString path = dir.filePath("cache.bin");
     ModalHandler modals([&](QWidget *modal) { AnswerFileDialog(modal, path); });
 
-    // The mouse is away and the page shows the model's cache; the program's
-    // own image holds nothing.
+    // The mouse is away and the page shows the model's cache, which the state holds.
     PanelFixture::UnplugMouse();
     g_DeviceOnline = 0;
     const FlashDataMap cached = PatternImage();
-    m_page->SlotUpDataButtonUIButton(cached);
-    StoreImage(FlashDataMap{});
+    DeviceState::Instance()->TakeCache(cached);
     QTest::mouseClick(Button("OutputData"), Qt::LeftButton);
     QCOMPARE(modals.classes, QStringList{"QFileDialog"});
     QCOMPARE(ReadAll(path).mid(36), Bytes(cached));
@@ -635,6 +643,72 @@ void TestWholeMouse::exportedSettingsComeBackByImport()
     QCOMPARE(offline.count(), 0);
     QCOMPARE(HidSim::StoredImage(kReceiverMouse), stored);
     QCOMPARE(Button("RightKey")->text(), rightCaption);
+}
+
+// An export changed with a hex editor: the file passes the tag, sensor and
+// level-count checks but holds values the mouse cannot hold.
+void TestWholeMouse::damagedExportIsRefused_data()
+{
+    QTest::addColumn<DamageOf>("change");
+    QTest::newRow("level 6 flags 0x09, its red 51") << DamageOf([](FlashDataMap &i) {
+        i.DpiLevels[6].DpiFlags = 0x09;
+        i.DpiLevels[6].Red = 51;
+    });
+    QTest::newRow("26100 DPI, above the sensor's maximum") << DamageOf([](FlashDataMap &i) {
+        i.DpiLevels[7].DpiX = 4;
+        i.DpiLevels[7].DpiY = 4;
+    });
+    QTest::newRow("current level past the count")
+        << DamageOf([](FlashDataMap &i) { i.DpiLevel = i.DpiLevelCount; });
+    QTest::newRow("report rate 3") << DamageOf([](FlashDataMap &i) { i.ReportRate = 3; });
+    QTest::newRow("key type 0x7F") << DamageOf([](FlashDataMap &i) { i.Keys[1].Type = 0x7F; });
+    QTest::newRow("macro of 200 events") << DamageOf([](FlashDataMap &i) { i.Macros[0][31] = 200; });
+}
+
+void TestWholeMouse::damagedExportIsRefused()
+{
+    QFETCH(DamageOf, change);
+    OpenProgramOnReceiverMouse();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("settings.bin");
+    {
+        ModalHandler modals([&](QWidget *modal) { AnswerFileDialog(modal, file); });
+        QTest::mouseClick(Button("OutputData"), Qt::LeftButton);
+    }
+    QByteArray content = ReadAll(file);
+    QCOMPARE(content.size(), 10464);
+    FlashDataMap image{};
+    std::memcpy(&image, content.constData() + 36, sizeof image);
+    change(image);
+    content.replace(36, kFlashDataMapSize, Bytes(image));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+    }
+    const QByteArray stored = HidSim::StoredImage(kReceiverMouse);
+    const QByteArray working = Bytes(ReadImage());
+    const QString rightCaption = Button("RightKey")->text();
+    HidSim::ClearCallLog();
+
+    const TestSupport::ShorterWaits shorter;  // only the import's outcome counts
+    QString message;
+    ModalHandler modals([&](QWidget *modal) {
+        if (qobject_cast<QFileDialog *>(modal)) {
+            AnswerFileDialog(modal, file);
+        } else if (qobject_cast<InportFail *>(modal)) {
+            message = modal->findChild<QLabel *>("label")->text();
+            modal->close();
+        }
+    });
+    QTest::mouseClick(Button("ImportData"), Qt::LeftButton);
+
+    QCOMPARE(modals.classes, (QStringList{"QFileDialog", "UpDataParam", "InportFail"}));
+    QCOMPARE(message, QString("The file cannot be read or is not a settings file"));
+    QCOMPARE(HidSim::StoredImage(kReceiverMouse), stored);
+    QCOMPARE(CallCount("ProtocolDataUpdate"), 0);
+    QCOMPARE(Bytes(ReadImage()), working);
+    QCOMPARE(Button("RightKey")->text(), rightCaption);
+    QCOMPARE(g_ApplyingSettings.load(), uint8_t(0));
 }
 
 VOGM_TEST_MAIN(TestWholeMouse)

@@ -6,6 +6,7 @@
 #include "dialogchange.h"
 #include "dialogmain.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "match.h"
 #include "mytoolbuttonenter.h"

@@ -2,6 +2,7 @@
 #include "choosingkit.h"
 #include "configini.h"
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -76,14 +77,28 @@ QByteArray ChangedMouseImage(uint8_t levels)
     return ImageBytes(image);
 }
 
+// An image the mouse's model accepts, told apart by its mark.
 FlashDataMap MarkedImage(uint8_t mark)
 {
-    FlashDataMap image{};
-    image.DpiLevelCount = 4;
+    FlashDataMap image = Fixtures::FactoryImageOf(1);
     image.Macros[3][7] = mark;
     image.LightRed = mark;
     return image;
 }
+
+// The changes of a damaged file: each leaves the tag, the sensor and the
+// level count as they are.
+struct Damage {
+    const char *name;
+    void (*change)(FlashDataMap &image);
+};
+const Damage kDamages[] = {
+    {"DPI flags 0x09", [](FlashDataMap &i) { i.DpiLevels[2].DpiFlags = 0x09; }},
+    {"current level past the count", [](FlashDataMap &i) { i.DpiLevel = i.DpiLevelCount; }},
+    {"report rate 3", [](FlashDataMap &i) { i.ReportRate = 3; }},
+    {"key type 0x7F", [](FlashDataMap &i) { i.Keys[1].Type = 0x7F; }},
+    {"macro of 200 events", [](FlashDataMap &i) { i.Macros[0][31] = 200; }},
+};
 
 }  // namespace
 
@@ -114,13 +129,12 @@ void TestUpDataParam::init()
     g_DeviceOnline = 1;
     SetPagesFilled(false);
     m_before = MarkedImage(0x77);
-    StoreImage(m_before);
     const QByteArray path = HidSim::PathOf(QLatin1String(kMouse));
     UsbServerC_Start(path.constData(), path.constData(), NoReports);
     // As after the connection's whole read: the image is the mouse's own.
     SetCurrentPath(path);
     BeginConnection(g_CurrentDevice.Get(), path);
-    NoteDumpTaken(OpenedConnection().serial);
+    DeviceState::Instance()->TakeDump(OpenedConnection().serial, m_before);
     HidSim::ResetWriteStats();
     m_recorder = std::make_unique<HubRecorder>();
 }
@@ -154,10 +168,9 @@ void TestUpDataParam::checkImportFile_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("imageTaken");
 
-    QByteArray image(kFlashDataMapSize, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char(i * 7);
-    image[1] = 8;  // DPI levels
+    FlashDataMap eightLevels = MarkedImage(0x21);
+    eightLevels.DpiLevelCount = 8;
+    const QByteArray image = ImageBytes(eightLevels);
     SettingsFile valid;
     valid.image = image;
 
@@ -192,6 +205,13 @@ void TestUpDataParam::checkImportFile_data()
     SettingsFile longTag = valid;
     longTag.tag = QByteArray("Qelvo") + QByteArray(300, '\0');
     QTest::newRow("300-byte tag block") << longTag.Bytes() << 8 << 1 << false;
+    for (const Damage &damage : kDamages) {
+        FlashDataMap damaged = eightLevels;
+        damage.change(damaged);
+        SettingsFile file = valid;
+        file.image = ImageBytes(damaged);
+        QTest::newRow(damage.name) << file.Bytes() << 8 << 1 << true;
+    }
 }
 
 void TestUpDataParam::checkImportFile()
@@ -241,23 +261,31 @@ void TestUpDataParam::rejectedImportChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("tag");
     QTest::addColumn<int>("maxGrade");
+    QTest::addColumn<bool>("damaged");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
-    QTest::newRow("8 levels, 7 allowed") << QByteArray("Qelvo") << 7 << 2
+    QTest::newRow("8 levels, 7 allowed") << QByteArray("Qelvo") << 7 << false << 2
                                          << "This settings file does not match the mouse";
-    QTest::newRow("tag Qelvx") << QByteArray("Qelvx") << 8 << 1 << "The file cannot be read or is not a settings file";
+    QTest::newRow("tag Qelvx") << QByteArray("Qelvx") << 8 << false << 1
+                               << "The file cannot be read or is not a settings file";
+    QTest::newRow("damaged image") << QByteArray("Qelvo") << 8 << true << 1
+                                   << "The file cannot be read or is not a settings file";
 }
 
 void TestUpDataParam::rejectedImportChangesNothing()
 {
     QFETCH(QByteArray, tag);
     QFETCH(int, maxGrade);
+    QFETCH(bool, damaged);
     QFETCH(int, result);
     QFETCH(QString, message);
     Fixtures::ConfigVariant config({{"Drive1/DPIMaxGrade", QString::number(maxGrade)}});
     SettingsFile file;
     file.tag = SettingsFile::NameBlock(tag);
-    file.image = ChangedMouseImage(8);
+    FlashDataMap image = ImageFrom(ChangedMouseImage(8));
+    if (damaged)
+        kDamages[0].change(image);
+    file.image = ImageBytes(image);
     const QString path = m_files.filePath(QStringLiteral("rejected.bin"));
     QVERIFY(file.Write(path));
     const QByteArray mouseBefore = HidSim::StoredImage(QLatin1String(kMouse));
@@ -309,11 +337,19 @@ void TestUpDataParam::offlineReadFillsFromTheCacheThenWarns()
     QCOMPARE(names, (QStringList{"SigSetver(4)", "SigUpDataLightUIA", "SigUpDataSensorUIB", "SigUpDataButtonUIC",
                                  "SigFormB", "closed", "SigMouseOffLineo(0)"}));
     QCOMPARE(m_recorder->images.first(), ImageBytes(cached));
-    // The pages show the cached image; the working image stays as it was.
-    QCOMPARE(ImageBytes(ReadImage()), ImageBytes(m_before));
+    // The pages show the cached image, which is the state's now, and not
+    // the mouse's own: a change waits for the mouse's read.
+    QCOMPARE(ImageBytes(ReadImage()), ImageBytes(cached));
+    QCOMPARE(DeviceState::Instance()->ImageOrigin(), DeviceState::Origin::Cache);
+    QVERIFY(!ImageIsDevicesOwn());
 
-    // Without a cache file only the notice follows.
+    // Without a cache file only the notice follows; a damaged one counts as none.
     QVERIFY(QFile::remove(DeviceCacheFolder() + QLatin1Char('/') + QLatin1String(kCableCacheName)));
+    m_recorder->Clear();
+    QCOMPARE(RunPopup([](UpDataParam &) {}), (QStringList{"SigSetver(4)", "closed", "SigMouseOffLineo(0)"}));
+    FlashDataMap damaged = cached;
+    kDamages[0].change(damaged);
+    QVERIFY(SaveDeviceCache(QLatin1String(kCableCacheName), damaged));
     m_recorder->Clear();
     QCOMPARE(RunPopup([](UpDataParam &) {}), (QStringList{"SigSetver(4)", "closed", "SigMouseOffLineo(0)"}));
 }
@@ -335,6 +371,14 @@ void TestUpDataParam::firstOnlineReadCreatesTheCache()
     RunPopup([](UpDataParam &) {});
     QVERIFY(LoadDeviceCache(QLatin1String(kCableCacheName), &loaded));
     QCOMPARE(ImageBytes(loaded), ImageBytes(m_before));
+    // A damaged one counts as none and gets the mouse's image.
+    FlashDataMap damaged = m_before;
+    kDamages[0].change(damaged);
+    QVERIFY(SaveDeviceCache(QLatin1String(kCableCacheName), damaged));
+    SetPagesFilled(true);
+    RunPopup([](UpDataParam &) {});
+    QVERIFY(LoadDeviceCache(QLatin1String(kCableCacheName), &loaded));
+    QCOMPARE(ImageBytes(loaded), ImageBytes(MarkedImage(0x11)));
     QVERIFY(QFile::remove(cacheFile));
     g_DeviceOnline = 0;
     SetPagesFilled(true);

@@ -1,6 +1,8 @@
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
 #include "testsupport.h"
+#include "updaterun.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -131,8 +133,6 @@ void TestFoundation::blockingSignalWaitsForTheGuiSlot()
     QVERIFY(slotDoneWhenReturned);
     QCOMPARE(int(receiver.byte7a), 0xA5);
     QCOMPARE(int(receiver.byte7b), 0x5A);
-    QVERIFY(PostMsg::IsBlockingSignal("SigFormReset"));
-    QVERIFY(!PostMsg::IsBlockingSignal("SigUpDataParam"));
     disconnect(PostMsg::GetInstance(), nullptr, &receiver, nullptr);
 }
 
@@ -174,10 +174,11 @@ void TestFoundation::sharedStateStartsAtItsInitialValues()
     for (const Row &row : rows)
         QVERIFY2(row.actual == row.expected, row.name);
     const FlashDataMap zero{};
-    QVERIFY(std::memcmp(&g_FlashDataMap, &zero, sizeof zero) == 0);
+    const FlashDataMap image = ReadImage();
+    QVERIFY(std::memcmp(&image, &zero, sizeof zero) == 0);
     QVERIFY(g_CurrentPath != nullptr);
     QCOMPARE(QByteArray(g_CurrentPath), QByteArray());
-    QVERIFY(g_Worker == nullptr && g_OnlineTimer == nullptr && g_UpDateRepair == nullptr);
+    QVERIFY(g_Worker == nullptr && g_OnlineTimer == nullptr && UpdateRun::Current() == nullptr);
     QVERIFY(!g_StatusTimer.isValid());
     QVERIFY(g_FoundDevices.isEmpty() && g_PageDevices.isEmpty() && g_PageDevicesCopy.isEmpty());
     QVERIFY(g_LoadCacheName.Get().isEmpty() && g_SaveCacheName.Get().isEmpty());

@@ -1,8 +1,9 @@
 #pragma once
-// Records the order in which hub signals reach the GUI thread. Signals that the
-// pages receive blocking-queued are connected that way here too, so an emitter
-// on another thread waits exactly as it does in the program.
+// Records the order in which hub signals reach the GUI thread. The device
+// state emits the device's signals there, while the library's thread waits
+// for its hand-over, so they are recorded as the pages receive them.
 
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
 
@@ -18,25 +19,24 @@ public:
     explicit SignalRecorder(QObject *parent = nullptr) : QObject(parent)
     {
         PostMsg *hub = PostMsg::GetInstance();
-        const auto blocking = Qt::BlockingQueuedConnection;
-        connect(hub, &PostMsg::SigUpDataLightUIButton, this, [this](FlashDataMap) { Add("SigUpDataLightUIButton"); }, blocking);
-        connect(hub, &PostMsg::SigUpDataLightLight, this, [this](FlashDataMap) { Add("SigUpDataLightLight"); }, blocking);
+        connect(hub, &PostMsg::SigUpDataLightUIButton, this, [this](FlashDataMap) { Add("SigUpDataLightUIButton"); });
+        connect(hub, &PostMsg::SigUpDataLightLight, this, [this](FlashDataMap) { Add("SigUpDataLightLight"); });
         connect(hub, &PostMsg::SigUpDataLightSensor, this, [this](FlashDataMap image) {
             Add("SigUpDataLightSensor");
             lastSensorImage = image;
-        }, blocking);
-        connect(hub, &PostMsg::SigForm, this, [this] { Add("SigForm"); }, blocking);
-        connect(hub, &PostMsg::SigFormReset, this, [this] { Add("SigFormReset"); }, blocking);
-        connect(hub, &PostMsg::SigRGBValue, this, [this](DongleRGB *rgb) { Add(QString("SigRGBValue(%1)").arg(rgb == g_DongleRgb ? ReadDongleRgb().Mode : rgb->Mode)); }, blocking);
-        connect(hub, &PostMsg::SigLongRangeMode, this, [this](bool on) { Add(QString("SigLongRangeMode(%1)").arg(on)); }, blocking);
-        connect(hub, &PostMsg::SigUpDataReportRate, this, [this](int code) { Add(QString("SigUpDataReportRate(%1)").arg(code)); }, blocking);
-        connect(hub, &PostMsg::SigUpDataDPI, this, [this](int level) { Add(QString("SigUpDataDPI(%1)").arg(level)); }, blocking);
+        });
+        connect(hub, &PostMsg::SigForm, this, [this] { Add("SigForm"); });
+        connect(hub, &PostMsg::SigFormReset, this, [this] { Add("SigFormReset"); });
+        connect(hub, &PostMsg::SigRGBValue, this, [this](DongleRGB *rgb) { Add(QString("SigRGBValue(%1)").arg(rgb == g_DongleRgb ? ReadDongleRgb().Mode : rgb->Mode)); });
+        connect(hub, &PostMsg::SigLongRangeMode, this, [this](bool on) { Add(QString("SigLongRangeMode(%1)").arg(on)); });
+        connect(hub, &PostMsg::SigUpDataReportRate, this, [this](int code) { Add(QString("SigUpDataReportRate(%1)").arg(code)); });
+        connect(hub, &PostMsg::SigUpDataDPI, this, [this](int level) { Add(QString("SigUpDataDPI(%1)").arg(level)); });
         connect(hub, &PostMsg::SigUpDataConfigUI, this, [this](int total, int index, bool enable) {
             Add(QString("SigUpDataConfigUI(%1,%2,%3)").arg(total).arg(index).arg(enable));
-        }, blocking);
+        });
         connect(hub, &PostMsg::SigBattery, this, [this](bool charging, int level, bool text) {
             Add(QString("SigBattery(%1,%2,%3)").arg(charging).arg(level).arg(text));
-        }, blocking);
+        });
         connect(hub, &PostMsg::SigSetver, this, [this](int index) { Add(QString("SigSetver(%1)").arg(index)); });
         connect(hub, &PostMsg::SigUpDataParam, this, [this](int index) { Add(QString("SigUpDataParam(%1)").arg(index)); });
         connect(hub, &PostMsg::SigCloseOffOnline, this, [this] { Add("SigCloseOffOnline"); });

@@ -1,4 +1,5 @@
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "testsupport.h"
 #include "worldfixtures.h"

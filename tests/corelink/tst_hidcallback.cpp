@@ -1,4 +1,5 @@
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidcallback.h"
 #include "registrystore.h"
@@ -326,7 +327,8 @@ void TestHidCallback::aDumpOfAnEndedConnectionIsDropped()
     QVERIFY(m_recorder->Names().isEmpty());
     QCOMPARE(int(g_WorkerRun), 1);
     const FlashDataMap zero{};
-    QVERIFY(std::memcmp(&g_FlashDataMap, &zero, sizeof zero) == 0);
+    const FlashDataMap image = ReadImage();
+    QVERIFY(std::memcmp(&image, &zero, sizeof zero) == 0);
     QVERIFY(!ImageIsDevicesOwn());
     g_WorkerRun = 0;
 }

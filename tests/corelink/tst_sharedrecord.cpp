@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "devicesession.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
 #include "testsupport.h"

@@ -1,4 +1,5 @@
 #include "devicecache.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "signalrecorder.h"
 #include "testsupport.h"
@@ -24,6 +25,7 @@ private slots:
     void selectionOpensTheChosenDevice();
     void passesActOnlyOnChange();
     void offlineDeviceFillsFromTheCache();
+    void offlineDeviceWithoutCacheResetsThePages_data();
     void offlineDeviceWithoutCacheResetsThePages();
     void onlinePollBringsTheDeviceBack();
     void idleTickDoesNothing_data();
@@ -192,31 +194,52 @@ void TestWorker::passesActOnlyOnChange()
 
 void TestWorker::offlineDeviceFillsFromTheCache()
 {
-    FlashDataMap cached{};
+    FlashDataMap cached = FactoryImageOf(3);
     cached.ReportRate = 0x20;
     cached.Reserved[0] = 0x5A;
     cached.Macros[15][591] = 0x77;
     QVERIFY(SaveDeviceCache(DeviceCacheName(18, 3), cached));
-    FlashDataMap working{};
-    working.ReportRate = 0x01;
-    StoreImage(working);
+    FlashDataMap previous{};
+    previous.ReportRate = 0x01;
+    StoreImage(previous);
 
     Select(Entry("r8k", 3, 5));
     RunPass();
     const QStringList names = m_recorder->Names();
     QCOMPARE(names, (QStringList{"SigUpDataLightUIButton", "SigUpDataLightLight", "SigUpDataLightSensor", "SigForm"}));
     QVERIFY(std::memcmp(&m_recorder->lastSensorImage, &cached, sizeof cached) == 0);
-    QCOMPARE(int(ReadImage().ReportRate), 0x01);
+    // The state shows the cached image, not as the mouse's own.
+    QCOMPARE(int(ReadImage().ReportRate), 0x20);
+    QCOMPARE(DeviceState::Instance()->ImageOrigin(), DeviceState::Origin::Cache);
     QCOMPARE(int(g_WaitOnline), 1);
     QCOMPARE(Opens().size(), 1);
     QCOMPARE(int(g_DeviceDataReady), 0);
 }
 
+void TestWorker::offlineDeviceWithoutCacheResetsThePages_data()
+{
+    QTest::addColumn<bool>("damagedCache");
+    QTest::newRow("no cache file") << false;
+    // A damaged cache counts as none.
+    QTest::newRow("cache with a level its sensor cannot code") << true;
+}
+
 void TestWorker::offlineDeviceWithoutCacheResetsThePages()
 {
+    QFETCH(bool, damagedCache);
     DeviceAllInfo entry = Entry("r1k", 1, 0);
     entry.Cid = 0x2A;
     QFile::remove(DeviceCacheFolder() + "/" + DeviceCacheName(0x2A, 1));
+    if (damagedCache) {
+        FlashDataMap damaged = FactoryImageOf(1);
+        damaged.DpiLevels[2].DpiFlags = 0x09;
+        QVERIFY(SaveDeviceCache(DeviceCacheName(0x2A, 1), damaged));
+        // Another device first, so that the choice below opens r1k anew.
+        Select(Entry("r8k", 3, 5));
+        RunPass();
+        m_recorder->Clear();
+        HidSim::ClearCallLog();
+    }
     Select(entry);
     RunPass();
     QCOMPARE(m_recorder->Names(), QStringList{"SigFormReset"});

@@ -3,6 +3,7 @@
 // snapping and the step buttons, the first user change after a fill, colours,
 // the level count with its exchange, the defaults and the handle's drops.
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "myslider.h"

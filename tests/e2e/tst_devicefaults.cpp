@@ -9,6 +9,7 @@
 #include "dialog.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "mytoolbuttonenter.h"
@@ -26,6 +27,12 @@
 #include <QtTest>
 
 namespace {
+
+QByteArray ImageBytes()
+{
+    const FlashDataMap image = ReadImage();
+    return QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize);
+}
 
 constexpr int kRateOffset = 0x000;  // the report-rate code in the image
 constexpr int k125HzCode = 8;
@@ -128,6 +135,7 @@ class TestDeviceFaults : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void aChangeBeforeTheDumpWaitsForIt_data();
@@ -155,6 +163,12 @@ void TestDeviceFaults::initTestCase()
     m_closer = new ModalCloser;
     m_window = new DialogMain;
     m_window->show();
+}
+
+void TestDeviceFaults::cleanupTestCase()
+{
+    delete m_window;
+    delete m_closer;
 }
 
 void TestDeviceFaults::init()
@@ -265,7 +279,7 @@ void TestDeviceFaults::aReadSlowerThanThePopupCompletesOnce()
     QCOMPARE(CallCount("UsbServer_ReadAllFlashData"), 1);
     QCOMPARE(DumpsDelivered(), 1);
     QVERIFY(ImageIsDevicesOwn());
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_FlashDataMap), HidSim::kImageSize),
+    QCOMPARE(ImageBytes(),
              HidSim::StoredImage("m2"));
 }
 
@@ -292,7 +306,7 @@ void TestDeviceFaults::aGarbageDumpIsDropped()
     QCOMPARE(CallCount("ProtocolDataUpdate"), 0);
     QCOMPARE(fills.count(), 0);
     QCOMPARE(HidSim::StoredImage("m2"), stored);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_FlashDataMap), HidSim::kImageSize), stored);
+    QCOMPARE(ImageBytes(), stored);
 
     // Leaving the page saves the image the program holds: still the good one.
     BackToList();

@@ -43,7 +43,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -206,14 +205,18 @@ void TestFirstUserTour::aFirstUsersTour()
     QCOMPARE(MouseVersionRecorded("2"), QString("v1.2"));
     Dialog *page = window->DevicePage();
     QWindow *keyboard = window->windowHandle();
-    // The read ends with the receiver's own options on the settings page.
+    // The read ends with the receiver's own options, which the settings page
+    // shows when it is first opened.
+    QVERIFY(!page->BuiltPage(Dialog::kSettingsPage));
+    Click(page, "FormSetting");
     QVERIFY(!page->findChild<FormSetting *>()->findChild<QCheckBox *>("ReUntil")->isHidden());
     QVERIFY(page->findChild<FormSetting *>()->findChild<QCheckBox *>("ReUntil")->isChecked());
+    Click(page, "ButtonMain");
 
     // ---- 2. a recorded macro ---------------------------------------------------------------
     Click(page, "MacroButton");
     auto *macroPage = page->findChild<Macro *>();
-    auto *macros = Find<QListWidget>(macroPage, "listWidgetHong");
+    auto *macros = Find<QListView>(macroPage, "listWidgetHong");
     auto *events = Find<QListView>(macroPage, "listWidgetKey");
     qint64 now = 0;
     macroPage->SetRecordClock([&now] { return now; });
@@ -227,7 +230,7 @@ void TestFirstUserTour::aFirstUsersTour()
         QVERIFY(name.done);
     }
     QVERIFY(QFile::exists(MacroFile::Folder() + "/" + kMacroName + ".ini"));
-    QCOMPARE(macros->currentItem()->text(), kMacroName);
+    QCOMPARE(macros->currentIndex().data().toString(), kMacroName);
 
     Click(macroPage, "StartRecord");
     QVERIFY(g_MacroRecording);
@@ -262,6 +265,7 @@ void TestFirstUserTour::aFirstUsersTour()
     QCOMPARE(RowText(events, 1), QString("250ms"));
     Shot(window, "04-macro-page");
     Click(macroPage, "Save");
+    QVERIFY(TestSupport::WaitForMacroSaves());
     // A new macro repeats once.
     QCOMPARE(ReadAll(MacroFile::Folder() + "/" + kMacroName + ".ini"), "1\n" + kMacroEvents);
 
@@ -496,8 +500,9 @@ private slots:
 
         // The macro is listed once, its file as saved.
         Click(page, "MacroButton");
-        auto *macros = Find<QListWidget>(page->findChild<Macro *>(), "listWidgetHong");
-        QCOMPARE(macros->findItems(kMacroName, Qt::MatchExactly).size(), 1);
+        auto *macros = Find<QListView>(page->findChild<Macro *>(), "listWidgetHong");
+        QCOMPARE(macros->model()->match(macros->model()->index(0, 0), Qt::DisplayRole, kMacroName, -1,
+                                        Qt::MatchExactly | Qt::MatchCaseSensitive).size(), 1);
         const QByteArray saved = ReadAll(MacroFile::Folder() + "/" + kMacroName + ".ini");
         QCOMPARE(saved.mid(saved.indexOf('\n') + 1), kMacroEvents);
 

@@ -18,6 +18,7 @@
 #include "registrystore.h"
 #include "testsupport.h"
 #include "updaterepair.h"
+#include "updaterun.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,9 +79,10 @@ void HoldTheFlashAt(const QString &point)
     QObject::connect(
         hub, &PostMsg::SigAutoRepairProgress, hub,
         [holdIf](int shown) {
-            const int stage = g_RepairStage;
+            const UpdateRun::RepairFlash flash = UpdateRun::Current()->RepairFlashNow();
+            const int stage = flash.stage;
             int percent = shown;
-            if (g_RepairStageCount == 2)
+            if (flash.stageCount == 2)
                 percent = stage == 0 ? shown * 2 : (shown - 50) * 2;
             holdIf(QStringLiteral("%1 %2").arg(stage == 0 ? "receiver" : "mouse").arg(percent));
         },
@@ -96,9 +98,15 @@ QPushButton *RepairButton(DialogMain *window)
     return window->SelectionPage()->findChild<QPushButton *>(QStringLiteral("Repair"));
 }
 
-QString Hint()
+// The program's firmware dialog.
+UpDateRepair *Repair(DialogMain *window)
 {
-    return g_UpDateRepair->findChild<QLabel *>(QStringLiteral("ToolText_2"))->text();
+    return window->RepairDialog();
+}
+
+QString Hint(DialogMain *window)
+{
+    return Repair(window)->findChild<QLabel *>(QStringLiteral("ToolText_2"))->text();
 }
 
 // The program's start: the device list has been scanned once.
@@ -108,7 +116,6 @@ DialogMain *StartTheProgram()
     window->show();
     if (!QTest::qWaitFor([] { return !HidSim::CallsOf("callback:usb").empty(); }, TestSupport::kHangGuardMs) || !HidSim::WaitUntilIdle())
         Say("the device list was not scanned");
-    window->DevicePage();  // with the settings page comes the repair dialog
     return window;
 }
 
@@ -119,11 +126,11 @@ bool OpenTheRepairAndUpgrade(DialogMain *window)
     if (!RepairButton(window)->isVisible())
         return false;
     RepairButton(window)->click();
-    const QString hint = Hint();
+    const QString hint = Hint(window);
     Say(QStringLiteral("check: ") + (hint == AutoRepairText("ReadyUpdate") ? QStringLiteral("ready") : hint));
     if (hint != AutoRepairText("ReadyUpdate"))
         return false;
-    g_UpDateRepair->findChild<QToolButton *>(QStringLiteral("NewHong_2"))->click();
+    Repair(window)->findChild<QToolButton *>(QStringLiteral("NewHong_2"))->click();
     return true;
 }
 
@@ -141,12 +148,12 @@ int RunChild(const QString &mode)
     const QString success = AutoRepairText("UpdateSuccess");
     const QString failure = AutoRepairText("UpdateFail");
     // The run's end: its signals are all posted once it no longer runs.
-    if (!QTest::qWaitFor([&] { return !g_RepairRunning && (Hint() == success || Hint() == failure); },
+    if (!QTest::qWaitFor([&] { return !g_RepairRunning && (Hint(window) == success || Hint(window) == failure); },
                          6 * TestSupport::kHangGuardMs))
         return 1;
     QCoreApplication::processEvents();
-    Say(QStringLiteral("result: ") + (Hint() == success ? "success" : "failure"));
-    g_UpDateRepair->findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
+    Say(QStringLiteral("result: ") + (Hint(window) == success ? "success" : "failure"));
+    Repair(window)->findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
     QCoreApplication::processEvents();
     Say(QStringLiteral("repair button after: ") + (RepairButton(window)->isVisible() ? "shown" : "hidden"));
     delete window;

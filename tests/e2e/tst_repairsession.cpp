@@ -12,6 +12,7 @@
 #include "dialog.h"
 #include "dialogmain.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -21,6 +22,7 @@
 #include "testsupport.h"
 #include "updatefailinfo.h"
 #include "updaterepair.h"
+#include "updaterun.h"
 #include "worker.h"
 #include "connection.h"
 #include "configini.h"
@@ -30,6 +32,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -57,12 +60,12 @@ void SetRepairWorld()
         QVERIFY(HidSim::ApplyCommand(command));
 }
 
-struct DeviceState {
+struct WorldDevice {
     int version = -1;
     bool bootMode = true;
 };
 
-DeviceState StateOf(const QString &name)
+WorldDevice StateOf(const QString &name)
 {
     const HidSim::World w = HidSim::CurrentWorld();
     for (const HidSim::Receiver &r : w.receivers) {
@@ -94,6 +97,35 @@ int CableVersion(const QString &mouse)
     return attribute[8] | (attribute[9] << 8);
 }
 
+// The version "vogm-world show" gives a device, as the program shows it: ""
+// while the device waits in boot mode (it answers no version then).
+QString ShownVersion(const QString &device)
+{
+    if (!HidSim::WaitUntilIdle())
+        return "?";
+    QProcess tool;
+    tool.start(TestSupport::AppFolder() + "/vogm-world", {"show"});
+    if (!tool.waitForFinished(TestSupport::kHangGuardMs))
+        return "?";
+    const QString shown = QString::fromUtf8(tool.readAllStandardOutput());
+    const QRegularExpression line(QRegularExpression::escape(device)
+                                  + ": .*firmware 0x([0-9a-fA-F]{2})([0-9a-fA-F]{2}), boot mode (on|off)");
+    const QRegularExpressionMatch match = line.match(shown);
+    if (!match.hasMatch())
+        return "?";
+    if (match.captured(3) == "on")
+        return QString();
+    return QString("v%1.%2").arg(match.captured(1).toInt(nullptr, 16)).arg(match.captured(2).toInt(nullptr, 16), 0, 16);
+}
+
+// The README's world for trying a repair: the 4 kHz receiver waits in boot
+// mode after its failed update, its mouse is on its cable.
+const char kRepairScenario[] = R"({
+  "mice": [{"name": "m2", "mid": 2, "modelName": "VOM-M2", "address": "3A:51:07", "cable": true}],
+  "receivers": [{"name": "r4k", "linkType": 1, "pid": "0xFF14", "mid": 2, "address": "3A:51:07",
+                 "mouse": "m2", "modelName": "VOR-M2-4K", "bootMode": true}]
+})";
+
 // The device list as it stands once it has the whole world: the receiver is
 // in the scan's list, and the only tile is its mouse's on the cable.
 bool ListsReceiverInTheMousesCabledTile(const QString &receiver, const QByteArray &cable)
@@ -118,11 +150,13 @@ private slots:
     void aFailedMouseFlashIsRepairedAgain();
     void theSpaceKeyFlashesAnOlderReceiver_data();
     void theSpaceKeyFlashesAnOlderReceiver();
+    void theDialogTheListAndThePageAgree_data();
+    void theDialogTheListAndThePageAgree();
 
 private:
     QPushButton *RepairButton() const { return window->SelectionPage()->findChild<QPushButton *>("Repair"); }
     template <typename T>
-    T *Child(const char *name) const { return g_UpDateRepair->findChild<T *>(name); }
+    T *Child(const char *name) const { return window->RepairDialog()->findChild<T *>(name); }
     QString Hint() const { return Child<QLabel>("ToolText_2")->text(); }
     void StartInTheRepairWorld();
     void OpenTheDialogReady();
@@ -163,7 +197,7 @@ void TestRepairSession::OpenTheDialogReady()
 {
     QTest::mouseClick(RepairButton(), Qt::LeftButton);
     // The repair dialog is built when it first shows.
-    QVERIFY(g_UpDateRepair && g_UpDateRepair->isVisible());
+    QVERIFY(window->RepairDialogBuilt() && window->RepairDialog()->isVisible());
     QProgressBar *bar = Child<QProgressBar>("progressBar_2");
     if (bar != watchedBar) {
         watchedBar = bar;
@@ -173,7 +207,7 @@ void TestRepairSession::OpenTheDialogReady()
                 recordWhenTheMouseBegan = UpdateFailInfo::StoredText();
         });
     }
-    QVERIFY(g_UpDateRepair->isModal());
+    QVERIFY(window->RepairDialog()->isModal());
     QCOMPARE(Hint(), Text("ReadyUpdate"));
     QCOMPARE(Child<QToolButton>("NewHong_2")->text(), Text("NewHong_2"));
 }
@@ -190,7 +224,7 @@ void TestRepairSession::UpgradeUntil(const QString &hintTag)
     QVERIFY(QTest::qWaitFor([&] { return !g_RepairRunning && Child<QToolButton>("CloseButton")->isEnabled(); },
                             TestSupport::kHangGuardMs));
     QCOMPARE(Hint(), Text(hintTag));
-    QVERIFY(!g_RepairFlashing);
+    QVERIFY(!window->Run()->ImageFlashing());
     QCOMPARE(int(g_LinkWatch), 1);
     // The bar never goes back.
     for (int i = 1; i < barValues.size(); ++i)
@@ -211,7 +245,7 @@ void TestRepairSession::aRepairFlashesTheReceiverThenTheMouse()
     QCOMPARE(recordWhenTheMouseBegan, QString("210,4,18,2"));
     QVERIFY(!UpdateFailInfo::IsSet());
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(2));
-    const DeviceState receiver = StateOf("r4k");
+    const WorldDevice receiver = StateOf("r4k");
     QCOMPARE(receiver.version, 0x0102);
     QVERIFY(!receiver.bootMode);
     int version = 0;
@@ -232,7 +266,7 @@ void TestRepairSession::aRepairFlashesTheReceiverThenTheMouse()
     QTest::mouseClick(Child<QToolButton>("CloseButton"), Qt::LeftButton);
     QCOMPARE(newVersion.count(), 1);
     QCOMPARE(changePage.count(), 0);
-    QVERIFY(!g_UpDateRepair->isVisible());
+    QVERIFY(!window->RepairDialog()->isVisible());
 
     // The repaired receiver is listed again. Its mouse is on its cable too,
     // so once the list has taken the mouse's return from its flash, the two
@@ -250,8 +284,10 @@ void TestRepairSession::aRepairFlashesTheReceiverThenTheMouse()
     QCOMPARE(g_CurrentDevice.Get().Path.toLatin1(), cable);
     QCOMPARE(g_CurrentDevice.Get().Mid, uint8_t(2));
 
-    // The settings page shows the flashed versions at once, and follows a
-    // device that comes back with other firmware.
+    // The settings page, built at its first visit, shows the flashed versions
+    // at once, and follows a device that comes back with other firmware.
+    QVERIFY(window->findChildren<FormSetting *>().isEmpty());
+    QTest::mouseClick(window->DevicePage()->findChild<QToolButton *>("FormSetting"), Qt::LeftButton);
     auto *settings = window->DevicePage()->findChild<FormSetting *>();
     QVERIFY(settings);
     QLabel *receiverVersion = settings->findChild<QLabel *>("label_5");
@@ -276,11 +312,11 @@ void TestRepairSession::aFailedMouseFlashIsRepairedAgain()
     QCOMPARE(UpdateFailInfo::StoredText(), QString("210,4,18,2"));
     QVERIFY(RepairButton()->isVisible());
     QCOMPARE(StateOf("r4k").version, 0x0102);
-    const DeviceState mouse = StateOf("m2");
+    const WorldDevice mouse = StateOf("m2");
     QVERIFY(mouse.bootMode);
     QCOMPARE(mouse.version, 0x0102);
     QTest::mouseClick(Child<QToolButton>("CloseButton"), Qt::LeftButton);
-    QVERIFY(!g_UpDateRepair->isVisible());
+    QVERIFY(!window->RepairDialog()->isVisible());
 
     // Now the receiver is listed and the mouse waits in boot mode on its cable.
     QTRY_VERIFY_WITH_TIMEOUT(g_PageDevices.size() == 1 && !g_PageDevices.first().Wired, TestSupport::kHangGuardMs);
@@ -373,6 +409,71 @@ void TestRepairSession::theSpaceKeyFlashesAnOlderReceiver()
         QVERIFY(RepairButton()->isHidden());
         QVERIFY2(Shown("r4k").contains("firmware 0x0102, boot mode off"), qPrintable(Shown("r4k")));
     }
+}
+
+void TestRepairSession::theDialogTheListAndThePageAgree_data()
+{
+    QTest::addColumn<bool>("mouseFails");
+    QTest::newRow("the repair succeeds") << false;
+    QTest::newRow("the mouse's flash fails at 40 %") << true;
+}
+
+// The firmware dialog, the device list's Repair button and the settings page
+// show the one run: the dialog's look is the run's end, Repair follows the
+// run's record, and the device entered afterwards shows the versions the
+// devices hold. No settings page is built for the repair.
+void TestRepairSession::theDialogTheListAndThePageAgree()
+{
+    QFETCH(bool, mouseFails);
+    HidSim::World world;
+    QString error;
+    QVERIFY2(HidSim::ParseScenario(kRepairScenario, &world, &error), qPrintable(error));
+    world.timing.flashMs = kFlashMs;
+    HidSim::SetWorld(world);
+    if (mouseFails)
+        QVERIFY(HidSim::ApplyCommand("flashfail m2 40"));
+    QVERIFY(UpdateFailInfo::Write(211, 4, 18, 2));
+    window = std::make_unique<DialogMain>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(g_PageDevices.size() == 1 && g_PageDevices.first().Wired, TestSupport::kHangGuardMs);
+
+    OpenTheDialogReady();
+    UpgradeUntil(mouseFails ? "UpdateFail" : "UpdateSuccess");
+    const UpdateRun::State &state = window->Run()->CurrentState();
+    QCOMPARE(state.stage, mouseFails ? UpdateRun::Stage::Failed : UpdateRun::Stage::Succeeded);
+    QCOMPARE(Hint(), Text(mouseFails ? "UpdateFail" : "UpdateSuccess"));
+    QCOMPARE(Child<QProgressBar>("progressBar_2")->value(), state.progress);
+    QCOMPARE(state.progress, mouseFails ? 65 : 100);
+    QCOMPARE(state.record, UpdateFailInfo::StoredText());
+    QCOMPARE(state.record, QString(mouseFails ? "210,4,18,2" : ""));
+    QCOMPARE(RepairButton()->isVisible(), !state.record.isEmpty());
+    QVERIFY(window->findChildren<FormSetting *>().isEmpty());
+    QTest::mouseClick(Child<QToolButton>("CloseButton"), Qt::LeftButton);
+    QCOMPARE(RepairButton()->isVisible(), !state.record.isEmpty());
+
+    // The device that is listed now: the mouse on its cable beside its
+    // receiver, or the receiver alone while its mouse waits in boot mode.
+    const QString entered = mouseFails ? "r4k" : "m2";
+    QTRY_VERIFY_WITH_TIMEOUT(g_DeviceTiles.size() == 1 && g_PageDevices.size() == 1
+                                 && g_PageDevices.first().Path.toLatin1() == HidSim::PathOf(entered),
+                             TestSupport::kHangGuardMs);
+    TestSupport::ModalWatcher watcher({}, {"UpDataParam", "MouseOffLine"});
+    watcher.answer = false;
+    QTest::mouseClick(g_DeviceTiles.first(), Qt::LeftButton);
+    QCOMPARE(window->CurrentPage(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!(g_Worker && g_Worker->isRunning()) && QApplication::activeModalWidget() == nullptr,
+                             TestSupport::kHangGuardMs);
+    QVERIFY(window->findChildren<FormSetting *>().isEmpty());
+    QTest::mouseClick(window->DevicePage()->findChild<QToolButton *>("FormSetting"), Qt::LeftButton);
+    auto *settings = window->DevicePage()->findChild<FormSetting *>();
+    QVERIFY(settings);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->findChild<QLabel *>("label_5")->text(), ShownVersion("r4k"),
+                              TestSupport::kHangGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->findChild<QLabel *>("label_7")->text(), ShownVersion("m2"),
+                              TestSupport::kHangGuardMs);
+    QCOMPARE(ShownVersion("r4k"), QString("v1.2"));
+    QCOMPARE(ShownVersion("m2"), QString(mouseFails ? "" : "v1.3"));
 }
 
 VOGM_TEST_MAIN(TestRepairSession)

@@ -7,16 +7,23 @@
 #include "dialog.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "buttoninterface.h"
 #include "macrochoice.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
+#include "macrorecord.h"
+#include "pendingmacros.h"
+#include "macro.h"
 #include "myconmbobox.h"
 #include "mytoolbuttonenter.h"
 #include "panelfixture.h"
 #include "postmsg.h"
+#include "sensordpi.h"
 #include "devicelist.h"
 #include "testsupport.h"
 #include "worker.h"
@@ -39,6 +46,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QtTest>
 #include <atomic>
 #include <cstddef>
@@ -49,8 +57,28 @@ namespace {
 constexpr int kRateOffset = 0x000;
 constexpr int kDebounceOffset = 0x006;
 constexpr int kKeysOffset = 0x04A;
+constexpr int kMacrosOffset = int(offsetof(FlashDataMap, Macros));
 constexpr int k1000HzCode = 1;
 constexpr int k125HzCode = 8;
+constexpr int kLevelCountOffset = 0x001;
+constexpr int kCurrentLevelOffset = 0x002;
+constexpr int kLevelsOffset = 0x00F;
+constexpr int kLevelSize = 6;
+
+const char *const kValueButtons[] = {"BlueButton", "BrightRedButton", "RedButton", "YellowButton"};
+
+// The mouse's image with levels `a` and `b` traded, `current` the current
+// level and the levels after it unused.
+QByteArray WithLevelsExchanged(QByteArray image, int a, int b, int current)
+{
+    const QByteArray recordA = image.mid(kLevelsOffset + kLevelSize * a, kLevelSize);
+    const QByteArray recordB = image.mid(kLevelsOffset + kLevelSize * b, kLevelSize);
+    image.replace(kLevelsOffset + kLevelSize * a, kLevelSize, recordB);
+    image.replace(kLevelsOffset + kLevelSize * b, kLevelSize, recordA);
+    image[kCurrentLevelOffset] = char(current);
+    image[kLevelCountOffset] = char(current + 1);
+    return image;
+}
 
 QByteArray Bytes(const FlashDataMap &image)
 {
@@ -114,6 +142,29 @@ void AnswerFileDialogs(TestSupport::ModalWatcher &watcher, const QString &path)
     };
 }
 
+// A click of A with `delay` ms between press and release.
+MacroItems AClick(int delay)
+{
+    return {MacroItem::Key("A", true), MacroItem::Delay(delay), MacroItem::Key("A", false)};
+}
+
+QByteArray RecordBytes(const QString &name, const MacroItems &items)
+{
+    MacroRecord record = EmptyMacroRecord();
+    if (!BuildMacroRecord(name, items, &record))
+        qFatal("no record of %s", qPrintable(name));
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
+// `image` with device button `button` playing the macro `record` in loop mode `loop`.
+QByteArray WithMacroRow(QByteArray image, int button, const QByteArray &record, int loop)
+{
+    image.replace(kKeysOffset + 3 * button, 3, QByteArray::fromHex("06") + char(button) + char(loop));
+    image.replace(kMacrosOffset + kMacroRecordSize * button, kMacroRecordSize, record);
+    return image;
+}
+
 }  // namespace
 
 class TestWritePath : public QObject
@@ -130,12 +181,16 @@ private slots:
     void aStaleBatteryReportNeverShows();
     void anAssignmentAfterAQuickReplugArrives();
     void aClickDuringAProfileReadArrivesOnce();
+    void aLoweredLevelCountLeavesOldLevelsOrTheExchange_data();
+    void aLoweredLevelCountLeavesOldLevelsOrTheExchange();
     void aMacroDeletedOfflineTellsOnce_data();
     void aMacroDeletedOfflineTellsOnce();
     void aMacroNamedLikeAFunctionTouchesNoRow();
     void exportNeedsSettingsOfThisMouse();
     void exportAsksBeforeOverwritingTheSuffixedName();
     void longRangeOfflineShowsTheReceiversState();
+    void aSavedMacroGoesOnlyToRowsHoldingItWhenSent_data();
+    void aSavedMacroGoesOnlyToRowsHoldingItWhenSent();
 
 private:
     void Choose(const QString &pid);
@@ -196,6 +251,7 @@ void TestWritePath::init()
 void TestWritePath::cleanup()
 {
     m_watcher->inspect = nullptr;
+    m_watcher->answer = true;
     if (m_window->CurrentPage() == 1)
         BackToList();
 }
@@ -346,28 +402,23 @@ void TestWritePath::aStaleBatteryReportNeverShows()
 {
     OpenReceiverMouse();
     auto *level = Child<QLabel>("label_2");
-    std::atomic<bool> switchOnce{true};
-    // Runs on the library's thread before the page's slot is reached.
-    const auto hook = connect(
-        PostMsg::GetInstance(), &PostMsg::SigBattery, this,
-        [&switchOnce](bool, int, bool, quint64) {
-            if (!switchOnce.exchange(false))
-                return;
-            QMetaObject::invokeMethod(qApp, [] { ForgetDeviceImage(); }, Qt::BlockingQueuedConnection);
-        },
-        Qt::DirectConnection);
-    // The page's own connection was made before this one: move it behind.
     Dialog *page = m_window->DevicePage();
-    disconnect(PostMsg::GetInstance(), &PostMsg::SigBattery, page, &Dialog::SlotBattery);
-    connect(PostMsg::GetInstance(), &PostMsg::SigBattery, page, &Dialog::SlotBattery, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(page, "ShowNoBattery");
+    const BatteryState before = DeviceState::Instance()->Battery();
+    QVERIFY(before.level != 17);
+    QCOMPARE(WaitingGuiWork(), 0);
 
-    QVERIFY(HidSim::SetBattery("m2", 80, false));
-    QVERIFY(QTest::qWaitFor([&switchOnce] { return !switchOnce.load(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::SetBattery("m2", 17, false));
+    // The report waits for the GUI thread, which serves no event meanwhile.
+    QDeadlineTimer guard(TestSupport::kHangGuardMs);
+    while (WaitingGuiWork() == 0 && !guard.hasExpired())
+        QThread::msleep(1);
+    QCOMPARE(WaitingGuiWork(), 1);
+    ForgetDeviceImage();
     QVERIFY(HidSim::WaitUntilIdle());
     QCoreApplication::processEvents();
-    disconnect(hook);
     QCOMPARE(level->text(), QString());
+    QCOMPARE(DeviceState::Instance()->Battery().level, before.level);
     QVERIFY(!ImageIsDevicesOwn());
 }
 
@@ -458,6 +509,63 @@ void TestWritePath::aMacroDeletedOfflineTellsOnce()
     const QString prefix = PageButton("RightKey")->text().section("dev1", 0, 0);
     PostMsg::GetInstance()->EmitDeleteMacroButton((rowPlaysIt ? prefix : QString("Macro-")) + "dev1");
     QCOMPARE(m_notices->count(), notices);
+}
+
+// The level count lowered below the current level on the 8 kHz receiver's
+// mouse, with the write of the new current level refused (the notice closes
+// itself once the program finds the mouse there and opens it again) or made
+// on a handle that died with a quick replug. The exchange of the levels that
+// follows may wait for a read and is applied after the panel's handler has
+// returned. The mouse ends with its old levels or the whole exchange, never
+// anything else, and holds what the page shows.
+void TestWritePath::aLoweredLevelCountLeavesOldLevelsOrTheExchange_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("oldLevelsMayStay");
+    QTest::addColumn<int>("notices");
+    const QStringList refused{"failwrite m3"};
+    const QStringList replug{"unplug r8k", "plug r8k"};
+    QTest::newRow("refused, level 4 to one level") << refused << 3 << 0 << true << 1;
+    QTest::newRow("refused, level 3 to two levels") << refused << 2 << 1 << true << 1;
+    QTest::newRow("quick replug, level 4 to one level") << replug << 3 << 0 << false << 0;
+    QTest::newRow("quick replug, level 3 to two levels") << replug << 2 << 1 << false << 0;
+}
+
+void TestWritePath::aLoweredLevelCountLeavesOldLevelsOrTheExchange()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(int, current);
+    QFETCH(int, last);
+    QFETCH(bool, oldLevelsMayStay);
+    QFETCH(int, notices);
+    QVERIFY(HidSim::ApplyCommand("power m3 on"));
+    QVERIFY(QTest::qWaitFor([] { return PageIndexOfPid("0xFF18") >= 0 && Settled(); }, TestSupport::kHangGuardMs));
+    Choose("0xFF18");
+    QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && Settled(); }, TestSupport::kHangGuardMs));
+    QTest::mouseClick(PageButton("SensorButton"), Qt::LeftButton);
+    auto *levels = m_window->DevicePage()->findChild<SensorDPI *>();
+    QVERIFY(levels);
+    QTest::mouseClick(levels->findChild<QAbstractButton *>(kValueButtons[current]), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([current] { return HidSim::StoredImage("m3").at(kCurrentLevelOffset) == current; },
+                            TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+    const QByteArray before = HidSim::StoredImage("m3");
+    const QByteArray exchanged = WithLevelsExchanged(before, current, last, last);
+    m_notices->clear();
+
+    for (const QString &command : fault)
+        QVERIFY(HidSim::ApplyCommand(command));
+    m_watcher->answer = false;  // the notice closes itself once the program finds the mouse there
+    PanelFixture::ChooseItem(levels->findChild<QComboBox *>("ChooseEvent"), last);
+
+    CheckMouseHoldsWhatIsShown("m3");
+    const QByteArray after = HidSim::StoredImage("m3");
+    QVERIFY2(after == exchanged || (oldLevelsMayStay && after == before),
+             qPrintable("levels and counts " + after.left(kLevelsOffset + kLevelSize * 8).toHex()));
+    QCOMPARE(m_notices->count(), notices);
+    QCOMPARE(HeldChangeCount(), 0);
 }
 
 // A macro named like a function's caption: the rows that show that function
@@ -558,6 +666,71 @@ void TestWritePath::longRangeOfflineShowsTheReceiversState()
     Child<QScrollArea>("scrollArea")->ensureWidgetVisible(longRange);
     Shot("long-range-after-reentry");
     CheckMouseHoldsWhatIsShown("m2");
+}
+
+void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("the row given another macro") << "assign B";
+    QTest::newRow("another profile chosen") << "profile 2";
+}
+
+// Macro A plays on button 3. The user saves A with a new delay and, while the
+// save waits before it sends, gives button 3 macro B or switches to profile 2:
+// A reaches no row that does not hold it when the send comes.
+void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent()
+{
+    QFETCH(QString, meanwhile);
+    const int button = 3;
+    const QByteArray oldA = RecordBytes("A", AClick(10));
+    QVERIFY(HidSim::SetStoredImage("m2", WithMacroRow(HidSim::StoredImage("m2", 0), button, oldA, 254), 0));
+    QVERIFY(QDir().mkpath(MacroFile::Folder()));
+    QVERIFY(MacroFile::Write(MacroFile::Folder() + "/B.ini", 255, AClick(70)));
+    OpenReceiverMouse();
+    const QByteArray profile1 = HidSim::StoredImage("m2", 0);
+    const QByteArray profile2 = HidSim::StoredImage("m2", 1);
+    QTest::mouseClick(PageButton("ButtonMain"), Qt::LeftButton);
+    auto *buttons = m_window->DevicePage()->findChild<Buttoninterface *>();
+    QCOMPARE(PageButton("TopMusic")->text(), buttons->MacroPrefix + "A");
+
+    QTest::mouseClick(PageButton("MacroButton"), Qt::LeftButton);
+    auto *editor = m_window->DevicePage()->findChild<Macro *>();
+    auto *macros = editor->findChild<QListView *>("listWidgetHong");
+    const QModelIndexList a = macros->model()->match(macros->model()->index(0, 0), Qt::DisplayRole, "A", 1,
+                                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QCOMPARE(a.size(), 1);
+    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualRect(a.first()).center());
+    QAbstractItemModel *events = editor->findChild<QListView *>("listWidgetKey")->model();
+    QVERIFY(events->setData(events->index(1, 0), "50ms"));
+
+    auto *profiles = Child<MyConmboBox>("ProjectChoose");
+    const auto act = connect(MacroLibrary::Instance(), &MacroLibrary::Written, this, [&] {
+        if (meanwhile == "assign B") {
+            QTest::mouseClick(PageButton("ButtonMain"), Qt::LeftButton);
+            QTest::mouseClick(PageButton("TopMusic"), Qt::LeftButton);
+            QVERIFY(TestSupport::ClickMacroChoice(buttons->MacroPanel, "B"));
+        } else {
+            PanelFixture::ChooseItem(profiles, 1);
+        }
+    });
+    QTest::mouseClick(Child<QToolButton>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+    disconnect(act);
+    QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+
+    if (meanwhile == "assign B") {
+        QCOMPARE(HidSim::StoredImage("m2", 0), WithMacroRow(profile1, button, RecordBytes("B", AClick(70)), 255));
+        QCOMPARE(PageButton("TopMusic")->text(), buttons->MacroPrefix + "B");
+        QCOMPARE(Bytes(ReadImage()), HidSim::StoredImage("m2", 0));
+    } else {
+        QCOMPARE(HidSim::ActiveProfile("m2"), 1);
+        QCOMPARE(HidSim::StoredImage("m2", 1), profile2);
+        QCOMPARE(HidSim::StoredImage("m2", 0), profile1);
+        // The saved file reaches button 3 when profile 1 is read again.
+        QVERIFY(PendingMacros::IsPending("A"));
+    }
+    QCOMPARE(m_notices->count(), 0);
 }
 
 VOGM_TEST_MAIN(TestWritePath)

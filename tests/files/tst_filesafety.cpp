@@ -107,14 +107,6 @@ MacroItems ManyMacroItems(int bytes)
     return items;
 }
 
-QVector<MacroExport::EncodeItem> ManyExportItems(int bytes)
-{
-    QVector<MacroExport::EncodeItem> items;
-    for (const MacroItem &item : ManyMacroItems(bytes))
-        items.append({item, QIcon()});
-    return items;
-}
-
 // Runs `write` in a child process that set up SIGXFSZ as the program's
 // start-up does and then lowered its file-size limit to `limitBytes`. The
 // child reports what `write` returned; false here for a child that died.
@@ -313,7 +305,7 @@ void TestFileSafety::fileSizeLimitKeepsTheOldFile()
     case LimitedWriter::MacroExport:
         path = exports.filePath("m1.ini");
         write = [&](bool large) {
-            return WholeFile::Write(path, MacroExport::Encode("m1", 254, ManyExportItems(large ? 3 * kLimit : 40)));
+            return WholeFile::Write(path, MacroExport::Encode("m1", 254, ManyMacroItems(large ? 3 * kLimit : 40)));
         };
         break;
     case LimitedWriter::SettingsExport:

@@ -91,10 +91,7 @@ Writer WriterNamed(const QString &name, const QString &exports)
     if (name == "macroexport") {
         const QString path = exports + "/m1.ini";
         return {path, true, [path](int v) {
-                    QVector<MacroExport::EncodeItem> items;
-                    for (const MacroItem &item : Items(v))
-                        items.append({item, QIcon()});
-                    return WholeFile::Write(path, MacroExport::Encode("m1", 254, items));
+                    return WholeFile::Write(path, MacroExport::Encode("m1", 254, Items(v)));
                 }};
     }
     if (name == "autostart")

@@ -1,5 +1,6 @@
 #include "configini.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "testsupport.h"
 

@@ -91,7 +91,7 @@ private slots:
 void TestFlashRecord::init()
 {
     QFile::remove(RegistryStore::DefaultFilePath());
-    g_Wireless4PidList = QStringList{kReceiverPid};
+    ReceiverClass::SetPidLists({}, {}, {kReceiverPid}, {});
 }
 
 void TestFlashRecord::theRule_data()

@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<MacroExport::Decoded> decoded = MacroExport::Decode(FuzzSupport::Bytes(data, size));
     if (!decoded)
         return 0;
-    QVector<MacroExport::EncodeItem> items;
+    MacroItems items;
     for (const MacroExport::DecodedItem &item : decoded->items) {
         for (const QChar c : item.item.text)
             FuzzSupport::Check(c.category() != QChar::Other_Control, "control character in an item text");
         FuzzSupport::Check(!item.item.IsDelay() || MacroFile::IsDelayText(item.item.text), "malformed delay");
         for (const MacroExport::IconImage &picture : item.icon)
             FuzzSupport::Check(picture.image.width() <= 256 && picture.image.height() <= 256, "picture too large");
-        items.append({item.item, QIcon()});
+        items.append(item.item);
     }
     const int loopCode = MacroExport::LoopCodeOf(decoded->loopText);
     const std::optional<MacroExport::Decoded> again =

@@ -3,6 +3,7 @@
 #include "configini.h"
 #include "debouncetimeb.h"
 #include "debouncetimec.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "onoffpanelsb.h"
@@ -245,6 +246,34 @@ void FillDpi(SensorDPIB *dpi, const FlashDataMap &image, const Model &model)
     dpi->BlockSliderSignals(false);
 }
 
+// Fills the panels that show `fields` of the image. A change the DPI panel
+// made itself (`fromWrite`) is not shown again on it: it shows it already,
+// and its own handler is still running.
+void FillPanels(const Panels &panels, const FlashDataMap &image, const ImageFields &fields, bool fromWrite)
+{
+    const SensorFill fill;
+    const Model model = LoadModel();
+    if (fields.Touches(&FlashDataMap::RippeControl) || fields.Touches(&FlashDataMap::StraightLine)
+        || fields.Touches(&FlashDataMap::MotionSync))
+        FillSwitches(panels, image);
+    if (fields.Touches(&FlashDataMap::Lod))
+        FillLod(panels.lod, image, model);
+    if (fields.Touches(&FlashDataMap::ReportRate))
+        FillRate(panels.rate, image);
+    if (fields.Touches(offsetof(FlashDataMap, DpiLedMode), 4))
+        FillEffect(panels.effect, image);
+    if (fields.Touches(&FlashDataMap::DebounceTime)) {
+        panels.debounceSlider->SetValue(image.DebounceTime);
+        panels.debounceSteps->SetValue(image.DebounceTime);
+    }
+    if (fields.Touches(&FlashDataMap::StopCloseTime))
+        FillSleep(panels.sleep, image);
+    const bool dpiFields = fields.Touches(&FlashDataMap::DpiLevelCount) || fields.Touches(&FlashDataMap::DpiLevel)
+                           || fields.Touches(&FlashDataMap::DpiLevels);
+    if (dpiFields && !fromWrite)
+        FillDpi(panels.dpi, image, model);
+}
+
 }  // namespace
 
 QWidget *BuildAlternativePanels(const FlashDataMap &image)
@@ -254,17 +283,17 @@ QWidget *BuildAlternativePanels(const FlashDataMap &image)
     page->setFixedSize(1190, 620);
     const Panels panels = PlacePanels(page);
     LoadTexts(panels);
-
-    const SensorFill fill;
-    const Model model = LoadModel();
-    FillSwitches(panels, image);
-    FillLod(panels.lod, image, model);
-    FillRate(panels.rate, image);
-    FillEffect(panels.effect, image);
-    panels.debounceSlider->SetValue(image.DebounceTime);
-    panels.debounceSteps->SetValue(image.DebounceTime);
-    FillSleep(panels.sleep, image);
-    FillDpi(panels.dpi, image, model);
+    FillPanels(panels, image, ImageFields::All(), false);
+    // Every panel follows the mouse's state: what another panel or page
+    // wrote, what the mouse reported, a refused change shown again.
+    DeviceState *state = DeviceState::Instance();
+    QObject::connect(state, &DeviceState::ImageChanged, page,
+                     [panels, state](const ImageFields &fields, DeviceState::Change change) {
+                         FillPanels(panels, state->Image(), fields, change == DeviceState::Change::Written);
+                     });
+    QObject::connect(state, &DeviceState::FieldsShownAgain, page, [panels, state](const ImageFields &fields) {
+        FillPanels(panels, state->Image(), fields, false);
+    });
     WheelGuard::InstallOn(page);
     return page;
 }

@@ -3,6 +3,7 @@
 #include "configini.h"
 #include "connection.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"

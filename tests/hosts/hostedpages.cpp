@@ -1,17 +1,33 @@
 #include "hostedpages.h"
 
 #include "altpanelspage.h"
+#include "devicestate.h"
 #include "lamplight.h"
 
 #include <QVBoxLayout>
 
 namespace {
 
-// The lighting page loads the stored language itself when it is built.
+bool TouchesLighting(const ImageFields &fields)
+{
+    return fields.Touches(offsetof(FlashDataMap, LightMode), 7) || fields.Touches(&FlashDataMap::MoveLightOff)
+           || fields.Touches(&FlashDataMap::StopCloseTime);
+}
+
+// The lighting page loads the stored language itself when it is built; as
+// its host, this places it and has it follow the device state.
 QWidget *BuildLightingPage(const FlashDataMap &image)
 {
     auto *page = new LampLight;
     page->SlotUpDataLightUILight(image);
+    DeviceState *state = DeviceState::Instance();
+    const auto follow = [page, state](const ImageFields &fields) {
+        if (TouchesLighting(fields))
+            page->SlotUpDataLightUILight(state->Image());
+    };
+    QObject::connect(state, &DeviceState::ImageChanged, page,
+                     [follow](const ImageFields &fields, DeviceState::Change) { follow(fields); });
+    QObject::connect(state, &DeviceState::FieldsShownAgain, page, follow);
     return page;
 }
 

@@ -7,6 +7,7 @@
 
 #include "compiledresources.h"
 #include "currentmouse.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hostedpages.h"

@@ -4,16 +4,19 @@
 
 #include "altpanelspage.h"
 #include "currentmouse.h"
+#include "hostedpages.h"
 #include "sensorcoding.h"
 #include "sensordpib.h"
 #include "testsupport.h"
 #include "worldfixtures.h"
 
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -108,6 +111,40 @@ private slots:
         dpi->SetSliderValue(700, 0);
         QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), sent);
         QVERIFY(dpi->GetSkipNextSend());
+    }
+
+    // The page host as a person uses it: each panel shows what the mouse
+    // holds after a change made on another panel or page.
+    void everyPanelFollowsTheMouse()
+    {
+        QVector<HostedPage> hosted = HostedPages();
+        std::unique_ptr<QWidget> lighting(hosted.at(0).build(ReadImage()));
+        std::unique_ptr<QWidget> panels(hosted.at(1).build(ReadImage()));
+        auto *slider = panels->findChild<QWidget *>("DebouncetimeB")->findChild<QSlider *>("Debunce");
+        auto *sliderValue = panels->findChild<QWidget *>("DebouncetimeB")->findChild<QSpinBox *>("spinBoxA");
+        auto *steps = panels->findChild<QWidget *>("DebouncetimeC");
+        auto *stepsValue = steps->findChild<QSpinBox *>("spinBoxA");
+        const auto stored = [](int offset) { return int(uint8_t(HidSim::StoredImage(kMouse).at(offset))); };
+
+        // The slider is dragged to 5 ms and let go; then + on the step panel.
+        slider->setValue(5);
+        QCOMPARE(stored(6), 5);
+        QCOMPARE(stepsValue->value(), 5);
+        QTest::mouseClick(steps->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+        QCOMPARE(stored(6), 6);
+        QCOMPARE(slider->value(), 6);
+        QCOMPARE(sliderValue->value(), 6);
+        QCOMPARE(stepsValue->value(), 6);
+
+        // The lighting page's sleep time: 5 minutes.
+        auto *lightingSleep = lighting->findChild<QWidget *>("frameClose")->findChild<QComboBox *>("StopClose");
+        lightingSleep->setCurrentIndex(3);
+        emit lightingSleep->activated(3);
+        QCOMPARE(stored(8), 30);
+        auto *sleep = panels->findChild<QWidget *>("StopCloseTimeB");
+        QCOMPARE(sleep->findChild<QSlider *>("StopClose")->value(), 4);
+        QCOMPARE(sleep->findChild<QSpinBox *>("spinBoxA")->text(), QString("5 min"));
+        QVERIFY(TestSupport::SaveShot(panels->grab().toImage(), "pagehost-panels-follow.png"));
     }
 
     void cleanupTestCase()

@@ -8,6 +8,7 @@
 #include "stopclosetime.h"
 #include "testsupport.h"
 
+#include "devicestate.h"
 #include "globals.h"
 
 #include <QComboBox>

@@ -14,6 +14,7 @@
 #include "noticedialog.h"
 #include "notices.h"
 #include "eventrows.h"
+#include "macrorows.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -22,7 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -176,10 +177,8 @@ QStringList TestEventEditing::ShownEvents() const
 
 void TestEventEditing::SelectMacro(const QString &name)
 {
-    auto *macros = Child<QListWidget>("listWidgetHong");
-    const QList<QListWidgetItem *> found = macros->findItems(name, Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(found.first()).center());
+    auto *macros = Child<QListView>("listWidgetHong");
+    MacroRows::Click(macros, name);
 }
 
 void TestEventEditing::SelectEvent(int row)
@@ -320,6 +319,7 @@ void TestEventEditing::editsKeepTheListAlternating()
     QCOMPARE(m_shown.size(), action == "delete" || action == "menu4" ? 0 : 1);
 
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
     QVERIFY(!m_page->EventsChanged());
     SelectMacro("m");
     QCOMPARE(ShownEvents(), after);
@@ -432,7 +432,7 @@ void TestEventEditing::menuWithoutMacroChangesNothing()
 {
     WriteMacro("m", {"A" + kDown});
     MakePage();
-    QCOMPARE(Child<QListWidget>("listWidgetHong")->currentRow(), -1);
+    QCOMPARE(MacroRows::CurrentRow(Child<QListView>("listWidgetHong")), -1);
 
     ChooseFromMenu(4);
     ChooseFromMenu(1, "B");

@@ -6,6 +6,7 @@
 #include "buttoninterface.h"
 #include "configini.h"
 #include "dialog.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macro.h"
@@ -15,13 +16,14 @@
 #include "panelfixture.h"
 #include "postmsg.h"
 #include "macrochoice.h"
+#include "macrorows.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTextCodec>
@@ -122,6 +124,7 @@ private slots:
     void macroPageChangesReachTheMouse();
     void malformedFilesReachTheMouseAlikeFromBothPages_data();
     void malformedFilesReachTheMouseAlikeFromBothPages();
+    void aFileAddedByHandShowsInTheChooserOnly();
 
 private:
     template <typename T>
@@ -201,10 +204,8 @@ void TestMacroButtons::GiveMacroThroughTheButtonPage(const QString &name)
 void TestMacroButtons::ClickMacroOnTheMacroPage(const QString &name)
 {
     Child<QToolButton>(m_frame.get(), "MacroButton")->click();
-    auto *list = Child<QListWidget>(m_macros, "listWidgetHong");
-    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    auto *list = Child<QListView>(m_macros, "listWidgetHong");
+    MacroRows::Click(list, name);
 }
 
 void TestMacroButtons::macroPageChangesReachTheMouse_data()
@@ -247,13 +248,13 @@ void TestMacroButtons::macroPageChangesReachTheMouse()
         menu->setActiveAction(menu->actions().value(1));  // Export, Rename, Delete, Import
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    auto *list = Child<QListWidget>(m_macros, "listWidgetHong");
-    const QPoint onItem = list->viewport()->mapTo(m_frame.get(), list->visualItemRect(list->item(0)).center());
+    auto *list = Child<QListView>(m_macros, "listWidgetHong");
+    const QPoint onItem = list->viewport()->mapTo(m_frame.get(), MacroRows::RectOf(list, 0).center());
     QTest::mousePress(m_frame->windowHandle(), Qt::RightButton, {}, onItem);
     QTest::mouseRelease(m_frame->windowHandle(), Qt::RightButton, {}, onItem);
 
     QCOMPARE(dialogs.Classes(), QStringList{"QuestionDialog"});
-    QCOMPARE(list->item(0)->text(), QString("m2"));
+    QCOMPARE(MacroRows::Name(list, 0), QString("m2"));
     QByteArray renamed = givenRecord;
     renamed.replace(0, 3, QByteArray("\x02m2", 3));
     QCOMPARE(StoredMacro(), renamed);
@@ -309,7 +310,7 @@ void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages()
         // Loading it on the macro page is refused as well, and selects nothing.
         ClickMacroOnTheMacroPage("bad");
         QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 3; }));
-        QCOMPARE(Child<QListWidget>(m_macros, "listWidgetHong")->currentRow(), -1);
+        QCOMPARE(MacroRows::CurrentRow(Child<QListView>(m_macros, "listWidgetHong")), -1);
         return;
     }
     QCOMPARE(Writes(), 1);
@@ -321,6 +322,25 @@ void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages()
     QCOMPARE(Writes(), 1);
     QCOMPARE(StoredMacro(), fromButtonPage);
     QVERIFY(notices.seen.isEmpty());
+}
+
+// The chooser follows the folder at the next show of the button page; the
+// editor keeps its one listing until the program starts again.
+void TestMacroButtons::aFileAddedByHandShowsInTheChooserOnly()
+{
+    GiveMacroThroughTheButtonPage("m1");
+    QCOMPARE(m_buttons->MacroPanel->Names()->Names(), QStringList{"m1"});
+    WriteMacroFile("hand", kAClick);
+    QCOMPARE(m_buttons->MacroPanel->Names()->Names(), QStringList{"m1"});
+
+    Child<QToolButton>(m_frame.get(), "ButtonMain")->click();
+    QCOMPARE(m_buttons->MacroPanel->Names()->Names(), (QStringList{"hand", "m1"}));
+    Child<QToolButton>(m_frame.get(), "MacroButton")->click();
+    auto *list = Child<QListView>(m_macros, "listWidgetHong");
+    QCOMPARE(MacroRows::Names(list), QStringList{"m1"});
+
+    BuildFrame();  // as after a restart
+    QCOMPARE(MacroRows::Names(Child<QListView>(m_macros, "listWidgetHong")), (QStringList{"hand", "m1"}));
 }
 
 VOGM_TEST_MAIN(TestMacroButtons)

@@ -12,11 +12,13 @@
 #include "hidusb_control.h"
 #include "macro.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "macrorecord.h"
 #include "panelfixture.h"
 #include "pendingmacros.h"
 #include "postmsg.h"
 #include "eventrows.h"
+#include "macrorows.h"
 #include "testsupport.h"
 #include "updataparam.h"
 #include "mytoolbuttonenter.h"
@@ -25,7 +27,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -129,7 +131,7 @@ private slots:
     void savedEditThatMissedTheMouseIsSentAtTheNextRead();
 
 private:
-    QListWidget *MacroList() const { return m_page->findChild<QListWidget *>("listWidgetHong"); }
+    QListView *MacroList() const { return m_page->findChild<QListView *>("listWidgetHong"); }
     QListView *EventList() const { return m_page->findChild<QListView *>("listWidgetKey"); }
     void ShowMacro(const QString &name);
     void OpenPage();
@@ -183,9 +185,7 @@ void TestMacroDevice::OpenPage()
 
 void TestMacroDevice::ShowMacro(const QString &name)
 {
-    const QList<QListWidgetItem *> found = MacroList()->findItems(name, Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    QTest::mouseClick(MacroList()->viewport(), Qt::LeftButton, {}, MacroList()->visualItemRect(found.first()).center());
+    MacroRows::Click(MacroList(), name);
     QVERIFY(EventRows::Count(EventList()) > 0);
 }
 
@@ -262,11 +262,9 @@ void TestMacroDevice::offlineAndOversizedDownloadsWriteNothing()
     // selected, so no Save can empty its file), and one notice for a save's
     // downloads, however many buttons show the macro.
     TestSupport::ModalWatcher notices({{"KeyNumberLimit", "NewHong"}});
-    const QListWidgetItem *bigItem = MacroList()->findItems("big", Qt::MatchExactly).value(0);
-    QVERIFY(bigItem);
-    QTest::mouseClick(MacroList()->viewport(), Qt::LeftButton, {}, MacroList()->visualItemRect(bigItem).center());
+    MacroRows::Click(MacroList(), "big");
     QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 1; }));
-    QCOMPARE(MacroList()->currentRow(), -1);
+    QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
     PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("big"), 2);
     PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("big"), 4);
     QCOMPARE(notices.Classes(), QStringList({"KeyNumberLimit", "KeyNumberLimit"}));
@@ -303,20 +301,19 @@ void TestMacroDevice::uploadRebuildsTheMacro()
     QFETCH(QByteArray, lines);
     OpenPage();
     ShowMacro("m1");
-    WriteFile("m1", "254\n");  // as the button page leaves it before the upload
-    QSignalSpy added(PostMsg::GetInstance(), &PostMsg::SigAddMacroButton);
+    QSignalSpy taken(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(7, "m1", count), 7);
 
     QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), "254\n" + lines);
-    QCOMPARE(MacroList()->count(), 2);
-    QCOMPARE(MacroList()->currentRow(), -1);
+    QCOMPARE(MacroRows::Count(MacroList()), 2);
+    QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
     QCOMPARE(EventRows::Count(EventList()), 0);
-    QCOMPARE(added.count(), 1);
+    QCOMPARE(taken.count(), 1);
 
     // Outside the sixteen buttons nothing happens.
     PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(7, "m1", count), 16);
-    QCOMPARE(added.count(), 1);
+    QCOMPARE(taken.count(), 1);
 }
 
 void TestMacroDevice::uploadPlacesAnUnknownName()
@@ -324,17 +321,17 @@ void TestMacroDevice::uploadPlacesAnUnknownName()
     OpenPage();
     // With a macro current: after it, and it stays current until the end.
     ShowMacro("m1");
-    const int m1Row = MacroList()->currentRow();
+    const int m1Row = MacroRows::CurrentRow(MacroList());
     WriteFile("dev1", "254\n");
     PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, "dev1", 1), 3);
-    QCOMPARE(MacroList()->item(m1Row + 1)->text(), QString("dev1"));
+    QCOMPARE(MacroRows::Name(MacroList(), m1Row + 1), QString("dev1"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n"));
 
     // With none current: at the end, its file made from the record.
     PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, "dev2", 1), 3);
-    QCOMPARE(MacroList()->item(MacroList()->count() - 1)->text(), QString("dev2"));
+    QCOMPARE(MacroRows::Names(MacroList()).constLast(), QString("dev2"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev2.ini"), QByteArray("254\n0x04 1 0\n"));
-    QCOMPARE(MacroList()->currentRow(), -1);
+    QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
 }
 
 void TestMacroDevice::uploadOfAnUnusableNameChangesNothing_data()
@@ -349,10 +346,10 @@ void TestMacroDevice::uploadOfAnUnusableNameChangesNothing()
     QFETCH(QByteArray, name);
     OpenPage();
     const QStringList before = QDir(MacroFile::Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    QSignalSpy added(PostMsg::GetInstance(), &PostMsg::SigAddMacroButton);
+    QSignalSpy taken(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
     PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, name, 2), 3);
-    QCOMPARE(MacroList()->count(), 2);
-    QCOMPARE(added.count(), 0);
+    QCOMPARE(MacroRows::Count(MacroList()), 2);
+    QCOMPARE(taken.count(), 0);
     QCOMPARE(QDir(MacroFile::Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFile::exists(MacroFile::Folder() + "/../../Macro.ini"));
 }
@@ -368,7 +365,7 @@ void TestMacroDevice::uploadKeepsUnsavedEdits()
     // The files follow the mouse; the unsaved edit stays shown and selected.
     QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), QByteArray("254\n0x04 1 0\n"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n"));
-    QCOMPARE(MacroList()->currentItem()->text(), QString("m1"));
+    QCOMPARE(MacroRows::Current(MacroList()), QString("m1"));
     QCOMPARE(EventRows::Texts(EventList()), (QStringList{"A", "90ms", "A"}));
     QVERIFY(m_page->findChild<QToolButton *>("Save")->isEnabled());
 }
@@ -424,11 +421,11 @@ void TestMacroDevice::roundTripThroughTheMainWindow()
 
     // The read brought the macro back: its file and its place in the list.
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n20ms\n0x04 1 1\n"));
-    QVERIFY(!MacroList()->findItems("dev1", Qt::MatchExactly).isEmpty());
+    QVERIFY(MacroRows::Row(MacroList(), "dev1") >= 0);
 
     m_main->findChild<QToolButton *>("MacroButton")->click();
     ShowMacro("dev1");
-    QSignalSpy downloads(PostMsg::GetInstance(), &PostMsg::SigMacroDownLoadData);
+    QSignalSpy saved(MacroLibrary::Instance(), &MacroLibrary::Saved);
     if (change == "loop") {
         m_page->findChild<QCheckBox *>("ReUntilClick")->click();
     } else {
@@ -437,18 +434,17 @@ void TestMacroDevice::roundTripThroughTheMainWindow()
     const QByteArray record = HidSim::StoredImage(mouse).mid(kMacros + kMacroRecordSize * button, kMacroRecordSize);
     QTimer switcher;
     if (change == "switch") {
-        // Once the file is saved the button page waits; the user clicks "other".
+        // Once the file is saved the send waits; the user clicks "other".
         connect(&switcher, &QTimer::timeout, this, [&] {
-            if (ReadAll(MacroFile::Folder() + "/dev1.ini").contains("50ms") && downloads.isEmpty()) {
+            if (ReadAll(MacroFile::Folder() + "/dev1.ini").contains("50ms") && saved.isEmpty()) {
                 switcher.stop();
-                const QList<QListWidgetItem *> other = MacroList()->findItems("other", Qt::MatchExactly);
-                QTest::mouseClick(MacroList()->viewport(), Qt::LeftButton, {},
-                                  MacroList()->visualItemRect(other.first()).center());
+                MacroRows::Click(MacroList(), "other");
             }
         });
         switcher.start(1);
     }
     QTest::mouseClick(m_page->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitFor([&] { return saved.count() == 1; }));
     QVERIFY(HidSim::WaitUntilIdle());
 
     const QByteArray after = HidSim::StoredImage(mouse);
@@ -457,11 +453,11 @@ void TestMacroDevice::roundTripThroughTheMainWindow()
         QCOMPARE(after.mid(kMacros + kMacroRecordSize * button, kMacroRecordSize), record);
         return;
     }
-    QCOMPARE(downloads.count(), 1);
+    QCOMPARE(saved.first().at(1).value<SaveResult>().rows.size(), 1);
     QCOMPARE(after.mid(kMacros + kMacroRecordSize * button, kMacroRecordSize), AClickRecord("dev1", 50));
     QCOMPARE(after.mid(kKeys + 3 * button, 3), QByteArray::fromHex("0603fe"));
     if (change == "switch")
-        QCOMPARE(MacroList()->currentItem()->text(), QString("other"));
+        QCOMPARE(MacroRows::Current(MacroList()), QString("other"));
 }
 
 void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead_data()
@@ -493,13 +489,13 @@ void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead()
     m_main->findChild<QToolButton *>("MacroButton")->click();
     ShowMacro("dev1");
     EventRows::SetText(EventList(), 1, "50ms");
-    QSignalSpy downloads(PostMsg::GetInstance(), &PostMsg::SigMacroDownLoadData);
+    QSignalSpy saved(MacroLibrary::Instance(), &MacroLibrary::Saved);
     TestSupport::ModalWatcher notices({}, {}, "NewHong");
     QTimer outage;
     if (miss == "refused") {
         QVERIFY(HidSim::FailNextWrites(mouse, 1));
     } else {
-        // Once the file is saved the button page waits; the mouse goes off then.
+        // Once the file is saved the send waits; the mouse goes off then.
         connect(&outage, &QTimer::timeout, this, [&] {
             if (ReadAll(MacroFile::Folder() + "/dev1.ini").contains("50ms")) {
                 outage.stop();
@@ -509,8 +505,9 @@ void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead()
         outage.start(1);
     }
     QTest::mouseClick(m_page->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitFor([&] { return saved.count() == 1; }));
     QVERIFY(HidSim::WaitUntilIdle());
-    QCOMPARE(downloads.count(), 1);
+    QCOMPARE(saved.first().at(1).value<SaveResult>().rows.size(), 1);
     const QByteArray edited = AClickRecord("dev1", 50);
     const QByteArray inMouse = HidSim::StoredImage(mouse).mid(kMacros + kMacroRecordSize * button, kMacroRecordSize);
     if (miss == "refused" && inMouse == edited) {

@@ -11,6 +11,7 @@
 #include "noticedialog.h"
 #include "paths.h"
 #include "eventrows.h"
+#include "macrorows.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -195,7 +196,7 @@ private:
             qFatal("no child %s", name);
         return child;
     }
-    QListWidget *Macros() const { return Child<QListWidget>("listWidgetHong"); }
+    QListView *Macros() const { return Child<QListView>("listWidgetHong"); }
     QListView *Events() const { return Child<QListView>("listWidgetKey"); }
     QStringList MacroNames() const;
     QList<MacroItem> ShownItems() const;
@@ -240,8 +241,7 @@ Macro *TestMacroExport::MakePage()
 QStringList TestMacroExport::MacroNames() const
 {
     QStringList names;
-    for (int row = 0; row < Macros()->count(); ++row)
-        names << Macros()->item(row)->text();
+    names = MacroRows::Names(Macros());
     return names;
 }
 
@@ -255,9 +255,8 @@ QList<MacroItem> TestMacroExport::ShownItems() const
 
 void TestMacroExport::ClickMacro(const QString &name)
 {
-    const QList<QListWidgetItem *> found = Macros()->findItems(name, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    QTest::mouseClick(Macros()->viewport(), Qt::LeftButton, {}, Macros()->visualItemRect(found.first()).center());
+    QVERIFY2(MacroRows::Names(Macros()).count(name) == 1, qPrintable(name));
+    MacroRows::Click(Macros(), name);
 }
 
 QStringList TestMacroExport::Export(const QString &path, FileDialogSeen *seen)
@@ -387,7 +386,7 @@ void TestMacroExport::importOfAFileBuiltByHand()
     QCOMPARE(seen.directory, QDir::homePath());
 
     QCOMPARE(MacroNames(), (QStringList{"b", "m1"}));
-    QCOMPARE(Macros()->currentItem()->text(), QString("m1"));
+    QCOMPARE(MacroRows::Current(Macros()), QString("m1"));
     QCOMPARE(ShownItems(), (QList<MacroItem>{MacroItem::Key("A", true), {"10ms", 0}, MacroItem::Key("A", false)}));
     for (int row = 0; row < EventRows::Count(Events()); ++row)
         QVERIFY(!EventRows::Icon(Events(), row).isNull());  // the page's pictures, not the file's empty icons

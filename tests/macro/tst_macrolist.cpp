@@ -11,6 +11,7 @@
 #include "postmsg.h"
 #include "questiondialog.h"
 #include "eventrows.h"
+#include "macrorows.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTextCodec>
@@ -118,7 +119,7 @@ private:
             qFatal("no child %s", name);
         return child;
     }
-    QListWidget *Macros() const { return Child<QListWidget>("listWidgetHong"); }
+    QListView *Macros() const { return Child<QListView>("listWidgetHong"); }
     QListView *Events() const { return Child<QListView>("listWidgetKey"); }
     QStringList MacroNames() const;
     QStringList EventTexts() const;
@@ -162,8 +163,7 @@ Macro *TestMacroList::MakePage()
 QStringList TestMacroList::MacroNames() const
 {
     QStringList names;
-    for (int row = 0; row < Macros()->count(); ++row)
-        names << Macros()->item(row)->text();
+    names = MacroRows::Names(Macros());
     return names;
 }
 
@@ -174,10 +174,7 @@ QStringList TestMacroList::EventTexts() const
 
 QPoint TestMacroList::ItemCenter(const QString &name) const
 {
-    const QList<QListWidgetItem *> found = Macros()->findItems(name, Qt::MatchExactly);
-    if (found.size() != 1)
-        qFatal("no single item %s", qPrintable(name));
-    return Macros()->visualItemRect(found.first()).center();
+    return MacroRows::CenterOf(Macros(), name);
 }
 
 void TestMacroList::ClickMacro(const QString &name)
@@ -327,7 +324,7 @@ void TestMacroList::newMacroMakesAnEmptyFile()
     QCOMPARE(script.seen, QStringList{"QuestionDialog"});
     QCOMPARE(ReadFile(MacroPath("m1")), QByteArray());
     QCOMPARE(MacroNames(), (QStringList{"a", "m1"}));
-    QCOMPARE(Macros()->currentItem()->text(), QString("m1"));
+    QCOMPARE(MacroRows::Current(Macros()), QString("m1"));
     QCOMPARE(EventTexts(), QStringList());
     QVERIFY(Child<QCheckBox>("ReNumber")->isChecked());
     QCOMPARE(Child<QSpinBox>("NumberEdit")->value(), 1);
@@ -419,14 +416,14 @@ void TestMacroList::renameMovesTheFileFirst()
     QCOMPARE(EventTexts(), shownEvents);
     if (renamed) {
         QCOMPARE(MacroNames(), (QStringList{"b", "m2"}));
-        QCOMPARE(Macros()->currentItem()->text(), QString("m2"));
+        QCOMPARE(MacroRows::Current(Macros()), QString("m2"));
         QVERIFY(!QFile::exists(MacroPath("m1")));
         QCOMPARE(ReadFile(MacroPath("m2")), kAClick);
         QCOMPARE(hub.Emitted(), QStringList{"SigMacroRename"});
         QCOMPARE(hub.Arguments("SigMacroRename"), (QList<QVariant>{"m1", "m2"}));
     } else {
         QCOMPARE(MacroNames(), (QStringList{"b", "m1"}));
-        QCOMPARE(Macros()->currentItem()->text(), QString("m1"));
+        QCOMPARE(MacroRows::Current(Macros()), QString("m1"));
         if (obstacle != "no file")
             QCOMPARE(ReadFile(MacroPath("m1")), kAClick);
         QVERIFY(obstacle == "folder" ? QFileInfo(MacroPath("m2")).isDir() : !QFile::exists(MacroPath("m2")));
@@ -472,7 +469,7 @@ void TestMacroList::deleteRemovesTheFileFirst()
     QCOMPARE(script.seen, dialogs);
     if (deleted) {
         QCOMPARE(MacroNames(), (QStringList{"a", "z"}));
-        QCOMPARE(Macros()->currentRow(), -1);
+        QCOMPARE(MacroRows::CurrentRow(Macros()), -1);
         QCOMPARE(EventTexts(), QStringList());
         QVERIFY(!QFileInfo::exists(MacroPath("m1")));
         QCOMPARE(hub.Emitted(), QStringList{"SigDeleteMacroButton"});
@@ -532,14 +529,14 @@ void TestMacroList::rightPressLoadsTheMacroBeforeTheMenu()
     QTimer::singleShot(0, this, [&] {
         QVERIFY(TestSupport::WaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
         eventsWhenMenuOpened = EventTexts();
-        currentWhenMenuOpened = Macros()->currentItem()->text();
+        currentWhenMenuOpened = MacroRows::Current(Macros());
         loopWhenMenuOpened = Child<QCheckBox>("ReUntil")->isChecked();
         QApplication::activePopupWidget()->close();
     });
     RightPress(ItemCenter("m2"));
 
     QCOMPARE(currentWhenMenuOpened, QString("m2"));
-    QVERIFY(Macros()->currentItem()->isSelected());
+    QVERIFY(Macros()->selectionModel()->isSelected(Macros()->currentIndex()));
     QCOMPARE(eventsWhenMenuOpened, QStringList{"B"});
     QVERIFY(loopWhenMenuOpened);
     QVERIFY(!Child<QToolButton>("Save")->isEnabled());
@@ -599,8 +596,9 @@ void TestMacroList::fullListOffersImportOnItsItems()
     for (int i = 1; i <= 30; ++i)
         WriteMacro(QString("macro %1").arg(i, 2, 10, QLatin1Char('0')), kAClick);
     MakePage();
-    QListWidget *list = Macros();
-    QVERIFY(list->visualItemRect(list->item(list->count() - 1)).bottom() >= list->viewport()->height());
+    QListView *list = Macros();
+    QVERIFY(list->visualRect(list->model()->index(MacroRows::Count(list) - 1, 0)).bottom()
+            >= list->viewport()->height());
 
     QStringList texts;
     QTimer::singleShot(0, this, [&] {

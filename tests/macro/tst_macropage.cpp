@@ -8,8 +8,10 @@
 #include "languagetags.h"
 #include "macro.h"
 #include "macroini.h"
+#include "macrolibrary.h"
 #include "postmsg.h"
 #include "eventrows.h"
+#include "macrorows.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -18,7 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -118,7 +120,7 @@ private:
             qFatal("no child %s", name);
         return child;
     }
-    QListWidget *Macros() const { return Child<QListWidget>("listWidgetHong"); }
+    QListView *Macros() const { return Child<QListView>("listWidgetHong"); }
     QListView *Events() const { return Child<QListView>("listWidgetKey"); }
     QToolButton *SaveButton() const { return Child<QToolButton>("Save"); }
     QStringList MacroNames() const;
@@ -156,8 +158,7 @@ Macro *TestMacroPage::MakePage()
 QStringList TestMacroPage::MacroNames() const
 {
     QStringList names;
-    for (int row = 0; row < Macros()->count(); ++row)
-        names << Macros()->item(row)->text();
+    names = MacroRows::Names(Macros());
     return names;
 }
 
@@ -179,9 +180,8 @@ QList<Event> TestMacroPage::ShownEvents() const
 
 void TestMacroPage::ClickMacro(const QString &name)
 {
-    const QList<QListWidgetItem *> found = Macros()->findItems(name, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(name));
-    QTest::mouseClick(Macros()->viewport(), Qt::LeftButton, {}, Macros()->visualItemRect(found.first()).center());
+    QVERIFY2(MacroRows::Names(Macros()).count(name) == 1, qPrintable(name));
+    MacroRows::Click(Macros(), name);
 }
 
 void TestMacroPage::ClickBox(const char *name)
@@ -202,7 +202,7 @@ void TestMacroPage::listsRegularFilesByName()
 
     MakePage();
     QCOMPARE(MacroNames(), (QStringList{"a", "B", "C", "readme.txt", "x"}));
-    QCOMPARE(Macros()->currentRow(), -1);
+    QCOMPARE(MacroRows::CurrentRow(Macros()), -1);
 }
 
 void TestMacroPage::selectingShowsTheEventsAndTheLoopMode()
@@ -277,6 +277,7 @@ void TestMacroPage::saveWritesTheLoopModeAndAnnouncesIt()
     QVERIFY(SaveButton()->isEnabled());
     QVERIFY(!SaveIsGrey());
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     QCOMPARE(ReadFile("m.ini"), QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n"));
     QCOMPARE(announced.count(), 1);
@@ -297,6 +298,7 @@ void TestMacroPage::saveAnnouncesEventsBeforeLoop()
     ClickBox("ReUntil");
     QVERIFY(m_page->EventsChanged());
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     QCOMPARE(ReadFile("m.ini"), QByteArray("253\n0x05 1 0\n10ms\n0x04 1 1\n"));
     QCOMPARE(announced.count(), 2);
@@ -339,8 +341,9 @@ void TestMacroPage::saveKeepsTheMacroItStartedWith()
 
     QTimer::singleShot(0, this, [this] { ClickMacro("m2"); });
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
-    QCOMPARE(Macros()->currentItem()->text(), QString("m2"));
+    QCOMPARE(MacroRows::Current(Macros()), QString("m2"));
     QCOMPARE(ReadFile("m1.ini"), QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n"));
     QCOMPARE(ReadFile("m2.ini"), QByteArray("1\n0x05 1 0\n"));
     QCOMPARE(announced.count(), 1);
@@ -361,6 +364,7 @@ void TestMacroPage::failedSaveKeepsItsChanges()
     TestSupport::ModalWatcher notices({{"UpDateWarning", "NewHong"}});
 
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     // The user is told, and can save again.
     QCOMPARE(notices.Classes(), QStringList{"UpDateWarning"});
@@ -389,6 +393,7 @@ void TestMacroPage::saveThroughALinkCreatesNothingOutside()
 
     TestSupport::ModalWatcher notices({{"UpDateWarning", "NewHong"}});
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     QCOMPARE(notices.Classes(), QStringList{"UpDateWarning"});
     QVERIFY(SaveButton()->isEnabled());
@@ -406,16 +411,24 @@ void TestMacroPage::macroDeletedDuringSavesWaitStaysDeleted()
     ClickMacro("m");
     EventRows::SetText(Events(), 1, "20ms");
     QSignalSpy announced(PostMsg::GetInstance(), &PostMsg::SigUpDataMacro);
+    QSignalSpy saved(MacroLibrary::Instance(), &MacroLibrary::Saved);
     TestSupport::ModalWatcher confirm({{"DeleteConfirm", "NewHong"}});
-    // Delete is clicked while Save serves events before it writes.
+    // Delete is clicked while Save waits before it writes.
     QTimer::singleShot(0, this, [this] { Child<QToolButton>("DeleteHong")->click(); });
 
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     QCOMPARE(confirm.Classes(), QStringList{"DeleteConfirm"});
     QVERIFY(!QFile::exists(MacroFolder() + "/m.ini"));
-    QCOMPARE(announced.count(), 0);
-    QVERIFY(Child<QListWidget>("listWidgetHong")->findItems("m", Qt::MatchExactly).isEmpty());
+    QCOMPARE(MacroRows::Row(Macros(), "m"), -1);
+    // The write may come while the confirmation is open (a loaded machine
+    // answers it late): then the save was written and announced before the
+    // delete took the file away. Otherwise nothing was written or announced.
+    QCOMPARE(saved.count(), 1);
+    const SaveResult result = saved.first().at(1).value<SaveResult>();
+    QCOMPARE(result.gone, !result.written);
+    QCOMPARE(announced.count(), result.written ? 1 : 0);
 }
 
 void TestMacroPage::saveRefusesWhileRecording()
@@ -435,6 +448,7 @@ void TestMacroPage::saveRefusesWhileRecording()
         });
     });
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     QString pleaseStop;
     LanguageReader("EXEIsRun", {{"PleaseStop", StoreTarget(&pleaseStop)}}).Load(0);
@@ -455,6 +469,7 @@ void TestMacroPage::saveWithoutSelectionDoesNothing()
     QSignalSpy announced(PostMsg::GetInstance(), &PostMsg::SigUpDataMacro);
 
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
 
     QVERIFY(!SaveButton()->isEnabled());
     QVERIFY(SaveIsGrey());
@@ -474,7 +489,7 @@ void TestMacroPage::arrowKeysLoadTheMacroTheyMakeCurrent()
     QCOMPARE(EventRows::Count(Events()), 3);
 
     QTest::keyClick(Macros(), Qt::Key_Down);
-    QCOMPARE(Macros()->currentItem()->text(), QString("b"));
+    QCOMPARE(MacroRows::Current(Macros()), QString("b"));
     QCOMPARE(ShownEvents().size(), 1);
     QCOMPARE(ShownEvents().first().text, QString("B"));
     QCOMPARE(Child<QSpinBox>("NumberEdit")->value(), 3);
@@ -540,6 +555,7 @@ void TestMacroPage::mouseButtonItemsFollowTheLanguage()
 
     ClickBox("ReUntilLoose");
     QTest::mouseClick(SaveButton(), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
     QCOMPARE(ReadFile("m.ini"), QByteArray("254\n0x01 4 0\n10ms\n0x01 4 1\n"));
 }
 

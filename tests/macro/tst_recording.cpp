@@ -12,6 +12,7 @@
 #include "mainwindowkit.h"
 #include "postmsg.h"
 #include "eventrows.h"
+#include "macrorows.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -20,7 +21,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -178,10 +179,8 @@ void TestRecording::MakePage()
 
 void TestRecording::SelectMacro(const QString &name)
 {
-    auto *macros = m_page->findChild<QListWidget *>("listWidgetHong");
-    const QList<QListWidgetItem *> found = macros->findItems(name, Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(found.first()).center());
+    auto *macros = m_page->findChild<QListView *>("listWidgetHong");
+    MacroRows::Click(macros, name);
 }
 
 void TestRecording::keysBecomeEvents_data()
@@ -310,7 +309,7 @@ void TestRecording::seventiethKeyEndsTheCapture()
     QCOMPARE(events.last(), "I" + kUp);  // the 35th letter, A to Z then A to I
     QVERIFY(Child<QPushButton>("StopRecord")->isVisible());
     QVERIFY(!Child<QPushButton>("StartRecord")->isVisible());
-    QVERIFY(!Child<QListWidget>("listWidgetHong")->isEnabled());
+    QVERIFY(!Child<QListView>("listWidgetHong")->isEnabled());
     QVERIFY(!Child<QComboBox>("ChooseEvent")->isEnabled());
     QCOMPARE(recordSignals.count(), 1);
     QCOMPARE(recordSignals.at(0).at(0).toInt(), 0);
@@ -352,7 +351,7 @@ void TestRecording::recordingRefusesOtherWork()
     QTest::mouseClick(Child<QCheckBox>("ReUntilClick"), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(Child<QToolButton>("Save")->isEnabled());
     Click("StartRecord");
-    QVERIFY(!Child<QListWidget>("listWidgetHong")->isEnabled());
+    QVERIFY(!Child<QListView>("listWidgetHong")->isEnabled());
     QVERIFY(!Child<QComboBox>("ChooseEvent")->isEnabled());
     QVERIFY(!Child<QSpinBox>("DelayTime")->isVisible());
     QVERIFY(!Child<QSpinBox>("NumberEdit")->isVisible());
@@ -379,7 +378,7 @@ void TestRecording::recordingRefusesOtherWork()
     Click("StopRecord");
     QCOMPARE(EventRows::Count(Events()), 0);
     QVERIFY(Child<QToolButton>("Save")->isEnabled());
-    QVERIFY(Child<QListWidget>("listWidgetHong")->isEnabled());
+    QVERIFY(Child<QListView>("listWidgetHong")->isEnabled());
     QVERIFY(Child<QComboBox>("ChooseEvent")->isEnabled());
     QVERIFY(Child<QSpinBox>("DelayTime")->isVisible());
 }
@@ -392,8 +391,8 @@ void TestRecording::backArrowEndsTheRecording()
     QVERIFY(QTest::qWaitForWindowExposed(frame.get(), TestSupport::kHangGuardMs));
     frame->findChild<QToolButton *>("MacroButton")->click();
     Macro *page = frame->findChild<Macro *>();
-    auto *macros = page->findChild<QListWidget *>("listWidgetHong");
-    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(macros->item(0)).center());
+    auto *macros = page->findChild<QListView *>("listWidgetHong");
+    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, MacroRows::RectOf(macros, 0).center());
     QSignalSpy recordSignals(PostMsg::GetInstance(), &PostMsg::SigStartRecord);
 
     QTest::mouseClick(page->findChild<QPushButton *>("StartRecord"), Qt::LeftButton);

@@ -146,6 +146,8 @@ void TestMacroFile::parser_data()
     QTest::newRow("loop line not a number") << QByteArray("abc\n0x04 1 0\n") << 0 << MacroItems{Down("A")};
     QTest::newRow("empty loop line") << QByteArray("\n0x04 1 0\n") << 0 << MacroItems{Down("A")};
     QTest::newRow("empty file") << QByteArray() << 0 << MacroItems{};
+    QTest::newRow("blanks only") << QByteArray("   ") << 0 << MacroItems{};
+    QTest::newRow("loop code above a byte") << QByteArray("300 x\r\n") << 300 << MacroItems{};
     QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01\n\x00ms\n", 9) << 0 << MacroItems{};
 }
 

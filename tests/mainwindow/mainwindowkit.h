@@ -3,6 +3,7 @@
 // place of a dialog over its opener, and a reset of the shared state between
 // cases.
 
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "noticedialog.h"

@@ -6,7 +6,9 @@
 #include "connection.h"
 #include "devicecache.h"
 #include "devicesession.h"
+#include "devicestate.h"
 #include "dialog.h"
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "mainwindowkit.h"
@@ -16,6 +18,7 @@
 #include "updataparam.h"
 #include "waits.h"
 #include "worker.h"
+#include "worldfixtures.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -43,13 +46,16 @@ QString CachePath(const QString &name)
     return TestSupport::BaseFolder() + "/Device_Info/" + name;
 }
 
+// A recognisable image of the Drive2 model: its factory image with the seed's
+// pattern in every byte of the macro records' events.
 FlashDataMap PatternImage(uint8_t seed)
 {
-    FlashDataMap image{};
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (int i = 0; i < kFlashDataMapSize; ++i)
-        bytes[i] = uint8_t(seed + i * 7);
-    image.DpiLevelCount = 4;
+    FlashDataMap image = Fixtures::FactoryImageOf(2);
+    constexpr int kFirstEventByte = 32;
+    for (auto &record : image.Macros) {
+        for (int i = kFirstEventByte; i < kMacroRecordSize; ++i)
+            record[i] = uint8_t(seed + i * 7);
+    }
     return image;
 }
 
@@ -192,16 +198,12 @@ QStringList RecordedMessages()
 }
 }  // namespace
 
-// The frame owns the worker: closing it while a pass waits in a blocking
-// emit to its button page lets the pass end first.
+// The frame owns the worker: closing it while a pass waits for the GUI
+// thread to take its result lets the pass end first.
 void TestDevicePage::destructorReleasesAWaitingWorkerPass()
 {
-    // Offline, with no cached image: the pass asks the pages to reset and
-    // waits in that blocking emit until the GUI thread serves it.
-    std::atomic<bool> emitted{false};
-    QObject watcher;
-    const auto watch = connect(PostMsg::GetInstance(), &PostMsg::SigFormReset, &watcher,
-                               [&emitted] { emitted = true; }, Qt::DirectConnection);
+    // Offline, with no cached image: the pass hands the defaults to the
+    // state and waits until the GUI thread has taken them.
     MakePage();  // shown: the button page is built
     SetCurrentPath("no-such-device");
     DeviceAllInfo gone;
@@ -214,10 +216,9 @@ void TestDevicePage::destructorReleasesAWaitingWorkerPass()
     QVERIFY(worker);
     worker->start();
     // No event is processed from here on, so the pass stays parked.
-    for (int i = 0; i < 5000 && !emitted; ++i)
+    for (int i = 0; i < 5000 && WaitingGuiWork() == 0; ++i)
         QThread::msleep(1);
-    QVERIFY(emitted);
-    QThread::msleep(20);
+    QCOMPARE(WaitingGuiWork(), 1);
     QVERIFY(worker->isRunning());
 
     {
@@ -233,7 +234,6 @@ void TestDevicePage::destructorReleasesAWaitingWorkerPass()
     const QStringList messages = RecordedMessages();
     QVERIFY2(messages.filter("did not end").isEmpty(), qPrintable(messages.join('\n')));
     QCOMPARE(g_Worker, nullptr);
-    disconnect(watch);
     g_SessionActive = 0;
     g_WaitOnline = 0;
     QTRY_VERIFY(worker.isNull());  // deleted once the event loop runs
@@ -273,7 +273,7 @@ void TestDevicePage::battery()
     const auto report = [](bool charging, int level, bool withPercent, quint64 serial) {
         std::atomic<bool> returned{false};
         std::thread reporter([&] {
-            PostMsg::GetInstance()->EmitBattery(charging, level, withPercent, serial);
+            RunOnGuiThread([&] { DeviceState::Instance()->TakeBattery(serial, level, charging, withPercent); });
             returned = true;
         });
         QVERIFY(TestSupport::WaitFor([&] { return returned.load(); }));

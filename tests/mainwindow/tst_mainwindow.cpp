@@ -11,6 +11,7 @@
 #include "formsetting.h"
 #include "languagereader.h"
 #include "macroini.h"
+#include "devicecache.h"
 #include "mainwindowkit.h"
 #include "match.h"
 #include "pagebackground.h"
@@ -208,7 +209,7 @@ void TestMainWindow::formPicturesExist()
     UpDataParam waitPopup(nullptr);
     Match match;
     QStringList pictures = TestSupport::PicturesNamed(window);
-    for (const QWidget *root : {static_cast<const QWidget *>(SharedRepairDialog()),
+    for (const QWidget *root : {static_cast<const QWidget *>(window->RepairDialog()),
                                 static_cast<const QWidget *>(&waitPopup),
                                 static_cast<const QWidget *>(&match)})
         pictures << TestSupport::PicturesNamed(root);
@@ -224,7 +225,7 @@ void TestMainWindow::devicePageComesAfterTheFirstPaint_data()
 {
     QTest::addColumn<QString>("trigger");
     QTest::newRow("the first paint") << "paint";
-    QTest::newRow("a hub signal") << "signal";
+    QTest::newRow("a device chosen") << "choice";
     QTest::newRow("the switch to the device page") << "switch";
     QTest::newRow("asked for") << "asked";
 }
@@ -260,11 +261,16 @@ void TestMainWindow::devicePageComesAfterTheFirstPaint()
         window->removeEventFilter(&watch);
         QVERIFY(painted);
         QVERIFY(!builtAtFirstPaint);
-    } else if (trigger == "signal") {
-        QSignalSpy versions(PostMsg::GetInstance(), &PostMsg::SigSetver);
-        PostMsg::GetInstance()->EmitSetver(6);
+    } else if (trigger == "choice") {
+        // The device page's worker takes the choice, also before the page was built.
+        DeviceAllInfo chosen;
+        chosen.Path = "no-such-device";
+        chosen.Cid = 18;
+        chosen.Mid = 2;
+        PostMsg::GetInstance()->EmitSelectMouseInfo(chosen);
         QVERIFY(window->DevicePageBuilt());
-        QCOMPARE(versions.count(), 1);
+        QCOMPARE(g_CurrentDevice.Get().Path, chosen.Path);
+        QCOMPARE(g_LoadCacheName.Get(), DeviceCacheName(18, 2));
     } else if (trigger == "switch") {
         window->SlotChangeMainDialog(kDevicePage);
         QVERIFY(window->DevicePageBuilt());

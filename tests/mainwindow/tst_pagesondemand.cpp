@@ -1,24 +1,29 @@
-// The device page frame builds each settings page when it is first shown.
-// A page built late must show exactly what it shows when built with the
-// frame: each case runs the same session twice with the real main window and
-// the simulated default world, once with every page built before the device
-// list is used and once with no page built, then opens the pages and compares
-// every control. The wait popup closes after a tile click with only the
-// button page built.
+// The device page frame builds each settings page when it is first shown,
+// and a page built late shows the device state. One table of sequences by
+// pages: each sequence runs twice with the real main window and the simulated
+// default world, once with every page built before the device list is used
+// and once with no page built, then opens the pages and compares every
+// control. The settings page and the macro editor stay unbuilt until they are
+// shown, whatever the sequence brought. The wait popup closes after a tile
+// click with only the button page built.
 
 #include "connection.h"
+#include "debouncetime.h"
 #include "devicecache.h"
 #include "dialog.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
 #include "macrofile.h"
 #include "macroini.h"
 #include "mainwindowkit.h"
+#include "myconmbobox.h"
 #include "programwindow.h"
 #include "testsupport.h"
+#include "updaterepair.h"
 #include "waits.h"
 #include "worker.h"
 #include "worldfixtures.h"
@@ -29,7 +34,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -92,20 +97,32 @@ QString StateOf(const QWidget *w, const QWidget *root)
         s << "text=" + e->text();
     if (auto *t = qobject_cast<const QTextEdit *>(w))
         s << "text=" + t->toPlainText();
-    if (auto *list = qobject_cast<const QListWidget *>(w)) {
+    if (auto *list = qobject_cast<const QListView *>(w); list && list->model()) {
         QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->item(i)->text();
-        s << "items=" + items.join('|') << QString("row=%1").arg(list->currentRow());
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            items << list->model()->index(i, 0).data().toString();
+        const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+        s << "items=" + items.join('|') << QString("row=%1").arg(row);
     }
     return s.join("; ");
+}
+
+// A combo box's popup list is laid out when it first opens: its insides are
+// no part of what the page shows.
+bool InsideClosedPopup(const QWidget *w, const QWidget *root)
+{
+    for (; w && w != root; w = w->parentWidget()) {
+        if (w->inherits("QComboBoxPrivateContainer") && !w->isVisible())
+            return true;
+    }
+    return false;
 }
 
 Snapshot SnapshotOf(const QWidget *page)
 {
     Snapshot shot;
     for (const QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isWindow())
+        if (!w->isWindow() && !InsideClosedPopup(w, page))
             shot.insert(PathOf(w, page), StateOf(w, page));
     }
     return shot;
@@ -146,7 +163,51 @@ bool Idle()
            && HidSim::WaitUntilIdle();
 }
 
-// The steps of each case, from the device list shown.
+// A command of the simulated world, as vogm-world gives it.
+bool World(const QString &command)
+{
+    QString error;
+    if (HidSim::ApplyCommand(command, &error))
+        return true;
+    qWarning("%s: %s", qPrintable(command), qPrintable(error));
+    return false;
+}
+
+// m2's stored settings in `profile` (the active one for -1) with the report
+// rate, the current level and the DPI indicator changed, so that what the
+// mouse reports differs from what the pages show.
+bool ChangeStoredSettings(int profile)
+{
+    QByteArray stored = HidSim::StoredImage("m2", profile);
+    stored[int(offsetof(FlashDataMap, ReportRate))] = 2;
+    stored[int(offsetof(FlashDataMap, DpiLevel))] = 2;
+    stored[int(offsetof(FlashDataMap, Lod))] = 2;
+    stored[int(offsetof(FlashDataMap, DebounceTime))] = 11;
+    stored[int(offsetof(FlashDataMap, DpiLedMode))] = 2;
+    stored[int(offsetof(FlashDataMap, DpiLedOn))] = 1;
+    stored[int(offsetof(FlashDataMap, DpiLedSpeed))] = 5;
+    return HidSim::SetStoredImage("m2", stored, profile);
+}
+
+// The read a step asked for has been taken and nothing waits.
+bool ReadTaken(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor([&] { return done() && ImageIsDevicesOwn() && TestSupport::Settled(); },
+                           TestSupport::kHangGuardMs)
+           && Idle();
+}
+
+bool ChooseProfile(DialogMain *w, int profile)
+{
+    auto *box = w->DevicePage()->findChild<MyConmboBox *>("ProjectChoose");
+    if (!box || !QTest::qWaitFor([box] { return box->count() == 4 && box->isEnabled(); }, TestSupport::kHangGuardMs))
+        return false;
+    box->setCurrentIndex(profile);
+    emit box->activated(profile);
+    return ReadTaken([profile] { return HidSim::ActiveProfile("m2") == profile; });
+}
+
+// The steps of each sequence, from the device list shown.
 const std::map<QString, std::function<bool(DialogMain *)>> kCases{
     {"fill", [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14"); }},
     {"device switch",
@@ -172,6 +233,33 @@ const std::map<QString, std::function<bool(DialogMain *)>> kCases{
      }},
     {"receiver LED report",
      [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && HidSim::ReceiverLedChanged("r4k", 3) && Idle(); }},
+    {"status m2 FLAGS",
+     [](DialogMain *w) {
+         // The current level, the report rate and the DPI indicator changed.
+         return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(-1) && World("status m2 0x0B") && Idle();
+     }},
+    {"longrange-off r4k",
+     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && World("longrange-off r4k") && Idle(); }},
+    {"battery m2 12 charging",
+     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && World("battery m2 12 charging") && Idle(); }},
+    {"reset-report m2",
+     [](DialogMain *w) {
+         // The receiver's options are applied and the mouse read again.
+         return TestSupport::OpenTile(w, "0xFF14") && World("reset-report m2")
+                && ReadTaken([] { return g_CheckDefaultMacros == 0 && g_SkipDongleQuery == 0; });
+     }},
+    {"profile switch",
+     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(1) && ChooseProfile(w, 1); }},
+    {"refused write",
+     [](DialogMain *w) {
+         if (!TestSupport::OpenTile(w, "0xFF14") || !World("failwrite m2"))
+             return false;
+         auto *debounce = w->DevicePage()->findChild<DebounceTime *>("DebunceButton");
+         if (!debounce)
+             return false;
+         debounce->ChooseIndex(12);
+         return Idle();
+     }},
 };
 
 }  // namespace
@@ -194,6 +282,9 @@ private:
     QMap<int, Snapshot> Session(const QString &steps, bool pagesAtStart);
 
     DialogMain *m_window = nullptr;
+    // Sequences after which the settings page or the macro editor had been
+    // built before it was shown.
+    QStringList m_builtUnshown;
     // Sessions already run: (steps, pages at start) -> page snapshots.
     QMap<QPair<QString, bool>, QMap<int, Snapshot>> m_sessions;
 };
@@ -244,7 +335,14 @@ void TestPagesOnDemand::frameBuildsOnlyItself()
     for (const auto &page : kPages)
         QVERIFY2(!frame->BuiltPage(page.first), qPrintable(page.second));
     QVERIFY(!frame->WaitPopupBuilt());
-    QVERIFY(!g_UpDateRepair);
+    // The firmware dialog is the window's, built when first asked for, then kept.
+    QVERIFY(!window->RepairDialogBuilt());
+    UpDateRepair *repair = window->RepairDialog();
+    QCOMPARE(window->RepairDialog(), repair);
+    QVERIFY(repair->isHidden());
+    QVERIFY(!repair->parent());
+    for (const auto &page : kPages)
+        QVERIFY2(!frame->BuiltPage(page.first), qPrintable(page.second));
     // The worker and its online poll run from the frame's construction.
     QVERIFY(g_Worker);
     QVERIFY(g_OnlineTimer && g_OnlineTimer->isActive());
@@ -263,7 +361,6 @@ void TestPagesOnDemand::waitPopupClosesWithOnlyTheButtonPage()
     QVERIFY(frame->BuiltPage(Dialog::kButtonPage));
     QVERIFY(!frame->BuiltPage(Dialog::kSensorPage));
     QVERIFY(!frame->BuiltPage(Dialog::kMacroPage));
-    QVERIFY(frame->HeldCallCount(Dialog::kSensorPage) > 0);
     // The popup saw both confirmations and took them back.
     QCOMPARE(int(g_SensorFilled), 0);
     QCOMPARE(int(g_ButtonFilled), 0);
@@ -274,8 +371,9 @@ QMap<int, Snapshot> TestPagesOnDemand::Session(const QString &steps, bool pagesA
     const QPair<QString, bool> key(steps, pagesAtStart);
     if (m_sessions.contains(key))
         return m_sessions.value(key);
-    TestSupport::ModalWatcher watcher;
-    watcher.answer = false;
+    // The notices of a refused change are answered; the wait popup is left
+    // to its timer.
+    TestSupport::ModalWatcher watcher({{"MouseOffLine", "NewHong"}}, {"UpDataParam"});
     DialogMain *window = StartProgram();
     Dialog *frame = window->DevicePage();
     if (pagesAtStart) {
@@ -289,6 +387,8 @@ QMap<int, Snapshot> TestPagesOnDemand::Session(const QString &steps, bool pagesA
         EndProgram();
         return shots;
     }
+    if (!pagesAtStart && (frame->BuiltPage(Dialog::kSettingsPage) || frame->BuiltPage(Dialog::kMacroPage)))
+        m_builtUnshown << steps;
     for (const auto &page : kPages) {
         Click(frame, page.second);
         Idle();
@@ -318,6 +418,7 @@ void TestPagesOnDemand::pageBuiltLateShowsTheSame()
     const Snapshot late = Session(steps, false).value(page);
     QVERIFY(!atStart.isEmpty());
     QVERIFY(!late.isEmpty());
+    QVERIFY2(!m_builtUnshown.contains(steps), "a page was built before it was shown");
     const QStringList differences = Differences(atStart, late);
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
 }

@@ -7,6 +7,7 @@
 #include "noticetestkit.h"
 #include "postmsg.h"
 #include "testsupport.h"
+#include "updaterun.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -67,14 +68,8 @@ private slots:
         UseAppFolder(fixture.path());
     }
 
-    void init()
-    {
-        g_UpdateBusy = false;
-    }
-
     void cleanup()
     {
-        g_UpdateBusy = false;
         emit PostMsg::GetInstance()->SigChangeLanguage(0);
     }
 
@@ -191,7 +186,11 @@ private slots:
 
         Progress notice;
         Drive(notice, "succeeded");
-        g_UpdateBusy = true;
+        UpdateRun run;
+        UpdateRun::State updating;
+        updating.stage = UpdateRun::Stage::Flashing;
+        run.SetStateForTesting(updating);
+        QVERIFY(g_UpdateBusy);
         bool stayedOpen = false;
         QTimer::singleShot(0, [&] {
             TestSupport::WithModal([&](QWidget *modal) {

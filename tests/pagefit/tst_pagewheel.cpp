@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -222,9 +221,9 @@ void TestPageWheel::macroPageListsScrollAndItsClickedSpinBoxTakesTheWheel()
 {
     Dialog *device = ShowPage("MacroButton");
     auto *page = device->findChild<Macro *>();
-    auto *macros = page->findChild<QListWidget *>("listWidgetHong");
-    QCOMPARE(macros->count(), kMacroFiles);
-    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(macros->item(0)).center());
+    auto *macros = page->findChild<QListView *>("listWidgetHong");
+    QCOMPARE(macros->model()->rowCount(), kMacroFiles);
+    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualRect(macros->model()->index(0, 0)).center());
     auto *events = page->findChild<QListView *>("listWidgetKey");
     const int eventCount = events->model()->rowCount();
     QVERIFY(SweepAndCheck(page, macros) > 0);

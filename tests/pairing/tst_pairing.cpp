@@ -5,6 +5,7 @@
 
 #include "configini.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "match.h"
@@ -131,8 +132,9 @@ private slots:
     void pairingTextAnimates();
     void pairingCallbackReadsOnlyWhatItGets_data();
     void pairingCallbackReadsOnlyWhatItGets();
-    void closeIsRefusedWhilePairing_data();
-    void closeIsRefusedWhilePairing();
+    void closeButtonWaitsForTheResult();
+    void escapeOrWindowCloseEndsAPairing_data();
+    void escapeOrWindowCloseEndsAPairing();
     void closingWithoutResultHandsTheSessionBack();
     void openersFinishTheirWay_data();
     void openersFinishTheirWay();
@@ -150,6 +152,7 @@ void TestPairing::init()
     g_SessionActive = 0;
     g_SessionParked = false;
     g_PairStarted = false;
+    g_PairAbandoned = false;
     g_PairState = kPairIdle;
     g_PairFromDevicePage = false;
     g_PairDevice = DeviceAllInfo();
@@ -260,24 +263,24 @@ void TestPairing::startButtonSendsThePairingCommand()
     QFETCH(bool, bySpace);
     const ConfigVariant config({{"Option/CID", QString::fromLatin1(cidText.toLatin1().toBase64())}});
 
+    // Long enough for every click of one key press to come before the answer.
+    HidSim::SetWorld(TestWorld(bySpace ? 1000 : 100));
     OpenSession("r4k");
     Match match;
     match.PrepareShow();
     match.show();
     LetTargetCheckRun();
     if (bySpace) {
+        // One press on the start button, which has the focus as the dialog opens.
         match.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&match));
-        QTest::keyClick(&match, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), MatchWidgets(match).button);
+        QTest::keyClick(MatchWidgets(match).button, Qt::Key_Space);
         QVERIFY(TestSupport::WaitFor([] { return g_PairState == kPairRunning; }));
     } else {
         QTest::mouseClick(MatchWidgets(match).button, Qt::LeftButton);
     }
 
-    const QString path = QString::fromLatin1(HidSim::PathOf("r4k"));
-    QCOMPARE(CallTrail({"UsbServerC_Start", "UsbServer_EnterDonglePairOnlyCid"}),
-             QStringList({"UsbServerC_Start(" + path + "," + path + ")",
-                          "UsbServer_EnterDonglePairOnlyCid(" + cidSent + ")"}));
     QCOMPARE(int(g_PairState), int(kPairRunning));
     QVERIFY(g_PairStarted);
     QVERIFY(g_SessionParked);
@@ -288,6 +291,10 @@ void TestPairing::startButtonSendsThePairingCommand()
     QVERIFY(ResultArrived());
     QCOMPARE(int(g_PairState), int(kPairFailed));  // no mouse waits in pairing mode
     QCOMPARE(int(g_SessionActive), 1);
+    const QString path = QString::fromLatin1(HidSim::PathOf("r4k"));
+    QCOMPARE(CallTrail({"UsbServerC_Start", "UsbServer_EnterDonglePairOnlyCid"}),
+             QStringList({"UsbServerC_Start(" + path + "," + path + ")",
+                          "UsbServer_EnterDonglePairOnlyCid(" + cidSent + ")"}));
 }
 
 // ---- results ----------------------------------------------------------------------
@@ -444,26 +451,15 @@ void TestPairing::pairingCallbackReadsOnlyWhatItGets()
 
 // ---- closing -------------------------------------------------------------------------
 
-void TestPairing::closeIsRefusedWhilePairing_data()
+// The close button does nothing while a pairing runs; after the result it
+// closes the dialog and registers the selection page's USB-change callback,
+// also when the dialog was opened from the device page.
+void TestPairing::closeButtonWaitsForTheResult()
 {
-    QTest::addColumn<bool>("withEscape");
-    QTest::newRow("close button") << false;
-    QTest::newRow("Escape") << true;
-}
-
-void TestPairing::closeIsRefusedWhilePairing()
-{
-    QFETCH(bool, withEscape);
     OpenSession("r4k");  // opened from the device page
     Match match;
     match.PrepareShow();
     const MatchWidgets widgets(match);
-    const auto closeOnce = [&] {
-        if (withEscape)
-            QTest::keyClick(&match, Qt::Key_Escape);
-        else
-            QTest::mouseClick(widgets.close, Qt::LeftButton);
-    };
     const DeviceAllInfo sentinel = [] {
         DeviceAllInfo info;
         info.Path = QStringLiteral("left over from before the dialog");
@@ -475,13 +471,13 @@ void TestPairing::closeIsRefusedWhilePairing()
     QTimer::singleShot(0, &match, [&] {
         LetTargetCheckRun();
         QTest::mouseClick(widgets.button, Qt::LeftButton);
-        closeOnce();
+        QTest::mouseClick(widgets.close, Qt::LeftButton);
         refused = match.isVisible() && g_PairStarted;
         QVERIFY(ResultArrived());
         QVERIFY(TestSupport::WaitFor([&] { return widgets.button->text() == kFailText; }));
         registrationsBeforeResult = HidSim::CallsOf("StartUsbChanged").size();
         g_PageDevices = {sentinel};
-        closeOnce();
+        QTest::mouseClick(widgets.close, Qt::LeftButton);
     });
     QCOMPARE(match.exec(), int(QDialog::Rejected));
 
@@ -495,6 +491,92 @@ void TestPairing::closeIsRefusedWhilePairing()
         return !HidSim::CallsOf("callback:usb").empty()
                && (g_PageDevices.isEmpty() || g_PageDevices.first().Path != sentinel.Path);
     }));
+}
+
+// A receiver that would wait ten minutes for a mouse: Escape or the window's
+// close ends the pairing as a failure does and closes the dialog with the
+// close button's steps. The opener then hands the connection back (Space on
+// the device page) or leaves the pairing callback in place (a tile click);
+// either way the receiver's late success changes nothing on the next dialog.
+void TestPairing::escapeOrWindowCloseEndsAPairing_data()
+{
+    QTest::addColumn<bool>("withEscape");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<QStringList>("afterClose");  // library calls after the dialog's own registration
+
+    const QString r4k = QString::fromLatin1(HidSim::PathOf("r4k"));
+    const QString r8k = QString::fromLatin1(HidSim::PathOf("r8k"));
+    const QStringList handBack{"UsbServerC_Start(" + r4k + "," + r4k + ")"};
+    for (bool withEscape : {true, false}) {
+        const char *how = withEscape ? "Escape" : "window's close";
+        QTest::addRow("%s, Space on the device page", how) << withEscape << "space-device" << "r4k" << handBack;
+        QTest::addRow("%s, tile click", how) << withEscape << "tile" << "r8k" << QStringList();
+    }
+}
+
+void TestPairing::escapeOrWindowCloseEndsAPairing()
+{
+    QFETCH(bool, withEscape);
+    QFETCH(QString, opener);
+    QFETCH(QString, receiver);
+    QFETCH(QStringList, afterClose);
+    HidSim::SetWorld(TestWorld(600000));
+    if (opener == "space-device")
+        OpenSession("r4k");
+    const QString path = QString::fromLatin1(HidSim::PathOf(receiver));
+
+    bool pairing = false;
+    bool closed = false;
+    bool timersStopped = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(TestSupport::WithModal([&](QWidget *modal) {
+            auto *match = static_cast<Match *>(modal);
+            LetTargetCheckRun();
+            QTest::mouseClick(MatchWidgets(*match).button, Qt::LeftButton);
+            pairing = g_PairStarted && g_PairState == kPairRunning;
+            QSignalSpy finished(match, &QDialog::finished);
+            if (withEscape)
+                QTest::keyClick(match->focusWidget() ? match->focusWidget() : match, Qt::Key_Escape);
+            else
+                match->close();
+            closed = finished.count() == 1 && !match->isVisible();
+            if (!closed)
+                match->done(QDialog::Rejected);  // so the case fails instead of waiting for the receiver
+            timersStopped = !g_PairUsbTimer->isActive() && !g_PairStatusTimer->isActive()
+                            && !g_PairTextTimer->isActive();
+        }));
+    });
+    HidSim::ClearCallLog();
+    if (opener == "space-device")
+        RunPairingWithHandBack(true, nullptr);
+    else
+        RunPairingForTile(Listed(receiver), nullptr);
+
+    QVERIFY(pairing);
+    QVERIFY(closed);
+    QVERIFY(timersStopped);
+    QVERIFY(!g_PairStarted);
+    QCOMPARE(int(g_PairState), int(kPairFailed));
+    QCOMPARE(int(g_SessionActive), opener == "space-device" ? 1 : 0);
+    QVERIFY(!g_SessionParked);
+    QCOMPARE(CallTrail({"UsbServerC_Start", "UsbServer_EnterDonglePairOnlyCid", "StartUsbChanged"}),
+             QStringList({"UsbServerC_Start(" + path + "," + path + ")", "UsbServer_EnterDonglePairOnlyCid(18)",
+                          "StartUsbChanged(600)"})
+                 + afterClose);
+
+    // The receiver is still pairing; a mouse now in pairing mode pairs with
+    // it, and its success report comes while the next dialog stands idle.
+    Match next;
+    next.PrepareShow();
+    next.show();
+    QVERIFY(HidSim::SetPairingMode("m2", true));
+    QVERIFY(TestSupport::WaitFor([&] { return HidSim::PairStatus(receiver) == 3; }));
+    QVERIFY(HidSim::WaitUntilIdle());
+    QCoreApplication::processEvents();
+    QCOMPARE(int(g_PairState), int(kPairIdle));
+    QCOMPARE(MatchWidgets(next).button->text(), kStartText);
+    QVERIFY(MatchWidgets(next).button->styleSheet().contains("Pair.png"));
 }
 
 void TestPairing::closingWithoutResultHandsTheSessionBack()

@@ -5,6 +5,7 @@
 #include "panelfixture.h"
 #include "testsupport.h"
 
+#include "devicestate.h"
 #include "globals.h"
 
 #include <QLabel>
@@ -15,6 +16,12 @@
 using namespace PanelFixture;
 
 namespace {
+
+int ImageByte(int offset)
+{
+    const FlashDataMap image = ReadImage();
+    return uint8_t(reinterpret_cast<const char *>(&image)[offset]);
+}
 
 enum Kind { Ripple, Straight, Motion };
 
@@ -113,14 +120,14 @@ private slots:
         auto *panel = MakePanel(kind);
         Page page(panel);
         panel->SetChecked(false);
-        const int imageByte = uint8_t(reinterpret_cast<const char *>(&g_FlashDataMap)[offset]);
+        const int imageByte = ImageByte(offset);
         UnplugMouse();
         std::unique_ptr<QSignalSpy> notices(OfflineNoticeSpy());
 
         QTest::mouseClick(Toggle(panel, toggleName), Qt::LeftButton);
         QCOMPARE(ImagesSent(), 0);
         QCOMPARE(notices->count(), 1);
-        QCOMPARE(int(uint8_t(reinterpret_cast<const char *>(&g_FlashDataMap)[offset])), imageByte);
+        QCOMPARE(ImageByte(offset), imageByte);
         QVERIFY(Toggle(panel, toggleName)->isChecked());  // not turned back
     }
 

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "updatefailinfo.h"
 #include "updaterepair.h"
+#include "updaterun.h"
 #include "usbcallbacks.h"
 
 #include <QDir>
@@ -73,6 +74,7 @@ private slots:
     void aStartFromTheKeyWithoutAnImageSaysWhy();
     void spaceClicksTheFocusedButton_data();
     void spaceClicksTheFocusedButton();
+    void spaceStartsTheRepairIsIgnoredWhileFlashingAndCloses();
 
 private:
     QToolButton *Button(const char *name) const { return dialog->findChild<QToolButton *>(name); }
@@ -80,7 +82,9 @@ private:
     QProgressBar *Bar() const { return dialog->findChild<QProgressBar *>("progressBar_2"); }
     void Apply(Look look);
     void ShowActive();
+    void SetImageFlashing(bool flashing);
 
+    std::unique_ptr<UpdateRun> run;
     std::unique_ptr<UpDateRepair> dialog;
 };
 
@@ -90,17 +94,24 @@ void TestRepairDialog::init()
     HidSim::ClearCallLog();
     QFile::remove(RegistryStore::DefaultFilePath());
     g_SessionActive = 0;
-    g_RepairFlashing = false;
-    g_RepairRunning = false;
     g_LinkWatch = 1;
     g_PageDevices.clear();
-    dialog = std::make_unique<UpDateRepair>();
+    run = std::make_unique<UpdateRun>();
+    dialog = std::make_unique<UpDateRepair>(nullptr, run.get());
 }
 
 void TestRepairDialog::cleanup()
 {
+    HidSim::WaitUntilIdle();
     dialog.reset();
-    g_RepairFlashing = false;
+    run.reset();
+}
+
+void TestRepairDialog::SetImageFlashing(bool flashing)
+{
+    UpdateRun::RepairFlash facts = run->RepairFlashNow();
+    facts.imageFlashing = flashing;
+    run->SetRepairFlash(facts);
 }
 
 void TestRepairDialog::Apply(Look look)
@@ -154,7 +165,7 @@ void TestRepairDialog::looksAndTheirKeys()
     QFETCH(bool, closeEnabled);
     QFETCH(QString, hint);
     QFETCH(bool, barShown);
-    g_RepairFlashing = Look(look) == Look::Updating;  // a run: the keys must not close it
+    SetImageFlashing(Look(look) == Look::Updating);  // a run: the keys must not close it
 
     dialog->ResetUi();  // as every opener does first
     Apply(Look(before));
@@ -250,8 +261,10 @@ void TestRepairDialog::callbackProgress()
     QFETCH(int, stage);
     QFETCH(QByteArray, report);
     QFETCH(QList<int>, shown);
-    g_RepairStageCount = stageCount;
-    g_RepairStage = stage;
+    UpdateRun::RepairFlash facts;
+    facts.stageCount = stageCount;
+    facts.stage = stage;
+    run->SetRepairFlash(facts);
     UpdateFailInfo::Write(211, 4, 18, 2);
     QSignalSpy progress(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress);
     QSignalSpy results(PostMsg::GetInstance(), &PostMsg::SigProgress);
@@ -261,7 +274,7 @@ void TestRepairDialog::callbackProgress()
     for (const QList<QVariant> &args : progress)
         values << args.at(0).toInt();
     QCOMPARE(values, shown);
-    QCOMPARE(bool(g_RepairFlashing), !shown.isEmpty());
+    QCOMPARE(run->ImageFlashing(), !shown.isEmpty());
     QCOMPARE(results.count(), 0);
     QCOMPARE(UpdateFailInfo::StoredText(), QString("211,4,18,2"));
     if (!shown.isEmpty())
@@ -297,19 +310,24 @@ void TestRepairDialog::finishedReports()
     QFETCH(int, stage);
     QFETCH(QByteArray, report);
     QFETCH(bool, hideRepair);
-    g_RepairStage = stage;
     QFETCH(int, stageCount);
-    g_RepairStageCount = stageCount;
     QFETCH(int, failedStage);
-    g_RepairFailedStage = failedStage;
     QFETCH(QString, mouseModel);
-    SetRepairMouseModel(mouseModel);
-    SetRepairCableMousePath(QByteArray());
-    g_RepairReceiverClass = 4;
-    g_RepairCid = 18;
-    g_RepairMid = 2;
-    g_RepairRunning = true;
-    g_RepairFlashing = true;
+    UpdateRun::RepairFlash facts;
+    facts.stage = stage;
+    facts.stageCount = stageCount;
+    facts.failedStage = failedStage;
+    facts.mouseModel = mouseModel;
+    facts.receiverClass = 4;
+    facts.cid = 18;
+    facts.mid = 2;
+    facts.imageFlashing = true;
+    run->SetRepairFlash(facts);
+    UpdateRun::State running;
+    running.kind = UpdateRun::Kind::Repair;
+    running.stage = UpdateRun::Stage::Flashing;
+    run->SetStateForTesting(running);
+    QVERIFY(g_RepairRunning);
     g_LinkWatch = 0;
     UpdateFailInfo::Write(kFailedReceiver, 4, 18, 2);
     PostMsg *hub = PostMsg::GetInstance();
@@ -326,8 +344,13 @@ void TestRepairDialog::finishedReports()
     QCOMPARE(progress.first().at(0).toInt(), 0);
     QTEST(progress.first().at(1).toInt(), "code");
     QTEST(UpdateFailInfo::StoredText(), "record");
+    // The run's end reaches its state on the GUI thread.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!g_RepairRunning);
-    QVERIFY(!g_RepairFlashing);
+    QCOMPARE(run->CurrentState().stage,
+             progress.first().at(1).toInt() == 2 ? UpdateRun::Stage::Succeeded : UpdateRun::Stage::Failed);
+    QCOMPARE(run->CurrentState().record, UpdateFailInfo::StoredText());
+    QVERIFY(!run->ImageFlashing());
     QCOMPARE(int(g_LinkWatch), 1);
     QVERIFY(HidSim::CallsOf("UsbUpgrade_Start").empty());
 }
@@ -361,7 +384,7 @@ void TestRepairDialog::closingAfterARun()
     dialog->SlotProgress(40, 0);
     dialog->SlotProgress(0, result);
     dialog->show();
-    g_RepairFlashing = flashing;
+    SetImageFlashing(flashing);
     QSignalSpy newVersion(PostMsg::GetInstance(), &PostMsg::SigSetNewVer);
     QSignalSpy changePage(PostMsg::GetInstance(), &PostMsg::SigChangeMainDialog);
     QSignalSpy updateStart(PostMsg::GetInstance(), &PostMsg::SigUpdateStart);
@@ -396,7 +419,7 @@ void TestRepairDialog::theCheck_data()
     QTest::addColumn<bool>("secondBootReceiver");  // another receiver of r4k's model, in boot mode
     QTest::addColumn<bool>("images");              // the staged bin/ folder
     QTest::addColumn<bool>("result");
-    QTest::addColumn<QString>("hint");  // language tag; "" for an unchanged dialog
+    QTest::addColumn<QString>("hint");  // language tag; "" for the ready look, or an unchanged dialog
     QTest::addColumn<int>("stageCount");
 
     const QStringList onlyM2OnCable{"unplug r4k", "unplug r8k", "cable m1 off", "cable m2 on"};
@@ -467,13 +490,16 @@ void TestRepairDialog::theCheck()
         QVERIFY2(HidSim::ApplyCommand(command), qPrintable(command));
     ScanPageDevices();
     SetRecord(record);
-    g_RepairStageCount = 0;
+    UpdateRun::RepairFlash facts;
+    facts.stageCount = 0;
+    run->SetRepairFlash(facts);
     dialog->ResetUi();
     dialog->SetHintText("before");
 
     QCOMPARE(dialog->CheckRepair(), result);
     if (hint.isEmpty()) {
-        QCOMPARE(Hint()->text(), QString("before"));
+        // A ready check gives the ready look; an unusable record changes nothing.
+        QCOMPARE(Hint()->text(), result ? Text("ReadyUpdate") : QString("before"));
         QCOMPARE(Button("NewHong_2")->text(), Text("NewHong_2"));
     } else {
         QCOMPARE(Hint()->text(), Text(hint));
@@ -481,7 +507,7 @@ void TestRepairDialog::theCheck()
         QVERIFY(!Button("NewHong")->isHidden());
     }
     if (stageCount)
-        QCOMPARE(int(g_RepairStageCount), stageCount);
+        QCOMPARE(run->RepairFlashNow().stageCount, stageCount);
     QVERIFY(HidSim::CallsOf("UsbUpgrade_Start").empty());
 }
 
@@ -530,6 +556,48 @@ void TestRepairDialog::spaceClicksTheFocusedButton()
     QCOMPARE(dialog->focusWidget() == target, takesFocus);
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
     QCOMPARE(clicks.count(), takesFocus ? 1 : 0);
+}
+
+// Upgrade and Confirm take the keyboard focus wherever a look shows them, so
+// Space presses what Return presses; while flashing no button can take it.
+void TestRepairDialog::spaceStartsTheRepairIsIgnoredWhileFlashingAndCloses()
+{
+    HidSim::World world = HidSim::DefaultWorld();
+    world.timing.flashMs = 2000;  // long enough to press Space while it runs
+    HidSim::SetWorld(world);
+    for (const char *command : {"boot r4k on", "unplug r8k", "cable m1 off", "cable m2 on"})
+        QVERIFY(HidSim::ApplyCommand(command));
+    ScanPageDevices();
+    SetRecord("211,4,18,2");
+    HidSim::ClearCallLog();
+    dialog->ResetUi();
+    QVERIFY(dialog->CheckRepair());
+    ShowActive();
+    QSignalSpy newVersion(PostMsg::GetInstance(), &PostMsg::SigSetNewVer);
+
+    // The ready look: Space starts the repair.
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(1));
+    QVERIFY(dialog->IsShowingUpdating());
+
+    // Flashing: Space does nothing.
+    QVERIFY(TestSupport::WaitFor([this] { return run->ImageFlashing(); }));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->IsShowingUpdating());
+    QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(1));
+
+    // The finished look: Space closes as Return does, telling the page the
+    // firmware is new.
+    QVERIFY(TestSupport::WaitFor([this] {
+        return run->CurrentState().stage == UpdateRun::Stage::Succeeded && Button("CloseButton")->isEnabled();
+    }));
+    QCOMPARE(Button("NewHong_2")->text(), Text("Confirm"));
+    QCOMPARE(newVersion.count(), 0);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(newVersion.count(), 1);
+    QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(2));
 }
 
 VOGM_TEST_MAIN(TestRepairDialog)

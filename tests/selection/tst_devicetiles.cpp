@@ -6,6 +6,7 @@
 #include "mytoolbuttonenter.h"
 #include "picturedress.h"
 #include "postmsg.h"
+#include "receiverclass.h"
 #include "selectionform.h"
 #include "selectionworlds.h"
 #include "testsupport.h"
@@ -515,7 +516,8 @@ void TestDeviceTiles::badgeAndKindOfListedProductIds_data()
     QTest::newRow("4 kHz") << "P4" << false << "4KHz.png" << 3;
     QTest::newRow("8 kHz") << "P8" << false << "8KHz.png" << 4;
     QTest::newRow("1 and 8 kHz") << "P18" << false << "1KHz.png" << 1;
-    QTest::newRow("2 and 1 kHz") << "P12" << false << "2KHz.png" << 1;
+    // One mapping gives the kind and the badge: the first list, 1 kHz first.
+    QTest::newRow("2 and 1 kHz") << "P12" << false << "1KHz.png" << 1;
     QTest::newRow("4 and 8 kHz") << "P48" << false << "4KHz.png" << 3;
     QTest::newRow("unlisted receiver") << "PX" << false << "" << -1;
     QTest::newRow("cable") << "P1" << true << "1KHz.png" << 0;
@@ -527,10 +529,7 @@ void TestDeviceTiles::badgeAndKindOfListedProductIds()
     QFETCH(bool, wired);
     QFETCH(QString, badge);
     QFETCH(int, kind);
-    g_WirelessPidList = QStringList{"P1", "P18", "P12"};
-    g_Wireless2PidList = QStringList{"P2", "P12"};
-    g_Wireless4PidList = QStringList{"P4", "P48"};
-    g_Wireless8PidList = QStringList{"P8", "P18", "P48"};
+    ReceiverClass::SetPidLists({"P1", "P18", "P12"}, {"P2", "P12"}, {"P4", "P48"}, {"P8", "P18", "P48"});
     DeviceAllInfo device;
     device.Pid = pid;
     device.Wired = wired;

@@ -72,8 +72,9 @@ private slots:
     void screenshotWithoutDevices();
 
 private:
-    void Build();
+    void Build(RepairDialogSource repairDialog = RepairDialogSource());
     SelectionForm Form() const { return SelectionForm(m_page.get()); }
+    std::unique_ptr<UpdateRun> m_run;
     std::unique_ptr<DialogChange> m_page;
 };
 
@@ -92,12 +93,16 @@ void TestSelectionPage::init()
 void TestSelectionPage::cleanup()
 {
     m_page.reset();
+    m_run.reset();
     QVERIFY(Settle());
 }
 
-void TestSelectionPage::Build()
+// The page shows the record of the run the window hands it, made now as at
+// the program's start.
+void TestSelectionPage::Build(RepairDialogSource repairDialog)
 {
-    m_page = std::make_unique<DialogChange>();
+    m_run = std::make_unique<UpdateRun>();
+    m_page = std::make_unique<DialogChange>(nullptr, m_run.get(), std::move(repairDialog));
     QCOMPARE(g_DialogChange, m_page.get());
 }
 
@@ -230,19 +235,19 @@ void TestSelectionPage::enterKey()
     PostMsg::GetInstance()->EmitEnterKey();
     QVERIFY(Form().FindVer->isHidden());
     QCOMPARE(!Form().Repair->isHidden(), repairShown);
-    // Until the settings page builds the repair dialog, opening it does nothing.
+    // A page without a firmware dialog to open does nothing.
     QCOMPARE(repairChecks.count(), 0);
     QTest::mouseClick(Form().Repair, Qt::LeftButton);
     QCOMPARE(repairChecks.count(), 0);
-    QVERIFY(!RepairDialogVisible());
+    QVERIFY(!m_run->CheckIsOpen(UpdateRun::Kind::Repair));
 }
 
 void TestSelectionPage::repairDialogOpensOverThePage()
 {
-    UpDateRepair repair;
-    g_UpDateRepair = &repair;
+    std::unique_ptr<UpDateRepair> repair;
     SetFailInfo(QStringLiteral("211,8,18,3"));
-    Build();
+    Build([&repair] { return repair.get(); });
+    repair = std::make_unique<UpDateRepair>(nullptr, m_run.get());
     m_page->move(100, 50);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
@@ -251,24 +256,39 @@ void TestSelectionPage::repairDialogOpensOverThePage()
 
     PostMsg::GetInstance()->EmitEnterKey();  // Return does what a click does
     QCOMPARE(repairChecks.count(), 1);
-    QVERIFY(repair.isVisible());
-    QVERIFY(repair.isModal());
+    QVERIFY(repair->isVisible());
+    QVERIFY(repair->isModal());
     const QPoint topLeft = m_page->mapToGlobal(QPoint(0, 0));
-    const QRect centred(topLeft + QPoint((1020 - repair.width()) / 2, (700 - repair.height()) / 2), repair.size());
+    const QRect centred(topLeft + QPoint((1020 - repair->width()) / 2, (700 - repair->height()) / 2),
+                        repair->size());
     const QRect screen = m_page->screen()->availableGeometry();
-    QCOMPARE(repair.pos(), KeptInside(centred, QRect(topLeft, m_page->size()), screen).topLeft());
-    QVERIFY(screen.contains(repair.geometry()));
+    QCOMPARE(repair->pos(), KeptInside(centred, QRect(topLeft, m_page->size()), screen).topLeft());
+    QVERIFY(screen.contains(repair->geometry()));
 
-    // While it shows, every device-list change asks it to look again.
+    // While it shows the check, every device-list change asks it to look again.
+    QVERIFY(m_run->CheckIsOpen(UpdateRun::Kind::Repair));
     QVERIFY(Register(SelectionUsbChangedCallback));
     QCOMPARE(repairChecks.count(), 2);
-    g_RepairRunning = true;
+    const UpdateRun::State checked = m_run->CurrentState();
+    UpdateRun::State running = checked;
+    running.stage = UpdateRun::Stage::Flashing;
+    m_run->SetStateForTesting(running);
     QVERIFY(Register(SelectionUsbChangedCallback));
-    g_RepairRunning = false;
     QCOMPARE(repairChecks.count(), 2);
-    repair.hide();
+    // A run's result stays until the user closes it: no check replaces it.
+    UpdateRun::State ended = checked;
+    ended.stage = UpdateRun::Stage::Failed;
+    ended.outcome = UpdateRun::Outcome::Failed;
+    m_run->SetStateForTesting(ended);
+    QVERIFY(Register(SelectionUsbChangedCallback));
+    QCOMPARE(repairChecks.count(), 2);
+    m_run->SetStateForTesting(checked);
+    // Closed, it shows no check any more.
+    repair->hide();
+    QVERIFY(!m_run->CheckIsOpen(UpdateRun::Kind::Repair));
+    QVERIFY(Register(SelectionUsbChangedCallback));
+    QCOMPARE(repairChecks.count(), 2);
     m_page.reset();
-    g_UpDateRepair = nullptr;
 }
 
 void TestSelectionPage::languageBox()

@@ -1,11 +1,12 @@
 #include "configini.h"
 #include "discovery.h"
 #include "firmwareimages.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
 #include "selectionworlds.h"
 #include "testsupport.h"
-#include "updaterepair.h"
+#include "updaterun.h"
 #include "usbcallbacks.h"
 #include "worker.h"
 
@@ -206,19 +207,21 @@ void TestUsbCallbacks::everythingGone()
 
 void TestUsbCallbacks::shownRepairDialogIsAskedToCheck()
 {
-    UpDateRepair repair;
-    g_UpDateRepair = &repair;
-    repair.show();
+    UpdateRun run;
+    UpdateRun::State checkShown;
+    checkShown.stage = UpdateRun::Stage::CheckOpen;
+    run.SetStateForTesting(checkShown);
     HidSim::SetWorld(Fixtures::WorldOf({ReceiverOf("r4k", k4k, "m2", AddressOf(3))},
                                        {WirelessMouse("m2", 2, AddressOf(3))}));
     QSignalSpy checks(PostMsg::GetInstance(), &PostMsg::SigCheckUpdate);
     Choose(PageEntry("0xFF14"));
     QCOMPARE(checks.count(), 1);
-    g_UpdateBusy = true;  // an update runs: the dialog is left alone
+    QVERIFY(run.CheckIsOpen(UpdateRun::Kind::Update));  // the run answered it
+    UpdateRun::State updating = run.CurrentState();
+    updating.stage = UpdateRun::Stage::Flashing;  // an update runs: no check is asked for
+    run.SetStateForTesting(updating);
     QVERIFY(Register(MainUsbChangedCallback));
-    g_UpdateBusy = false;
     QCOMPARE(checks.count(), 1);
-    g_UpDateRepair = nullptr;
 }
 
 void TestUsbCallbacks::firmwareHintOfAWiredMouse_data()

@@ -3,6 +3,7 @@
 // mice's factory levels decode onto their model's grid; no level, or no mouse,
 // writes nothing.
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "postmsg.h"

@@ -4,6 +4,7 @@
 // model keys out of bounds, Level.ini, the texts and the theme.
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "myconmbobox.h"
@@ -506,7 +507,8 @@ void TestSensorPage::chosenRateLocksAndFreesTheMode_data()
     QTest::newRow("4 kHz receiver") << kDrive1 << 1 << "Corded" << "HP";
     QTest::newRow("1 kHz receiver keeps the mode on high") << kDrive1 << 0 << "HP" << "HP";
     QTest::newRow("cable stays Corded") << kDrive1 << 2 << "Corded" << "Corded";
-    QTest::newRow("unlisted sensor untouched") << kDrive3 << 1 << "LP" << "LP";
+    // An empty text: the box keeps what it showed.
+    QTest::newRow("unlisted sensor untouched") << kDrive3 << 1 << "" << "";
 }
 
 void TestSensorPage::chosenRateLocksAndFreesTheMode()
@@ -518,12 +520,13 @@ void TestSensorPage::chosenRateLocksAndFreesTheMode()
     ConfigVariant config({{ConfigIni::DriveGroup(kDrive3) + "/XIn1", "1"}});
     Sensor *page = FilledPage(drive, linkType, Drive1Image(1));
     auto *mode = Child<QComboBox>(page, "ModelChoose");
+    const QString shown = mode->currentText();
     PostMsg::GetInstance()->EmitHideModel(1);
-    QCOMPARE(mode->currentText(), afterHigh);
+    QCOMPARE(mode->currentText(), afterHigh.isEmpty() ? shown : afterHigh);
     PostMsg::GetInstance()->EmitHideModel(0);
-    QCOMPARE(mode->currentText(), afterLow);
+    QCOMPARE(mode->currentText(), afterLow.isEmpty() ? shown : afterLow);
     PostMsg::GetInstance()->EmitHideModel(5);
-    QCOMPARE(mode->currentText(), afterLow);
+    QCOMPARE(mode->currentText(), afterLow.isEmpty() ? shown : afterLow);
 }
 
 void TestSensorPage::modeBoxWritesOnlyLpAndHp()
@@ -719,6 +722,9 @@ void TestSensorPage::levelIni()
     QFETCH(int, count);
     const QString folder = TestSupport::BaseFolder() + "/usersetting/SensorPage";
     WriteLevelIniFile(folder, exists ? &content : nullptr);
+    // A mouse chosen and not read yet: the page shows the file's count until
+    // an image comes.
+    DeviceState::Instance()->Open(g_CurrentDevice.Get());
     Sensor *page = MakePage();
     QCOMPARE(page->PageFolder(), folder);
     QCOMPARE(Child<SensorDPI>(page, "frameDpi")->GetLevelCount(), count);

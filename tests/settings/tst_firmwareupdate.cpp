@@ -7,6 +7,7 @@
 #include "discovery.h"
 #include "firmwareimages.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -15,9 +16,9 @@
 #include "postmsg.h"
 #include "registrystore.h"
 #include "testsupport.h"
-#include "updateengine.h"
 #include "updatefailinfo.h"
 #include "updaterepair.h"
+#include "updaterun.h"
 #include "usbcallbacks.h"
 #include "waits.h"
 #include "worldfixtures.h"
@@ -152,7 +153,11 @@ private:
     void OpenReadyDialog();
     void ClickUpgrade();
     bool WaitForRunEnd(int timeoutMs = TestSupport::kHangGuardMs);
+    UpDateRepair *Dialog() const { return dialog.get(); }
+    void SetStageCount(int stages);
 
+    std::unique_ptr<UpdateRun> run;
+    std::unique_ptr<UpDateRepair> dialog;
     std::unique_ptr<FormSetting> page;
 };
 
@@ -163,25 +168,31 @@ void TestFirmwareUpdate::init()
     QFile::remove(RegistryStore::DefaultFilePath());
     g_SessionActive = 0;
     g_LinkWatch = 1;
-    g_UpdateBusy = false;
     g_MouseUpdateFound = false;
     g_ReceiverUpdateFound = false;
-    g_DongleUpdateState = kRunIdle;
-    g_MouseUpdateState = kRunIdle;
-    g_UpdateStageCount = 1;
     g_FoundDevices.clear();
     g_CurrentDevice.Set(DeviceAllInfo());
-    page = std::make_unique<FormSetting>();
+    // The program's run and its firmware dialog, as the main window hands them to the page.
+    run = std::make_unique<UpdateRun>();
+    dialog = std::make_unique<UpDateRepair>(nullptr, run.get());
+    page = std::make_unique<FormSetting>(nullptr, run.get(), [this] { return dialog.get(); });
     page->resize(880, 600);
-    // The run's repair dialog, built when first needed (as the update button would).
-    SharedRepairDialog();
 }
 
 void TestFirmwareUpdate::cleanup()
 {
     HidSim::WaitUntilIdle();
     page.reset();
+    dialog.reset();
+    run.reset();
     g_FoundDevices.clear();
+}
+
+void TestFirmwareUpdate::SetStageCount(int stages)
+{
+    UpdateRun::UpdateFlash facts = run->UpdateFlashNow();
+    facts.stageCount = stages;
+    run->SetUpdateFlash(facts);
 }
 
 Look TestFirmwareUpdate::LookOfUpdateButton() const
@@ -299,7 +310,7 @@ void TestFirmwareUpdate::versionIndexes()
     Child<QLabel>("label_5")->setText("v1.2");
     Child<QLabel>("label_7")->setText("v1.3");
     QVERIFY(!page->ChechIsUpDate());
-    QVERIFY(page->Engine().Context().receiverNoUpdate);
+    QVERIFY(run->Context().receiverNoUpdate);
     g_CurrentDevice.Set(Current("m2", true, "v1.2"));
 
     Child<QLabel>("label_5")->setText("a");
@@ -314,7 +325,7 @@ void TestFirmwareUpdate::versionIndexes()
     QCOMPARE(!Child("toolButton_2")->isHidden(), receiverMarker);
     QCOMPARE(!Child("toolButton_3")->isHidden(), mouseMarker);
     QCOMPARE(UpdateButton()->text(), receiveText ? Text("Receive") : QString("before"));
-    QCOMPARE(page->Engine().Context().receiverNoUpdate, !flagsCleared);
+    QCOMPARE(run->Context().receiverNoUpdate, !flagsCleared);
     QCOMPARE(Receiver(), receiver);
     QCOMPARE(Mouse(), mouse);
     QCOMPARE(UpdateButton()->styleSheet(), sheet);
@@ -339,11 +350,14 @@ void TestFirmwareUpdate::labelSignals()
     QCOMPARE(Receiver(), QString("v9.1"));
     QCOMPARE(int(LookOfUpdateButton()), look);
 
+    // The flashed versions come with the run's state, through SlotLabelText.
     g_CurrentDevice.Set(DeviceAllInfo());
-    hub->EmitLabelText(2, "v7.7");
+    page->SlotLabelText(2, "v7.7");
     QCOMPARE(Receiver(), QString("v9.1"));
-    hub->EmitLabelText(0, "v2.0");
-    hub->EmitLabelText(1, "v3.0");
+    UpdateRun::State flashed = run->CurrentState();
+    flashed.receiverVersion = "v2.0";
+    flashed.mouseVersion = "v3.0";
+    run->SetStateForTesting(flashed);
     QCOMPARE(Receiver(), QString("v2.0"));
     QCOMPARE(Mouse(), QString("v3.0"));
     QCOMPARE(g_CurrentDevice.Get().UsbVersion, QString("v2.0"));
@@ -411,16 +425,20 @@ void TestFirmwareUpdate::theCheck()
     g_CurrentDevice.Set(Current("m2", true, "v1.2"));
     Child<QLabel>("label_5")->setText(labels.section('/', 0, 0));
     Child<QLabel>("label_7")->setText(labels.section('/', 1, 1));
-    g_UpdateStageCount = 1;
-    g_UpDateRepair->ResetUi();
+    SetStageCount(1);
+    Dialog()->ResetUi();
 
     QCOMPARE(page->ChechIsUpDate(), result);
-    QCOMPARE(int(g_UpdateStageCount), stages);
-    QLabel *dialogHint = g_UpDateRepair->findChild<QLabel *>("ToolText_2");
-    if (hint.isEmpty())
-        QVERIFY(dialogHint->text().isEmpty());
-    else
+    QCOMPARE(run->UpdateFlashNow().stageCount, stages);
+    // The dialog follows the run's answer: its ready look, or the hint.
+    QLabel *dialogHint = Dialog()->findChild<QLabel *>("ToolText_2");
+    if (hint.isEmpty()) {
+        QString ready;
+        LanguageReader(QStringLiteral("AutoRepair"), {{"ReadyUpdate", StoreTarget(&ready)}}).Load(CurrentLanguageIndex());
+        QCOMPARE(dialogHint->text(), ready);
+    } else {
         QCOMPARE(dialogHint->text(), Text(hint));
+    }
 }
 
 void TestFirmwareUpdate::flashReports_data()
@@ -461,16 +479,19 @@ void TestFirmwareUpdate::flashReports()
     QFETCH(int, mouseAfter);
     QFETCH(bool, recordWritten);
 
-    g_DongleUpdateState = dongleState;
-    g_MouseUpdateState = mouseState;
-    g_UpdateStageCount = stages;
-    g_UpdateTarget = dongleState == 1 ? 211 : 210;
-    g_UpdateReceiverClass = 4;
+    UpdateRun::UpdateFlash facts;
+    facts.receiverState = dongleState;
+    facts.mouseState = mouseState;
+    facts.stageCount = stages;
+    facts.target = dongleState == 1 ? 211 : 210;
+    facts.receiverClass = 4;
+    facts.mid = 2;
+    facts.version = "v1.3";
+    facts.mouseVersionName = "MouseVer182";
+    run->SetUpdateFlash(facts);
     g_UpdateCid = 18;
-    g_UpdateMid = 2;
     g_MouseUpdateFound = true;
     g_ReceiverUpdateFound = true;
-    KeepFlashedImageFacts("v1.3", "MouseVer182");
     QSignalSpy progressSpy(PostMsg::GetInstance(), &PostMsg::SigProgress);
 
     // The library reports on a thread of its own.
@@ -485,9 +506,9 @@ void TestFirmwareUpdate::flashReports()
     for (const QVariantList &call : ProgressOf(progressSpy))
         seen << call.at(0).toString() + "," + call.at(1).toString();
     QCOMPARE(seen.join(' '), progress);
-    QCOMPARE(int(g_DongleUpdateState), dongleAfter);
-    QCOMPARE(int(g_MouseUpdateState), mouseAfter);
-    QCOMPARE(Record(), recordWritten ? QString("%1,4,18,2").arg(int(g_UpdateTarget)) : QString());
+    QCOMPARE(run->UpdateFlashNow().receiverState, dongleAfter);
+    QCOMPARE(run->UpdateFlashNow().mouseState, mouseAfter);
+    QCOMPARE(Record(), recordWritten ? QString("%1,4,18,2").arg(facts.target) : QString());
     if (recordWritten) {
         QVERIFY(!g_MouseUpdateFound);
         QVERIFY(!g_ReceiverUpdateFound);
@@ -537,19 +558,21 @@ void TestFirmwareUpdate::updateButton()
 
     page->on_Receive_2_clicked();
 
-    QCOMPARE(g_UpDateRepair->isVisible(), shown);
+    QCOMPARE(Dialog()->isVisible(), shown);
     QCOMPARE(UpdateButton()->text(), verNew ? Text("VerNew") : Text("Receive"));
     if (shown) {
-        QVERIFY(g_UpDateRepair->isModal());
+        QVERIFY(Dialog()->isModal());
         const QPoint origin = page->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(g_UpDateRepair->pos(),
-                 QPoint(origin.x() + (page->width() - g_UpDateRepair->width()) / 2 - 75,
-                        origin.y() + (page->height() - g_UpDateRepair->height()) / 2 - 65));
-        const QString hintText = g_UpDateRepair->findChild<QLabel *>("ToolText_2")->text();
+        QCOMPARE(Dialog()->pos(),
+                 QPoint(origin.x() + (page->width() - Dialog()->width()) / 2 - 75,
+                        origin.y() + (page->height() - Dialog()->height()) / 2 - 65));
+        const QString hintText = Dialog()->findChild<QLabel *>("ToolText_2")->text();
         QCOMPARE(hintText, hint.isEmpty() ? hintText : Text(hint));
-        QCOMPARE(g_UpDateRepair->findChild<QToolButton *>("NewHong_2")->isHidden(), false);
+        QCOMPARE(Dialog()->findChild<QToolButton *>("NewHong_2")->isHidden(), false);
     }
-    g_UpDateRepair->hide();
+    // A check the dialog does not show is no open check.
+    QCOMPARE(run->CheckIsOpen(UpdateRun::Kind::Update), shown);
+    Dialog()->hide();
 }
 
 void TestFirmwareUpdate::OpenReadyDialog()
@@ -568,12 +591,12 @@ void TestFirmwareUpdate::OpenReadyDialog()
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.get(), TestSupport::kHangGuardMs));
     page->on_Receive_2_clicked();
-    QVERIFY(g_UpDateRepair->isVisible());
+    QVERIFY(Dialog()->isVisible());
 }
 
 void TestFirmwareUpdate::ClickUpgrade()
 {
-    QToolButton *upgrade = g_UpDateRepair->findChild<QToolButton *>("NewHong_2");
+    QToolButton *upgrade = Dialog()->findChild<QToolButton *>("NewHong_2");
     QVERIFY(upgrade->isVisible());
     QTest::mouseClick(upgrade, Qt::LeftButton);
 }
@@ -582,8 +605,8 @@ bool TestFirmwareUpdate::WaitForRunEnd(int timeoutMs)
 {
     return TestSupport::WaitFor(
         [this] {
-            return !g_UpdateBusy && !page->Engine().TimerActive(kReceiverFirmware)
-                && !page->Engine().TimerActive(kMouseFirmware);
+            return !g_UpdateBusy && !run->TimerActive(kReceiverFirmware)
+                && !run->TimerActive(kMouseFirmware);
         },
         timeoutMs);
 }
@@ -594,9 +617,9 @@ void TestFirmwareUpdate::wholeUpdateFromTheDialog()
     QSignalSpy progressSpy(PostMsg::GetInstance(), &PostMsg::SigProgress);
     QSignalSpy labelSpy(PostMsg::GetInstance(), &PostMsg::SigLabelText);
     ClickUpgrade();
-    QVERIFY(g_UpDateRepair->IsShowingUpdating());
+    QVERIFY(Dialog()->IsShowingUpdating());
     QVERIFY(!g_LinkWatch);
-    QVERIFY(TestSupport::WaitFor([this] { return page->Engine().TimerActive(kMouseFirmware); }));
+    QVERIFY(TestSupport::WaitFor([this] { return run->TimerActive(kMouseFirmware); }));
     QVERIFY(WaitForRunEnd());
     QVERIFY(TestSupport::WaitFor([&] { return labelSpy.size() == 2; }));
 
@@ -626,10 +649,10 @@ void TestFirmwareUpdate::wholeUpdateFromTheDialog()
     QCOMPARE(VersionOf("m2"), uint16_t(0x0103));
     QCOMPARE(Receiver(), QString("v1.2"));
     QCOMPARE(Mouse(), QString("v1.3"));
-    QVERIFY(g_UpDateRepair->findChild<QToolButton *>("CloseButton")->isEnabled());
+    QVERIFY(Dialog()->findChild<QToolButton *>("CloseButton")->isEnabled());
 
     // Closing at 100 % tells the page the firmware is new.
-    QTest::mouseClick(g_UpDateRepair->findChild<QToolButton *>("CloseButton"), Qt::LeftButton);
+    QTest::mouseClick(Dialog()->findChild<QToolButton *>("CloseButton"), Qt::LeftButton);
     QCOMPARE(UpdateButton()->text(), Text("VerNew"));
 }
 
@@ -645,7 +668,7 @@ void TestFirmwareUpdate::failedFlashAndItsRepair()
     QCOMPARE(calls.last(), (QVariantList{0, 1}));
     QCOMPARE(calls.at(calls.size() - 2), (QVariantList{15, 0}));
     QCOMPARE(Record(), QString("211,4,18,2"));
-    QVERIFY(!page->Engine().Context().mouseUpdating);
+    QVERIFY(!run->Context().mouseUpdating);
     QVERIFY(HidSim::CallsOf("UsbUpgrade_Start").size() == 1);
     const QByteArray receiverImage = [] {
         QFile file(TestSupport::AppFolder() + "/bin/VOR-M2-4K_v1.2.bin");
@@ -654,7 +677,7 @@ void TestFirmwareUpdate::failedFlashAndItsRepair()
     int boot = 0;
     UsbUpgradeC_FindBootDevices(reinterpret_cast<const unsigned char *>(receiverImage.constData()), &boot);
     QCOMPARE(boot, 1);
-    g_UpDateRepair->hide();
+    Dialog()->hide();
 
     // The repair path: only the cable mouse is listed now.
     HidSim::ClearCallLog();
@@ -663,9 +686,9 @@ void TestFirmwareUpdate::failedFlashAndItsRepair()
     page->SetVer(0);
     QVERIFY(g_MouseUpdateFound);
     QVERIFY(page->ChechIsUpDate());
-    QCOMPARE(int(g_UpdateStageCount), 2);
-    g_UpDateRepair->ShowReady();
-    g_UpDateRepair->show();
+    QCOMPARE(run->UpdateFlashNow().stageCount, 2);
+    Dialog()->ShowReady();
+    Dialog()->show();
     progressSpy.clear();
     ClickUpgrade();
     QVERIFY(WaitForRunEnd());
@@ -681,14 +704,14 @@ void TestFirmwareUpdate::upgradeAfterTheImagesWent()
     OpenReadyDialog();
     TestSupport::FolderWithoutImages noImages;
     ClickUpgrade();
-    QVERIFY(page->Engine().Context().receiverUpdating);
-    QVERIFY(TestSupport::WaitFor([this] { return page->Engine().Context().receiverNoUpdate; }));
-    QCOMPARE(page->Engine().CurrentStep(), UpdateEngine::Step::End);
-    QVERIFY(page->Engine().TimerActive(kReceiverFirmware));
+    QVERIFY(run->Context().receiverUpdating);
+    QVERIFY(TestSupport::WaitFor([this] { return run->Context().receiverNoUpdate; }));
+    QCOMPARE(run->CurrentStep(), UpdateRun::Step::End);
+    QVERIFY(run->TimerActive(kReceiverFirmware));
     QVERIFY(WaitForRunEnd());
-    QVERIFY(!g_UpDateRepair->IsShowingUpdating());
-    QCOMPARE(g_UpDateRepair->findChild<QLabel *>("ToolText_2")->text(), Text("VerNew"));
-    QVERIFY(g_UpDateRepair->findChild<QToolButton *>("CloseButton")->isEnabled());
+    QVERIFY(!Dialog()->IsShowingUpdating());
+    QCOMPARE(Dialog()->findChild<QLabel *>("ToolText_2")->text(), Text("VerNew"));
+    QVERIFY(Dialog()->findChild<QToolButton *>("CloseButton")->isEnabled());
     QVERIFY(g_LinkWatch);
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(0));
 }
@@ -700,11 +723,11 @@ void TestFirmwareUpdate::aFlashWithoutDurationStillEnds()
     OpenReadyDialog();
     HidSim::SetTiming(world.timing);
     ClickUpgrade();
-    QVERIFY(TestSupport::WaitFor([this] { return page->Engine().TimerActive(kMouseFirmware); }));
+    QVERIFY(TestSupport::WaitFor([this] { return run->TimerActive(kMouseFirmware); }));
     QVERIFY(WaitForRunEnd());
     QVERIFY(TestSupport::WaitFor([this] { return Mouse() == "v1.3"; }));
     QCOMPARE(VersionOf("m2"), uint16_t(0x0103));
-    QVERIFY(g_UpDateRepair->findChild<QToolButton *>("CloseButton")->isEnabled());
+    QVERIFY(Dialog()->findChild<QToolButton *>("CloseButton")->isEnabled());
 }
 
 // Two receivers beside the cable mouse: a run the user started marks the
@@ -723,16 +746,18 @@ void TestFirmwareUpdate::receiverRunCountingTwoReceivers()
     QVERIFY(!page->FirmwareNotice()->isVisible());
 
     g_ReceiverUpdateFound = true;
-    g_MouseUpdateState = kRunNothingToFlash;
+    UpdateRun::UpdateFlash facts = run->UpdateFlashNow();
+    facts.mouseState = kRunNothingToFlash;
+    run->SetUpdateFlash(facts);
     page->SlotContinue(0);
-    QVERIFY(page->Engine().Context().receiverUpdating);
+    QVERIFY(run->Context().receiverUpdating);
     QVERIFY(WaitForRunEnd());
     QVERIFY(page->FirmwareNotice()->isVisible());
     QCOMPARE(page->FirmwareNotice()->findChild<QLabel *>("label")->text(), Text("SameDevice"));
     page->FirmwareNotice()->hide();
     QTest::qWait(3 * Waits::Scaled(1000));
-    QVERIFY(!page->Engine().Context().receiverUpdating);
-    QVERIFY(!page->Engine().TimerActive(kReceiverFirmware));
+    QVERIFY(!run->Context().receiverUpdating);
+    QVERIFY(!run->TimerActive(kReceiverFirmware));
     QVERIFY(!page->FirmwareNotice()->isVisible());
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(0));
 }

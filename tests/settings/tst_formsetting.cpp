@@ -11,7 +11,6 @@
 #include "macroini.h"
 #include "notices.h"
 #include "testsupport.h"
-#include "updaterepair.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,13 +257,8 @@ void TestFormSetting::constructionHidesBlocksInTheCompactLayout()
     QCOMPARE(Child(page, "ReUntil_3")->pos(), QPoint(70, 740));
     QCOMPARE(Child(page, "TitleButton_5")->pos(), QPoint(40, 430));
 
-    // The repair dialog and the firmware notice come when first needed, then stay.
-    QVERIFY(!g_UpDateRepair);
-    UpDateRepair *repair = SharedRepairDialog();
-    QCOMPARE(g_UpDateRepair, repair);
-    QCOMPARE(SharedRepairDialog(), repair);
-    QVERIFY(repair->isHidden());
-    QVERIFY(!repair->parent());
+    // The firmware notice comes when first needed, then stays (the firmware
+    // dialog is the main window's: tst_pagesondemand).
     QCOMPARE(page->FirmwareNotice(), page->FirmwareNotice());
     QVERIFY(page->FirmwareNotice()->isHidden());
     QVERIFY(!page->FirmwareNotice()->parent());

@@ -24,6 +24,8 @@ private slots:
     void aKeyWrittenTwiceReadsAsOne();
     void namesRepeatedInAnotherCaseKeepTheirFirstValue_data();
     void namesRepeatedInAnotherCaseKeepTheirFirstValue();
+    void aValueIsFoundAsTheParsedFileHasIt_data();
+    void aValueIsFoundAsTheParsedFileHasIt();
     void unwritableFileReportsFailureAndKeepsTheOldValues();
     void writersOnTwoThreadsLoseNothing();
 };
@@ -182,6 +184,54 @@ void TestRegistryStore::namesRepeatedInAnotherCaseKeepTheirFirstValue()
     QVERIFY(store.SetValue("Software\\K", "nAmE1", "changed"));
     QCOMPARE(RegistryStore().ValueNames("Software\\K"), expected);
     QCOMPARE(RegistryStore().Value("Software\\K", "Name1"), QString("changed"));
+}
+
+void TestRegistryStore::aValueIsFoundAsTheParsedFileHasIt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");  // null: missing
+    QTest::newRow("key written twice, another spelling") << QByteArray("[Software\\A]\nx=1\n[B]\ny=2\n[software/a/]\nx=3\ny=4\n")
+                                                         << "HKEY_CURRENT_USER\\Software\\A" << "Y" << "4";
+    QTest::newRow("first value of a name") << QByteArray("[K]\nNAME=1\n[k]\nname=2\n") << "K" << "Name" << "1";
+    QTest::newRow("byte-order mark and CRLF") << QByteArray("\xEF\xBB\xBF[K]\r\nName=v\r\n") << "K" << "name" << "v";
+    QTest::newRow("byte-order mark inside the file") << QByteArray("[K]\n\xEF\xBB\xBFName=v\nName=w\n") << "K"
+                                                     << "Name" << "w";
+    QTest::newRow("section line without its bracket") << QByteArray("[K]\n[L\nn=1\n") << "K" << "n" << "1";
+    QTest::newRow("comment, value outside a key") << QByteArray("n=0\n[K]\n;n=2\nn=3\n") << "K" << "n" << "3";
+    QTest::newRow("key folded from another letter") << QByteArray("[S\xE2\x84\xAA]\nn=1\n") << "sk" << "n" << "1";
+    QTest::newRow("escaped name") << QByteArray("[K]\na\\=b=1\n") << "K" << "a=b" << "1";
+    QTest::newRow("a prefix of another key") << QByteArray("[Software\\AB]\nn=1\n") << "Software\\A" << "n"
+                                             << QString();
+    QTest::newRow("nothing read past a NUL byte") << QByteArray("[K]\nn=1\n") + '\0' + "[K]\nm=2\n" << "K" << "m"
+                                                  << QString();
+    QTest::newRow("value of a non-latin key") << QByteArray("[Software\\\xED\x95\x9C]\nn=\xED\x95\x9C\n")
+                                              << QString::fromUtf8("HKEY_CURRENT_USER/Software/\xED\x95\x9C") << "N"
+                                              << QString::fromUtf8("\xED\x95\x9C");
+}
+
+// A value is found in the file's bytes without parsing the whole file (the
+// start reads two values of a file that may be large); what is found is what
+// the parsed file holds.
+void TestRegistryStore::aValueIsFoundAsTheParsedFileHasIt()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QFile out(dir.filePath("registry.ini"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    RegistryStore store(out.fileName());
+    QCOMPARE(store.Contains(key, name), !expected.isNull());
+    QCOMPARE(store.Value(key, name), expected.isNull() ? QString() : expected);
+    store.ValueNames(key);  // the file parsed
+    QCOMPARE(store.Contains(key, name), !expected.isNull());
+    QCOMPARE(store.Value(key, name), expected.isNull() ? QString() : expected);
 }
 
 void TestRegistryStore::unwritableFileReportsFailureAndKeepsTheOldValues()

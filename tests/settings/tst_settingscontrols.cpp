@@ -7,7 +7,9 @@
 #include "connection.h"
 #include "discovery.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
+#include "guithread.h"
 #include "hidcallback.h"
 #include "hidusb.h"
 #include "macroini.h"
@@ -82,27 +84,36 @@ void OpenOffline(const QString &device)
     g_SessionActive = 1;
 }
 
-// The current device record alone, as the device list has it.
-void UseRecord(const DeviceAllInfo &device)
-{
-    g_CurrentDevice.Set(device);
-}
-
-// Runs `emitting` on a thread of its own, as the data callback and the worker
-// emit, and serves the GUI thread's events until it has returned.
+// Runs `emitting` as the device state does after the data callback or the
+// worker handed it a result: on the GUI thread, while a thread of its own
+// waits; the GUI thread's events are served until it has returned.
 bool EmitFromThread(const std::function<void()> &emitting)
 {
-    std::unique_ptr<QThread> thread(QThread::create(emitting));
+    std::unique_ptr<QThread> thread(QThread::create([emitting] { RunOnGuiThread(emitting); }));
     thread->start();
     return QTest::qWaitFor([&] { return thread->isFinished(); }, TestSupport::kHangGuardMs) && thread->wait(1000);
 }
 
+// The device chosen as the device list has it, nothing of it reported yet,
+// its reports taken as the current connection's.
+void UseRecord(const DeviceAllInfo &device)
+{
+    DeviceState::Instance()->Open(device);
+    BeginConnection(device, QByteArray(g_CurrentPath));
+}
+
+// The receiver reported its long-range state, as the data callback hands it over.
+bool ReportLongRange(bool on)
+{
+    return EmitFromThread([on] { DeviceState::Instance()->TakeLongRange(OpenedConnection().serial, on, true); });
+}
+
+// The receiver reported its LED mode, as the data callback hands it over.
 void EmitRgb(int mode)
 {
     DongleRGB record = ReadDongleRgb();
     record.Mode = uint8_t(mode);
-    StoreDongleRgb(record);
-    QVERIFY(EmitFromThread([] { PostMsg::GetInstance()->EmitRGBValue(g_DongleRgb); }));
+    QVERIFY(EmitFromThread([record] { DeviceState::Instance()->TakeReceiverLed(OpenedConnection().serial, record, true); }));
 }
 
 const QStringList kLongRangeBlock{"TitleButton_6", "label_11", "checkBox_2", "textEdit"};
@@ -385,7 +396,7 @@ void TestSettingsControls::blocksFollowModelLinkAndReports()
     QStringList seen;
     QVERIFY(EmitFromThread([hub] { hub->EmitForm(); }));
     seen << Blocks(page);
-    QVERIFY(EmitFromThread([hub] { hub->EmitLongRangeMode(true); }));
+    QVERIFY(ReportLongRange(true));
     seen << Blocks(page);
     EmitRgb(2);
     seen << Blocks(page);
@@ -477,7 +488,7 @@ void TestSettingsControls::nothingIsSentBeforeWritesAreAllowed()
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page, TestSupport::kHangGuardMs));
     EmitRgb(1);
-    QVERIFY(EmitFromThread([] { PostMsg::GetInstance()->EmitLongRangeMode(false); }));
+    QVERIFY(ReportLongRange(false));
     QSignalSpy offline(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
     HidSim::ClearCallLog();
 
@@ -525,7 +536,8 @@ void TestSettingsControls::offlineChangesRaiseTheNotice()
 }
 
 // The receiver's own LED change arrives as report 21; the page shows it and
-// writes the same mode back, which brings no further report.
+// writes nothing back, which brings no further report. Built after the
+// mouse's read, the page shows the long-range block as one built before it.
 void TestSettingsControls::ledReportReachesThePageThroughTheDataCallback()
 {
     OpenSession("r4k");
@@ -533,7 +545,7 @@ void TestSettingsControls::ledReportReachesThePageThroughTheDataCallback()
     g_WritesAllowed = 1;
     HidSim::ClearCallLog();
     QVERIFY(HidSim::ReceiverLedChanged("r4k", 2));
-    QVERIFY(TestSupport::WaitFor([page] { return Blocks(page) == "- 2 860"; }));
+    QVERIFY(TestSupport::WaitFor([page] { return Blocks(page) == "o 2 860"; }));
     QVERIFY(HidSim::WaitUntilIdle());
     QCOMPARE(int(ReceiverNamed("r4k").led[0]), 2);
     QCOMPARE(Calls("callback:data").filter("command=21 ").size(), 1);

@@ -1,16 +1,16 @@
-// The update engine's steps on a bare engine, without the settings page:
+// The update's steps on a bare firmware run, without the settings page:
 // each step with its inputs (the world, the listed devices, the receiver
 // class, the run state) and the step it leaves for the next tick.
 
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "postmsg.h"
 #include "registrystore.h"
 #include "testsupport.h"
-#include "updateengine.h"
 #include "updatefailinfo.h"
-#include "usbcallbacks.h"
+#include "updaterun.h"
 #include "worldfixtures.h"
 
 #include <QFile>
@@ -19,9 +19,9 @@
 #include <memory>
 
 using namespace Fixtures;
-using Step = UpdateEngine::Step;
+using Step = UpdateRun::Step;
 
-Q_DECLARE_METATYPE(UpdateEngine::Step)
+Q_DECLARE_METATYPE(UpdateRun::Step)
 
 namespace {
 
@@ -55,7 +55,7 @@ private slots:
     void steps();
 
 private:
-    std::unique_ptr<UpdateEngine> engine;
+    std::unique_ptr<UpdateRun> engine;
 };
 
 void TestUpdateEngine::init()
@@ -67,12 +67,8 @@ void TestUpdateEngine::init()
     QVERIFY(HidSim::WaitUntilIdle());
     HidSim::ClearCallLog();
     QFile::remove(RegistryStore::DefaultFilePath());
-    g_DongleUpdateState = kRunIdle;
-    g_MouseUpdateState = kRunIdle;
-    g_UpdateStageCount = 1;
-    g_UpdateBusy = false;
     g_LinkWatch = 1;
-    engine = std::make_unique<UpdateEngine>();
+    engine = std::make_unique<UpdateRun>();
 }
 
 void TestUpdateEngine::cleanup()
@@ -81,8 +77,6 @@ void TestUpdateEngine::cleanup()
     engine.reset();
     g_FoundDevices.clear();
     g_CurrentDevice.Set(DeviceAllInfo());
-    g_DongleUpdateState = kRunIdle;
-    g_MouseUpdateState = kRunIdle;
 }
 
 void TestUpdateEngine::steps_data()
@@ -154,9 +148,19 @@ void TestUpdateEngine::steps()
     const DeviceAllInfo currentDevice = Found(current);
     g_FoundDevices = found;
     g_CurrentDevice.Set(currentDevice);
-    g_UpdateReceiverClass = receiverClass;
-    (target == 211 ? g_DongleUpdateState : g_MouseUpdateState) = runState;
-    QSignalSpy markers(engine.get(), &UpdateEngine::MarkerVisible);
+    UpdateRun::UpdateFlash facts;
+    facts.receiverClass = receiverClass;
+    (target == 211 ? facts.receiverState : facts.mouseState) = runState;
+    engine->SetUpdateFlash(facts);
+    const auto runStateNow = [this, target] {
+        const UpdateRun::UpdateFlash now = engine->UpdateFlashNow();
+        return target == 211 ? now.receiverState : now.mouseState;
+    };
+    // The target whose row marker the run's state shows; 0 none.
+    const auto markerShown = [this] {
+        const UpdateRun::State &state = engine->CurrentState();
+        return state.receiverMarker ? 211 : state.mouseMarker ? 210 : 0;
+    };
     // What the record says while the library reports progress.
     QString recordWhileFlashing = "-";
     const QMetaObject::Connection progress = connect(
@@ -169,7 +173,7 @@ void TestUpdateEngine::steps()
     if (step == Step::CountAndStart) {
         // The count works on what the search found.
         engine->RunStep(Step::Search, target, version);
-        QVERIFY(markers.isEmpty());
+        QCOMPARE(markerShown(), 0);
     }
 
     engine->RunStep(step, target, version);
@@ -177,9 +181,8 @@ void TestUpdateEngine::steps()
     QCOMPARE(engine->CurrentStep(), next);
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(flashStarted ? 1 : 0));
     if (flashStarted) {
-        std::atomic<int> &runStateNow = target == 211 ? g_DongleUpdateState : g_MouseUpdateState;
-        QTRY_VERIFY_WITH_TIMEOUT(runStateNow != kRunFlashing, TestSupport::kHangGuardMs);
-        QCOMPARE(int(runStateNow), int(kRunSucceeded));
+        QTRY_VERIFY_WITH_TIMEOUT(runStateNow() != kRunFlashing, TestSupport::kHangGuardMs);
+        QCOMPARE(runStateNow(), int(kRunSucceeded));
         QCOMPARE(recordWhileFlashing, record);
         // Its one flash succeeded: the record went.
         QVERIFY(!UpdateFailInfo::IsSet());
@@ -187,10 +190,7 @@ void TestUpdateEngine::steps()
         QCOMPARE(UpdateFailInfo::StoredText(), record);
     }
     disconnect(progress);
-    int shown = 0;
-    for (const QList<QVariant> &call : qAsConst(markers))
-        shown = call.at(1).toBool() ? call.at(0).toInt() : shown;
-    QCOMPARE(shown, marker);
+    QCOMPARE(markerShown(), marker);
 }
 
 VOGM_TEST_MAIN(TestUpdateEngine)

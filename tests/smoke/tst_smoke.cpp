@@ -2,7 +2,7 @@
 // offscreen platform with a scenario world, a second start shows the "already
 // running" notice and exits 0 while the first keeps running, and SIGTERM or
 // SIGINT end it through its close sequence with exit code 0, releasing the
-// single-instance lock.
+// single-instance lock; its trace is silent unless asked for.
 #include "programprocess.h"
 #include "testsupport.h"
 
@@ -125,6 +125,38 @@ private slots:
             QVERIFY2(line.contains(folder), qPrintable(line));
             QVERIFY2(!line.contains(QStringLiteral("imageformats")), qPrintable(line));
         }
+    }
+
+    // The trace says nothing unless the logging rules ask for it; asked, its
+    // words come on standard error under their category.
+    void traceOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("default") << QString() << false;
+        QTest::newRow("other categories") << QStringLiteral("qt.*.debug=true") << false;
+        QTest::newRow("asked") << QStringLiteral("vogm.trace.debug=true") << true;
+    }
+
+    void traceOnlyWhenAsked()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, traced);
+        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!rules.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        ProgramProcess program(kProgram, environment);
+        program.Start();
+        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
+        QVERIFY(program.Signal(SIGTERM));  // the close sequence says "close"
+        QVERIFY(program.WaitEnded());
+
+        const QStringList lines = program.ErrorText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.contains(QStringLiteral("vogm.trace: close")), traced);
+        QVERIFY2(!lines.contains(QStringLiteral("close")), qPrintable(program.ErrorText()));
+        if (!traced)
+            QVERIFY2(lines.filter(QStringLiteral("vogm.trace")).isEmpty(), qPrintable(program.ErrorText()));
     }
 
     void secondStartShowsNoticeAndExitsZero()

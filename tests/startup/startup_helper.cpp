@@ -57,8 +57,8 @@ protected:
 
 }  // namespace
 
-// Not static, so the symbols show up in the dump's backtrace (the helper is
-// linked with exported symbols).
+// The dump names these from the helper's symbol table (like the program, it
+// exports nothing).
 __attribute__((noinline, no_sanitize("undefined"))) void CrashOnNullPointer()
 {
     volatile int *nothing = nullptr;

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "testsupport.h"

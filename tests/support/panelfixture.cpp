@@ -1,6 +1,7 @@
 #include "panelfixture.h"
 
 #include "devicesession.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "postmsg.h"

@@ -1,7 +1,9 @@
 #include "testsupport.h"
 
+#include "guithread.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
+#include "macrolibrary.h"
 #include "paths.h"
 #include "picturedress.h"
 #include "waits.h"
@@ -18,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace TestSupport {
@@ -62,6 +66,11 @@ QString AppFolder()
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool WaitForMacroSaves(int timeoutMs)
+{
+    return QTest::qWaitFor([] { return !MacroLibrary::Instance()->IsSaving(); }, timeoutMs);
 }
 
 bool AnswerModal(QWidget *modal, const QString &child)
@@ -254,3 +263,15 @@ bool RunThisProgramAgain(const char *variable, int timeoutMs, QByteArray *output
 }
 
 }  // namespace TestSupport
+
+bool TestSupport::HandOverFromDeviceThread(const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        RunOnGuiThread(work);
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, kHangGuardMs);
+    device.join();
+    return returned;
+}

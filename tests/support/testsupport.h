@@ -114,6 +114,10 @@ public:
 // Processes events until `condition` holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = kHangGuardMs);
 
+// Waits until every Save handed to the macro library has been written and
+// sent (the library's waits are timers); false on a time-out.
+bool WaitForMacroSaves(int timeoutMs = kHangGuardMs);
+
 // The picture files named by url(...) in the style sheets of `widgets` and
 // those they are dressed with (picturedress.h), in order, duplicates kept.
 QStringList PicturesNamed(const QList<const QWidget *> &widgets);
@@ -152,6 +156,11 @@ private:
     std::function<void(QWidget *)> m_action;
     QTimer m_timer;
 };
+
+// Hands `work` to the GUI thread from a thread of its own, as the data
+// callback and the worker hand their results to the device state, and serves
+// the GUI thread's events until the hand-over has returned.
+bool HandOverFromDeviceThread(const std::function<void()> &work);
 
 // Runs this test program again as a new process with `variable` set to 1 in
 // its environment (its main() then runs the next run's test class); true when

@@ -2,11 +2,13 @@
 // Simulated worlds with short device timings, and Config.ini variants.
 
 #include "configini.h"
+#include "flashdatamap.h"
 #include "hidusb_control.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 
 namespace Fixtures {
 
@@ -19,6 +21,16 @@ inline HidSim::Timing FastTiming()
     t.pairTimeoutMs = 200;
     t.flashMs = 50;
     return t;
+}
+
+// The simulated mouse's factory image of model `mid`: values the program's
+// pages could all have written, so the image fits its model.
+inline FlashDataMap FactoryImageOf(uint8_t mid)
+{
+    const QByteArray bytes = HidSim::DefaultFactoryImage(mid);
+    FlashDataMap image{};
+    std::memcpy(&image, bytes.constData(), size_t(qMin(bytes.size(), kFlashDataMapSize)));
+    return image;
 }
 
 // The default world with FastTiming.

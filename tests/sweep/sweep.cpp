@@ -20,6 +20,7 @@
 #include "dialog.h"
 #include "dialogmain.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
@@ -39,7 +40,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
@@ -194,9 +195,10 @@ void Sweep::MacroPage()
     Dialog *device = m_window->DevicePage();
     Click(device, "MacroButton");
     auto *page = device->findChild<Macro *>();
-    auto *macros = page->findChild<QListWidget *>("listWidgetHong");
-    if (macros->count() > 0)
-        QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(macros->item(0)).center());
+    auto *macros = page->findChild<QListView *>("listWidgetHong");
+    const QModelIndex first = macros->model()->index(0, 0);
+    if (first.isValid())
+        QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualRect(first).center());
     ShootWindow(m_window, "macro-page");
     ShootModals(page, [&] { Click(page, "NewHong"); });
     auto *menu = page->findChild<QComboBox *>("ChooseEvent");
@@ -207,7 +209,7 @@ void Sweep::MacroPage()
         });
     }
     ShootPopupOf(page, "macro-list-menu", [&] {
-        const QPoint at = macros->visualItemRect(macros->item(0)).center();
+        const QPoint at = macros->visualRect(first).center();
         QMetaObject::invokeMethod(page, "on_listWidgetHong_customContextMenuRequested", Q_ARG(QPoint, at));
     });
 }
@@ -231,7 +233,7 @@ void Sweep::SettingsPage()
     bar->setValue(0);
     // Pairing asks first, then shows its progress.
     ShootModals(page, [&] { Click(page, "pushButton_2"); }, {{"RePair", "NewHong"}});
-    UpDateRepair *repair = SharedRepairDialog();
+    UpDateRepair *repair = m_window->RepairDialog();
     repair->move(m_window->geometry().center() - repair->rect().center());
     repair->ResetUi();
     repair->show();

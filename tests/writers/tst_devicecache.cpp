@@ -1,7 +1,10 @@
 // The per-user image cache: names, the file format, the round trip, files
 // that are not whole, and saves that fail part-way.
 #include "devicecache.h"
+#include "devicestate.h"
+#include "globals.h"
 #include "testsupport.h"
+#include "worldfixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +15,19 @@
 
 namespace {
 
+// The current model in these cases: the shipped Drive1 (id 1).
+constexpr uint8_t kModel = 1;
+
+// A recognisable image the current model accepts: its factory image with the
+// seed's pattern in every byte of the macro records' events.
 FlashDataMap Pattern(uint8_t seed)
 {
-    FlashDataMap image;
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (int i = 0; i < kFlashDataMapSize; ++i)
-        bytes[i] = uint8_t(i * 7 + seed);
+    FlashDataMap image = Fixtures::FactoryImageOf(kModel);
+    constexpr int kFirstEventByte = 32;
+    for (auto &record : image.Macros) {
+        for (int i = kFirstEventByte; i < kMacroRecordSize; ++i)
+            record[i] = uint8_t(i * 7 + seed);
+    }
     return image;
 }
 
@@ -89,6 +99,7 @@ class TestDeviceCache : public QObject {
 private slots:
     void init()
     {
+        g_CurrentDevice.Update([](DeviceAllInfo &d) { d.DriveIndex = kModel - 1; });
         QDir(TestSupport::BaseFolder() + QStringLiteral("/Device_Info")).removeRecursively();
     }
 
@@ -181,6 +192,31 @@ private slots:
         FlashDataMap image = Pattern(7);
         QVERIFY(!LoadDeviceCache(name, &image));
         QVERIFY(SameImage(image, Pattern(7)));
+    }
+
+    // A whole file whose image holds values the model cannot hold was damaged
+    // (or belongs to another model): it counts as no cache.
+    void damagedImagesLoadFalse_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        FlashDataMap pastTheCount = Pattern(1);
+        pastTheCount.DpiLevel = pastTheCount.DpiLevelCount;
+        QTest::newRow("current level past the count")
+            << QByteArray(reinterpret_cast<const char *>(&pastTheCount), kFlashDataMapSize);
+        FlashDataMap unknownKey = Pattern(1);
+        unknownKey.Keys[2].Type = 0x7F;
+        QTest::newRow("key type 0x7F") << QByteArray(reinterpret_cast<const char *>(&unknownKey), kFlashDataMapSize);
+        QTest::newRow("another model's image") << HidSim::DefaultFactoryImage(2);
+    }
+
+    void damagedImagesLoadFalse()
+    {
+        QFETCH(QByteArray, image);
+        const QString name = DeviceCacheName(0x12, kModel);
+        WriteFile(CacheFile(name), BigEndian32(10428) + image);
+        FlashDataMap loaded = Pattern(7);
+        QVERIFY(!LoadDeviceCache(name, &loaded));
+        QVERIFY(SameImage(loaded, Pattern(7)));
     }
 
     void missingFileLoadsFalse()

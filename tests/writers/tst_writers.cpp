@@ -2,6 +2,7 @@
 // writer changes, that the mouse gets the whole image once, the offline path
 // with its notice, and indices outside the image.
 #include "connection.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "postmsg.h"
@@ -16,6 +17,8 @@
 
 using WriterCall = std::function<WriteResult()>;
 Q_DECLARE_METATYPE(WriterCall)
+using LocalWriterCall = WriteResult (*)();
+Q_DECLARE_METATYPE(LocalWriterCall)
 
 namespace {
 
@@ -96,6 +99,53 @@ const QByteArray kMacro = Pattern(kMacroRecordSize, 2);
 const uint8_t *Raw(const QByteArray &bytes)
 {
     return reinterpret_cast<const uint8_t *>(bytes.constData());
+}
+
+QByteArray Bytes(const void *data, int size)
+{
+    return QByteArray(static_cast<const char *>(data), size);
+}
+
+// Writers called with records that live in the caller's frame, which is gone
+// (and its stack used again) before a held change is applied.
+Q_NEVER_INLINE WriteResult SwapFromAFrameOfItsOwn()
+{
+    const DpiLevelRecord last = kRecordA;
+    const DpiLevelRecord old = kRecordB;
+    return WriteDpiLevelSwap(&last, &old, 5, 2, 4);
+}
+
+Q_NEVER_INLINE WriteResult SequenceFromAFrameOfItsOwn()
+{
+    const KeyEntry entry = kEntry;
+    uint8_t record[kKeySequenceSize];
+    std::memcpy(record, kSequence.constData(), sizeof record);
+    return WriteKeySequence(3, &entry, record);
+}
+
+Q_NEVER_INLINE WriteResult MacroFromAFrameOfItsOwn()
+{
+    const KeyEntry entry = kEntry;
+    uint8_t record[kMacroRecordSize];
+    std::memcpy(record, kMacro.constData(), sizeof record);
+    return WriteKeyMacro(2, &entry, record);
+}
+
+Q_NEVER_INLINE void UseTheStackAgain()
+{
+    volatile uint8_t scratch[64 * 1024];
+    for (auto &byte : scratch)
+        byte = 0x5A;
+}
+
+// Where the chosen bytes must stand in the mouse's image.
+using Patches = QVector<QPair<int, QByteArray>>;
+
+QByteArray Patched(QByteArray image, const Patches &patches)
+{
+    for (const auto &patch : patches)
+        image.replace(patch.first, patch.second.size(), patch.second);
+    return image;
 }
 
 }  // namespace
@@ -210,14 +260,14 @@ private slots:
         QCOMPARE(notices.count(), 0);
     }
 
-    // Both records may point into the image itself: a true exchange.
+    // Both records may be the image's own two slots: a true exchange.
     void swapTakesBothRecordsBeforeWriting()
     {
         FlashDataMap image = BaseImage();
         image.DpiLevels[1] = kRecordA;
         image.DpiLevels[4] = kRecordB;
         StoreImage(image);
-        QCOMPARE(WriteDpiLevelSwap(&g_FlashDataMap.DpiLevels[1], &g_FlashDataMap.DpiLevels[4], 1, 4, 2), WriteResult::Done);
+        QCOMPARE(WriteDpiLevelSwap(&image.DpiLevels[1], &image.DpiLevels[4], 1, 4, 2), WriteResult::Done);
         const FlashDataMap after = ReadImage();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(&after.DpiLevels[4]), 6),
                  QByteArray(reinterpret_cast<const char *>(&kRecordA), 6));
@@ -373,6 +423,56 @@ private slots:
         QCOMPARE(UpdateCalls(), 1);
         QCOMPARE(ChangedOffsets(stored, HidSim::StoredImage(kCableMouse)), (QList<int>{0x005, 0x006}));
         QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
+        QCOMPARE(notices.count(), 0);
+    }
+
+    // A change held for a read (after a profile switch), or refused on a
+    // handle that died with a quick replug and sent again with the next
+    // dump, is applied after its caller returned: the mouse gets the records
+    // the caller chose.
+    void aHeldChangeCarriesItsOwnRecords_data()
+    {
+        QTest::addColumn<LocalWriterCall>("write");
+        QTest::addColumn<bool>("replug");
+        QTest::addColumn<Patches>("patches");
+
+        const Patches swap{{0x001, QByteArray("\x05\x04", 2)},
+                           {0x01B, Bytes(&kRecordA, sizeof kRecordA)},
+                           {0x02D, Bytes(&kRecordB, sizeof kRecordB)}};
+        const QByteArray entry = Bytes(&kEntry, sizeof kEntry);
+        const Patches sequence{{0x053, entry}, {0x118, kSequence}};
+        const Patches macro{{0x050, entry}, {0x85C, kMacro}};
+        for (bool replug : {false, true}) {
+            const char *hold = replug ? "quick replug" : "slow read";
+            QTest::addRow("level exchange, %s", hold) << &SwapFromAFrameOfItsOwn << replug << swap;
+            QTest::addRow("key sequence, %s", hold) << &SequenceFromAFrameOfItsOwn << replug << sequence;
+            QTest::addRow("macro record, %s", hold) << &MacroFromAFrameOfItsOwn << replug << macro;
+        }
+    }
+
+    void aHeldChangeCarriesItsOwnRecords()
+    {
+        QFETCH(LocalWriterCall, write);
+        QFETCH(bool, replug);
+        QFETCH(Patches, patches);
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(HidSim::WaitUntilIdle());
+        const QByteArray stored = HidSim::StoredImage(kCableMouse);
+        if (replug) {
+            QVERIFY(HidSim::SetCable(kCableMouse, false));
+            QVERIFY(HidSim::SetCable(kCableMouse, true));
+        } else {
+            ForgetProfileImage();
+            QVERIFY(HidSim::SlowNextRead(kCableMouse, 50));
+        }
+        QSignalSpy notices(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
+
+        QCOMPARE(write(), WriteResult::NotYetRead);
+        UseTheStackAgain();
+
+        QVERIFY(TestSupport::WaitFor([] { return HeldChangeCount() == 0 && ImageIsDevicesOwn(); }));
+        QVERIFY(HidSim::WaitUntilIdle());
+        QCOMPARE(HidSim::StoredImage(kCableMouse), Patched(stored, patches));
         QCOMPARE(notices.count(), 0);
     }
 

@@ -23,6 +23,7 @@
 #include "dialogmain.h"
 #include "addkey.h"
 #include "groupkey.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"
@@ -42,7 +43,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -375,9 +375,9 @@ void TestXKeys::NewMacro(const QString &name)
     });
     Click(macro, "NewHong");
     QVERIFY(dialog.done);
-    QListWidgetItem *current = Find<QListWidget>(macro, "listWidgetHong")->currentItem();
-    QVERIFY(current);
-    QCOMPARE(current->text(), name);
+    const QModelIndex current = Find<QListView>(macro, "listWidgetHong")->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(current.data().toString(), name);
 }
 
 void TestXKeys::StartRecording(const QString &macro)
@@ -391,6 +391,7 @@ void TestXKeys::StartRecording(const QString &macro)
 void TestXKeys::SaveAndAssign(const QString &macro)
 {
     Click(m_page->findChild<Macro *>(), "Save");
+    QVERIFY(TestSupport::WaitForMacroSaves());
     Buttoninterface *buttons = ShowButtonPage();
     Click(buttons, "BackKey");
     Click(buttons, "DPI_10");
@@ -742,10 +743,11 @@ void TestXKeys::keyTheMouseCannotTakeIsTold()
 void TestXKeys::DeleteMacro(const QString &macro)
 {
     Macro *page = ShowMacroPage();
-    auto *list = Find<QListWidget>(page, "listWidgetHong");
-    const QList<QListWidgetItem *> found = list->findItems(macro, Qt::MatchExactly);
+    auto *list = Find<QListView>(page, "listWidgetHong");
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, macro, -1, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
-    list->setCurrentItem(found.first());
+    list->setCurrentIndex(found.first());
     TestSupport::OnModal confirm("DeleteConfirm", [](QWidget *dialog) { Click(dialog, "NewHong"); });
     Click(page, "DeleteHong");
     QVERIFY(confirm.done);

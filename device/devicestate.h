@@ -1,0 +1,313 @@
+#pragma once
+// The state of the open device: what the pages show, in one place.
+//
+// It holds the settings image with the connection it came from (or the
+// model's defaults, marked "never read", until an image of the device is
+// there), the receiver's options (long range, LED record), the firmware
+// versions and whether newer images exist, the model's sensor description and
+// the battery. Reports of the mouse, the image cache, the import and the
+// write path hand their results to it; it says what changed, and after each
+// change it emits the hub's signals (postmsg.h) as the device's reports did.
+//
+// One object, made on first use and kept for the run; it belongs to the GUI
+// thread. When another device is chosen (Open) it starts over for that
+// device, so the pages never need to move their subscriptions. Every change
+// happens on the GUI thread: a thread of the library or the device thread
+// hands its result over with RunOnGuiThread (guithread.h) and waits. The
+// readers marked "any thread" copy under a lock that is never held across an
+// emit or a library call.
+//
+// A report of a connection that is no longer the current one (connection.h)
+// is dropped: it belongs to a mouse the pages no longer show.
+
+#include "deviceallinfo.h"
+#include "flashdatamap.h"
+
+#include <QBitArray>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Which bytes of the settings image a change concerns.
+class ImageFields
+{
+public:
+    ImageFields() = default;  // none
+    static ImageFields All();
+    static ImageFields Bytes(std::size_t offset, std::size_t size);
+    // The bytes in which two images differ.
+    static ImageFields Between(const FlashDataMap &before, const FlashDataMap &after);
+
+    template <typename T>
+    static ImageFields Of(T FlashDataMap::*member)
+    {
+        return Bytes(OffsetOf(member), sizeof(T));
+    }
+
+    bool IsEmpty() const;
+    bool Touches(std::size_t offset, std::size_t size) const;
+    template <typename T>
+    bool Touches(T FlashDataMap::*member) const
+    {
+        return Touches(OffsetOf(member), sizeof(T));
+    }
+    // The entry, the key record or the macro record of device button `key`.
+    bool TouchesKey(int key) const;
+    // The record of DPI level `level`.
+    bool TouchesLevel(int level) const;
+
+    ImageFields &operator|=(const ImageFields &other);
+    bool operator==(const ImageFields &other) const;
+
+private:
+    template <typename T>
+    static std::size_t OffsetOf(T FlashDataMap::*member)
+    {
+        static const FlashDataMap probe{};
+        return std::size_t(reinterpret_cast<const char *>(&(probe.*member)) - reinterpret_cast<const char *>(&probe));
+    }
+
+    QBitArray m_bytes;  // empty: none
+};
+
+// The battery as the mouse last reported it.
+struct BatteryState {
+    bool known = false;  // no report of the open device yet
+    int level = 0;
+    bool charging = false;
+};
+
+// The receiver's options as it last reported them (or the write path last set them).
+struct ReceiverState {
+    DongleRGB led{};          // the whole record; byte 0 the LED mode
+    bool ledKnown = false;
+    bool longRangeKnown = false;
+    bool longRange = false;
+    // Announced since the last whole image (SigRGBValue, SigLongRangeMode):
+    // the settings page shows the block that was announced.
+    bool ledAnnounced = false;
+    bool longRangeAnnounced = false;
+};
+
+// The mouse's profiles as it last reported them.
+struct ProfileState {
+    bool known = false;
+    int total = 0;
+    int selected = 0;
+    bool enabled = false;
+};
+
+// The model's sensor description: its name from Config.ini, the DPI defines
+// of driver_sensor.h and the DPI ranges of its DPIRange key. GUI thread only.
+struct SensorModelState {
+    QString name;
+    QStringList defineNames;   // parallel to defineValues, in file order, duplicates kept
+    QList<int> defineValues;
+    int rangeMode = 0;         // 0x11, 0x22 or 0x33
+    int rangeCount = 0;
+    QList<int> rangeMinList;
+    QList<int> rangeMaxList;
+    QString rangeTexts[12];    // min, max, step of ranges 1 to 4
+};
+
+class DeviceState : public QObject
+{
+    Q_OBJECT
+public:
+    // What brought a new image, which decides how the pages show it.
+    enum class Change {
+        Read,        // a whole image of the mouse, or the model's cached image while it is away
+        HandedOver,  // an imported settings file, or the cached image the wait popup falls back to
+        Defaults,    // the mouse is away and no cached image exists
+        Written,     // fields the mouse took from the write path
+        Reported,    // a single value the mouse reported (rate, level, indicator, LED bar)
+    };
+    Q_ENUM(Change)
+
+    // What the image is.
+    enum class Origin { NeverRead, Cache, Device };
+    Q_ENUM(Origin)
+
+    static DeviceState *Instance();
+
+    // How the last whole image came, or None before any since Open (a page
+    // built late shows the image as that change showed it).
+    enum class Whole { None, Read, HandedOver, Defaults };
+    Q_ENUM(Whole)
+
+    // ---- any thread ----
+    FlashDataMap Image() const;
+    Origin ImageOrigin() const;
+    Whole LastWhole() const;
+    bool NeverRead() const { return ImageOrigin() == Origin::NeverRead; }
+    // The connection whose whole dump the image is (0: none).
+    uint64_t ImageSerial() const;
+    DeviceAllInfo Device() const;
+    BatteryState Battery() const;
+    ReceiverState Receiver() const;
+    ProfileState Profiles() const;
+    bool MouseUpdateFound() const { return m_mouseUpdate.load(); }
+    bool ReceiverUpdateFound() const { return m_receiverUpdate.load(); }
+
+    // The current device record. Set and Update say when its versions changed.
+    void SetDevice(const DeviceAllInfo &device);
+    void UpdateDevice(const std::function<void(DeviceAllInfo &)> &change);
+    void SetUpdatesFound(bool mouse, bool receiver);
+    void SetMouseUpdateFound(bool found);
+    void SetReceiverUpdateFound(bool found);
+
+    // ---- GUI thread ----
+    static SensorModelState &SensorModel();
+
+    // Another device was chosen: its record, no image yet (the model's
+    // defaults), no battery, receiver or profile report.
+    void Open(const DeviceAllInfo &device);
+
+    // The whole dump of connection `serial` (as the write path sent it back).
+    void TakeDump(uint64_t serial, const FlashDataMap &image);
+    // The model's cached image, shown while the mouse is away.
+    void TakeCache(const FlashDataMap &image);
+    // The mouse is away and no cached image exists.
+    void TakeDefaults();
+    // An imported settings file the mouse took.
+    void TakeImported(const FlashDataMap &image);
+    // The cached image the wait popup falls back to when no read came.
+    void TakeCacheFallback(const FlashDataMap &image);
+    // The image after a change the mouse took.
+    void TakeWritten(const FlashDataMap &image);
+    // Without any announcement, keeping its connection (tests set the scene
+    // with it): an image, no longer the model's defaults.
+    void StoreQuietly(const FlashDataMap &image);
+
+    // Single values the mouse reported through connection `serial`.
+    void TakeReportRate(uint64_t serial, uint8_t code);
+    void TakeCurrentLevel(uint64_t serial, uint8_t level);
+    void TakeDpiLed(uint64_t serial, const uint8_t (&bytes)[4]);
+    void TakeLedBar(uint64_t serial, const uint8_t (&bytes)[7]);
+    void TakeBattery(uint64_t serial, int level, bool charging, bool showPercent);
+    void TakeProfiles(uint64_t serial, int total, int selected, bool enabled);
+    // The receiver's LED record; `announce`: SigRGBValue follows.
+    void TakeReceiverLed(uint64_t serial, const DongleRGB &record, bool announce);
+    void TakeLongRange(uint64_t serial, bool on, bool announce);
+    // The LED record alone, without announcing it (any thread).
+    void StoreReceiverLed(const DongleRGB &record);
+    // The mouse firmware version read through connection `serial`.
+    void TakeFirmwareVersion(uint64_t serial, const QString &path, const QString &version);
+
+    // A change the mouse did not take: the controls of these fields show the
+    // state's values again.
+    void ShowAgain(const ImageFields &fields);
+
+signals:
+    void ImageChanged(const ImageFields &fields, DeviceState::Change change);
+    void FieldsShownAgain(const ImageFields &fields);
+    void ReceiverChanged();
+    void VersionsChanged();
+    void BatteryChanged();
+    void ProfilesChanged();
+    // Another device was chosen (Open).
+    void DeviceOpened();
+
+private:
+    DeviceState();
+    void SetImage(const FlashDataMap &image, Origin origin, uint64_t serial);
+    bool Stale(uint64_t serial) const;
+    void ReadSensorModel();
+    void AnnounceWholeImage(Change change);
+    static bool VersionsDiffer(const DeviceAllInfo &a, const DeviceAllInfo &b);
+
+    mutable std::mutex m_lock;  // guards everything below that "any thread" reads
+    FlashDataMap m_image{};
+    Origin m_origin = Origin::NeverRead;
+    Whole m_lastWhole = Whole::None;
+    uint64_t m_imageSerial = 0;
+    DeviceAllInfo m_device;
+    BatteryState m_battery;
+    ReceiverState m_receiver;
+    ProfileState m_profiles;
+    std::atomic<bool> m_mouseUpdate{false};
+    std::atomic<bool> m_receiverUpdate{false};
+};
+
+Q_DECLARE_METATYPE(ImageFields)
+
+// The model's defaults for `device`, as the pages show them when the mouse is
+// away and no image of it exists (the values of the pages' resets).
+FlashDataMap DefaultImageOf(const DeviceAllInfo &device);
+
+// The update search: whether images newer than the current device's
+// firmware exist, handed to the state (g_MouseUpdateFound,
+// g_ReceiverUpdateFound). False, with the state as it was, when there is no
+// firmware folder. GUI thread.
+bool FindUpdatesOfCurrentDevice();
+
+// ---- The names the program's callers know, onto the state ----
+
+// The settings image: copies in and out.
+class ImageAccessor
+{
+public:
+    FlashDataMap Get() const { return DeviceState::Instance()->Image(); }
+    // There is no image at an address: read a copy.
+    void operator&() const = delete;
+};
+extern const ImageAccessor g_FlashDataMap;
+FlashDataMap ReadImage();
+void StoreImage(const FlashDataMap &image);
+
+// The current device record, copied out whole, replaced whole or changed in
+// place by a short function (which must neither emit nor call the library).
+class CurrentDeviceAccessor
+{
+public:
+    DeviceAllInfo Get() const { return DeviceState::Instance()->Device(); }
+    void Set(const DeviceAllInfo &device) const { DeviceState::Instance()->SetDevice(device); }
+    template <typename Change>
+    void Update(Change change) const
+    {
+        DeviceState::Instance()->UpdateDevice(change);
+    }
+};
+extern const CurrentDeviceAccessor g_CurrentDevice;
+
+// The receiver-light record, a buffer the library reads and fills through a
+// pointer; copied out and in whole under the state's lock.
+extern DongleRGB *const g_DongleRgb;
+DongleRGB ReadDongleRgb();
+void StoreDongleRgb(const DongleRGB &record);
+
+// The battery as the library decodes it: byte 0 the level, byte 1 charging.
+class BatteryAccessor
+{
+public:
+    unsigned char operator[](int index) const;
+};
+extern const BatteryAccessor g_BatteryStatus;
+
+// Whether images newer than the current device's firmware exist (the update
+// search sets them), read and set like the flags they were.
+class UpdateFoundAccessor
+{
+public:
+    enum class Target { Mouse, Receiver };
+    explicit constexpr UpdateFoundAccessor(Target target) : m_target(target) {}
+    bool load() const;
+    void store(bool found) const;
+    operator bool() const { return load(); }
+    const UpdateFoundAccessor &operator=(bool found) const
+    {
+        store(found);
+        return *this;
+    }
+
+private:
+    Target m_target;
+};
+extern const UpdateFoundAccessor g_MouseUpdateFound;
+extern const UpdateFoundAccessor g_ReceiverUpdateFound;

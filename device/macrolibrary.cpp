@@ -1,0 +1,516 @@
+#include "macrolibrary.h"
+
+#include "connection.h"
+#include "eventlisteditor.h"
+#include "foldernames.h"
+#include "devicestate.h"
+#include "globals.h"
+#include "macroexport.h"
+#include "macrofile.h"
+#include "pendingmacros.h"
+#include "waits.h"
+#include "wholefile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+const char kXml[] = "xml";
+const char kIniSuffix[] = ".ini";
+constexpr int kMacroFunction = 6;
+// Past this many vanished files a relisting starts the rows afresh rather
+// than taking them out one stretch at a time.
+constexpr int kRemovalsBeforeReset = 64;
+
+// The name the mouse's record of a macro carries: its bytes up to the first zero byte.
+QString StoredName(const uint8_t *record)
+{
+    return ReadMacroRecord(LoadRecord(record)).name;
+}
+
+}  // namespace
+
+bool SaveResult::AllDone() const
+{
+    return std::all_of(rows.begin(), rows.end(), [](const Row &row) { return row.result == WriteResult::Done; });
+}
+
+struct MacroLibrary::PendingSave {
+    MacroItems items;
+    int loopCode = 0;
+    // Changes written in this burst of saves and not yet sent.
+    bool eventsChanged = false;
+    bool loopChanged = false;
+    // Children of the library, let go once the save is finished (a timer is
+    // never deleted inside its own timeout).
+    QTimer *writeTimer = nullptr;
+    QTimer *sendTimer = nullptr;
+};
+
+MacroLibrary *MacroLibrary::Instance()
+{
+    static QPointer<MacroLibrary> instance;
+    if (!instance)
+        instance = new MacroLibrary(QString(), QCoreApplication::instance());
+    return instance;
+}
+
+MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractListModel(parent), fixedFolder(folder)
+{
+    qRegisterMetaType<SaveResult>("SaveResult");
+}
+
+MacroLibrary::~MacroLibrary() = default;
+
+QString MacroLibrary::Folder() const
+{
+    return fixedFolder.isEmpty() ? MacroFile::Folder() : fixedFolder;
+}
+
+QString MacroLibrary::PathOf(const QString &name) const
+{
+    return MacroFile::PathOf(Folder(), name);
+}
+
+QString MacroLibrary::FileNameOf(const QString &name)
+{
+    return name + QLatin1String(kIniSuffix);
+}
+
+// ---- listing ------------------------------------------------------------------------------
+
+MacroLibrary::Entry MacroLibrary::EntryOf(const QString &fileName)
+{
+    return Entry{fileName, QString(fileName).remove(QLatin1String(kIniSuffix)), fileName.toLower()};
+}
+
+MacroLibrary::FolderStamp MacroLibrary::StampOf(const QString &folder) const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return FolderStamp();
+    return FolderStamp{qint64(info.st_dev), qint64(info.st_ino),
+                       qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void MacroLibrary::Watch()
+{
+    if (!watcher) {
+        watcher = new QFileSystemWatcher(this);
+        connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { stale = true; });
+    }
+    const QStringList watched = watcher->directories();
+    if (!watched.isEmpty() && watched.first() == listedFolder)
+        return;
+    if (!watched.isEmpty())
+        watcher->removePaths(watched);
+    if (QFileInfo(listedFolder).isDir())
+        watcher->addPath(listedFolder);
+}
+
+void MacroLibrary::List()
+{
+    beginResetModel();
+    listedFolder = Folder();
+    listedStamp = StampOf(listedFolder);
+    stale = false;
+    entries.clear();
+    const QStringList files = FolderNames::VisibleFiles(listedFolder);
+    entries.reserve(files.size());
+    for (const QString &file : files)
+        entries.append(EntryOf(file));
+    rowIndexDirty = true;
+    listed = true;
+    endResetModel();
+    Watch();
+}
+
+void MacroLibrary::EnsureCurrent()
+{
+    if (!listed)
+        List();
+    else
+        Refresh();
+}
+
+void MacroLibrary::Refresh()
+{
+    if (!listed)
+        return;
+    if (Folder() != listedFolder) {
+        List();
+        return;
+    }
+    const FolderStamp stamp = StampOf(listedFolder);
+    if (!stale && stamp == listedStamp && stamp.inode >= 0)
+        return;
+    listedStamp = stamp;
+    stale = false;
+    Watch();
+
+    const QStringList files = FolderNames::VisibleFiles(listedFolder);
+    const QSet<QString> present(files.begin(), files.end());
+    QVector<int> vanished;
+    for (int row = 0; row < entries.size(); ++row) {
+        if (!present.contains(entries.at(row).fileName))
+            vanished.append(row);
+    }
+    if (vanished.size() > kRemovalsBeforeReset) {
+        List();
+        return;
+    }
+    RemoveRows(vanished);
+    for (const QString &file : files) {
+        if (RowOfFile(file) < 0)
+            AddRow(file);
+    }
+}
+
+void MacroLibrary::RebuildRowIndex() const
+{
+    rowOfFile.clear();
+    rowOfFile.reserve(entries.size());
+    for (int row = 0; row < entries.size(); ++row)
+        rowOfFile.insert(entries.at(row).fileName, row);
+    rowIndexDirty = false;
+}
+
+void MacroLibrary::AddRow(const QString &fileName)
+{
+    if (!listed || RowOfFile(fileName) >= 0)
+        return;
+    const int row = entries.size();
+    beginInsertRows(QModelIndex(), row, row);
+    entries.append(EntryOf(fileName));
+    rowOfFile.insert(fileName, row);
+    endInsertRows();
+}
+
+// `rows` ascending; taken out one stretch of neighbours at a time, from the end.
+void MacroLibrary::RemoveRows(const QVector<int> &rows)
+{
+    int last = rows.size() - 1;
+    while (last >= 0) {
+        int first = last;
+        while (first > 0 && rows.at(first - 1) == rows.at(first) - 1)
+            --first;
+        beginRemoveRows(QModelIndex(), rows.at(first), rows.at(last));
+        entries.remove(rows.at(first), rows.at(last) - rows.at(first) + 1);
+        rowIndexDirty = true;
+        endRemoveRows();
+        last = first - 1;
+    }
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+int MacroLibrary::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : entries.size();
+}
+
+QVariant MacroLibrary::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= entries.size())
+        return QVariant();
+    const Entry &entry = entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return entry.name;
+    case FileNameRole:
+        return entry.fileName;
+    default:
+        return QVariant();
+    }
+}
+
+QString MacroLibrary::NameAt(int row) const
+{
+    return row >= 0 && row < entries.size() ? entries.at(row).name : QString();
+}
+
+QString MacroLibrary::FileNameAt(int row) const
+{
+    return row >= 0 && row < entries.size() ? entries.at(row).fileName : QString();
+}
+
+QString MacroLibrary::SortKeyAt(int row) const
+{
+    return row >= 0 && row < entries.size() ? entries.at(row).sortKey : QString();
+}
+
+int MacroLibrary::RowOfFile(const QString &fileName) const
+{
+    if (rowIndexDirty)
+        RebuildRowIndex();
+    return rowOfFile.value(fileName, -1);
+}
+
+bool MacroLibrary::IsNameTaken(const QString &name) const
+{
+    const QString path = PathOf(name);
+    if (path.isEmpty() || MacroFile::Exists(path))
+        return true;
+    return std::any_of(entries.begin(), entries.end(), [&name](const Entry &entry) { return entry.name == name; });
+}
+
+// ---- changes ------------------------------------------------------------------------------
+
+bool MacroLibrary::Create(const QString &name)
+{
+    const QString path = PathOf(name);
+    if (path.isEmpty() || !MacroFile::CreateEmpty(path))
+        return false;
+    AddRow(FileNameOf(name));
+    return true;
+}
+
+bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
+{
+    const QString oldPath = PathOf(oldName);
+    const QString newPath = PathOf(newName);
+    if (oldPath.isEmpty() || newPath.isEmpty() || !QFile::rename(oldPath, newPath))
+        return false;
+    const QString oldFile = FileNameOf(oldName);
+    const QString newFile = FileNameOf(newName);
+    const int row = RowOfFile(oldFile);
+    if (row >= 0) {
+        emit FileRenamed(oldFile, newFile);
+        entries[row] = EntryOf(newFile);
+        rowOfFile.remove(oldFile);
+        rowOfFile.insert(newFile, row);
+        emit dataChanged(index(row), index(row));
+    } else {
+        AddRow(newFile);
+    }
+    if (PendingMacros::IsPending(oldName)) {
+        PendingMacros::Clear(oldName);
+        PendingMacros::Mark(newName);
+    }
+    return true;
+}
+
+bool MacroLibrary::Remove(const QString &name)
+{
+    const QString path = PathOf(name);
+    if (path.isEmpty() || !MacroFile::Remove(path))
+        return false;
+    const int row = RowOfFile(FileNameOf(name));
+    if (row >= 0)
+        RemoveRows({row});
+    PendingMacros::Clear(name);
+    return true;
+}
+
+ImportResult MacroLibrary::Import(const QByteArray &bytes, QString *importedName)
+{
+    // A longer list is refused whatever it holds; it is not read item by item.
+    const std::optional<MacroExport::Decoded> decoded = MacroExport::Decode(bytes, EventListEditor::kMaxItems);
+    if (!decoded)
+        return ImportResult::Unreadable;
+    const QString name = MacroNamePrefix(decoded->name);
+    if (name.isEmpty())
+        return ImportResult::Unreadable;
+    if (!IsValidMacroName(name))
+        return ImportResult::NameRefused;
+    if (IsNameTaken(name))
+        return ImportResult::NameTaken;
+    if (decoded->tag != QLatin1String(MacroExport::kTag))
+        return ImportResult::Unreadable;
+    if (decoded->overItemLimit || !EventListEditor::WithinLimits(decoded->Items()))
+        return ImportResult::OverLimit;
+    const int loopCode = MacroExport::LoopCodeOf(decoded->loopText);
+    const MacroItems items = EventListEditor::Repaired(decoded->Items());
+    const QString path = PathOf(name);
+    if (!MacroFile::CreateEmpty(path))
+        return ImportResult::WriteFailed;
+    if (!MacroFile::Write(path, loopCode, items)) {
+        MacroFile::Remove(path);
+        return ImportResult::WriteFailed;
+    }
+    AddRow(FileNameOf(name));
+    if (importedName)
+        *importedName = name;
+    return ImportResult::Added;
+}
+
+// ---- save ---------------------------------------------------------------------------------
+
+MacroLibrary::PendingSave &MacroLibrary::SaveOf(const QString &name)
+{
+    std::unique_ptr<PendingSave> &save = saves[name];
+    if (!save) {
+        save = std::make_unique<PendingSave>();
+        save->writeTimer = new QTimer(this);
+        save->sendTimer = new QTimer(this);
+        // Each wait lasts its whole length: a coarse timer may end 5 % early.
+        for (QTimer *timer : {save->writeTimer, save->sendTimer}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+        }
+        connect(save->writeTimer, &QTimer::timeout, this, [this, name] { WriteSave(name); });
+        connect(save->sendTimer, &QTimer::timeout, this, [this, name] { SendSave(name); });
+    }
+    return *save;
+}
+
+void MacroLibrary::Save(const QString &name, const MacroItems &items, int loopCode)
+{
+    PendingSave &save = SaveOf(name);
+    save.items = items;
+    save.loopCode = loopCode;
+    save.sendTimer->stop();
+    save.writeTimer->start(Waits::Scaled(kSaveWriteWaitMs));
+}
+
+void MacroLibrary::SendSaved(const QString &name, SendWhen when)
+{
+    PendingSave &save = SaveOf(name);
+    if (save.writeTimer->isActive())
+        return;  // the write to come sends
+    if (when == SendWhen::Now)
+        SendSave(name);
+    else
+        save.sendTimer->start(Waits::Scaled(kSaveSendWaitMs));
+}
+
+bool MacroLibrary::IsSaving(const QString &name) const
+{
+    return name.isEmpty() ? !saves.empty() : saves.count(name) != 0;
+}
+
+// A macro removed while Save waited is not written again.
+void MacroLibrary::WriteSave(const QString &name)
+{
+    PendingSave &save = *saves.at(name);
+    const QString path = PathOf(name);
+    const bool removed = listed && Folder() == listedFolder && RowOfFile(FileNameOf(name)) < 0;
+    MacroFile::Parsed before;
+    const bool hadFile = !path.isEmpty() && MacroFile::Read(path, &before);
+    if (removed || path.isEmpty() || !MacroFile::Write(path, save.loopCode, save.items)) {
+        SaveResult result;
+        result.gone = removed;
+        FinishSave(name, result);
+        return;
+    }
+    save.eventsChanged |= !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
+    save.loopChanged |= !hadFile || before.loopCode != save.loopCode;
+    const bool send = save.eventsChanged || save.loopChanged || PendingMacros::IsPending(name);
+    if (send)
+        PendingMacros::Mark(name);
+    emit Written(name);
+    if (!saves.count(name))
+        return;  // a slot of Written saved the macro again or removed it
+    if (!send) {
+        SaveResult result;
+        result.written = true;
+        FinishSave(name, result);
+    } else {
+        // Only a change of the loop mode goes at once.
+        SendSaved(name, save.eventsChanged || !save.loopChanged ? SendWhen::AfterWait : SendWhen::Now);
+    }
+}
+
+void MacroLibrary::SendSave(const QString &name)
+{
+    SaveResult result = SendToRows(name);
+    result.written = true;
+    if (ImageIsDevicesOwn() && !result.overLimit && g_WritesAllowed && result.AllDone())
+        PendingMacros::Clear(name);
+    FinishSave(name, result);
+}
+
+void MacroLibrary::FinishSave(const QString &name, const SaveResult &result)
+{
+    const auto save = saves.find(name);
+    if (save != saves.end()) {
+        for (QTimer *timer : {save->second->writeTimer, save->second->sendTimer}) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        saves.erase(save);
+    }
+    emit Saved(name, result);
+}
+
+// The rows holding the macro are taken from the image now. Until the image is
+// the mouse's own dump (a read under way, another profile on its way) no row
+// is sent: the read that brings it sends the pending file.
+SaveResult MacroLibrary::SendToRows(const QString &name)
+{
+    SaveResult result;
+    if (!g_WritesAllowed || !ImageIsDevicesOwn())
+        return result;
+    MacroRecord record = EmptyMacroRecord();
+    int loopCode = 0;
+    const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(name), name, &record, &loopCode);
+    if (built != MacroFile::LoadResult::Loaded) {
+        result.overLimit = built == MacroFile::LoadResult::OverLimit;
+        return result;
+    }
+    const QString stored = ReadMacroRecord(record).name;
+    const FlashDataMap image = ReadImage();
+    for (int button = 0; button < PendingMacros::kShownButtons; ++button) {
+        KeyEntry entry = image.Keys[button];
+        if (entry.Type != kMacroFunction || StoredName(image.Macros[button]) != stored)
+            continue;
+        entry.Param2 = uint8_t(loopCode);
+        result.rows.append({button, SendMacroToButton(button, entry, record)});
+    }
+    return result;
+}
+
+MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
+{
+    Download download;
+    if (button < 0 || button >= kKeyCount || !g_WritesAllowed)
+        return download;
+    const KeyEntry entry = ReadImage().Keys[button];
+    MacroRecord record = EmptyMacroRecord();
+    const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(name), name, &record);
+    download.overLimit = built == MacroFile::LoadResult::OverLimit;
+    if (built != MacroFile::LoadResult::Loaded)
+        return download;
+    download.sent = true;
+    download.result = SendMacroToButton(button, entry, record);
+    return download;
+}
+
+// ---- from the mouse -----------------------------------------------------------------------
+
+// A file that already holds the record is left as it is.
+MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image, int button)
+{
+    if (button < 0 || button >= kKeyCount || image.Keys[button].Type != kMacroFunction)
+        return FromMouseResult::Skipped;
+    const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
+    const QString name = QString(uploaded.name).remove(QChar(0));
+    const QString path = PathOf(name);
+    if (path.isEmpty())
+        return FromMouseResult::Skipped;
+    if (PendingMacros::IsPending(name)) {
+        if (MacroFile::Exists(path))
+            return FromMouseResult::Pending;
+        // Nothing saved is left to send: the mouse's record rebuilds the file.
+        PendingMacros::Clear(name);
+    }
+    const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
+    QByteArray held;
+    if (!WholeFile::Read(path, &held, MacroFile::kMaxFileBytes) || held != content)
+        WholeFile::Write(path, content);
+    if (listed && Folder() == listedFolder && MacroFile::Exists(path))
+        AddRow(FileNameOf(name));
+    emit TakenFromMouse(name);
+    return FromMouseResult::Taken;
+}

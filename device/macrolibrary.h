@@ -1,0 +1,214 @@
+#pragma once
+// The user's macros: the per-user macro folder, one file per macro
+// (macrofile.h), as one list model with a row per file, and everything done to
+// them: create, rename, remove, import, save with its send to the mouse, and
+// the file of a macro read back from the mouse.
+//
+// Listing. Nothing is read at start: the folder is listed, by name only, when
+// a view first asks for it (EnsureCurrent). From then on the library's own
+// changes update the rows in place. A watcher on the folder only marks the
+// listing stale (so does a new change time of the folder, whose notice may
+// not have arrived yet); a stale folder is read again by name only, with no
+// sort and no stat, when a view lists again (Refresh), and only the
+// difference is applied. The rows are in no order of their own: each view
+// orders and filters them through its own proxy (macrolistmodels.h).
+//
+// Save. The file is written after a short wait and the macro is marked
+// pending (pendingmacros.h); then the saved file is sent, one write per row,
+// to every shown button whose entry in the mouse's image is a macro whose
+// record carries that name. The rows are looked up when the send happens,
+// never before. A change of the loop mode alone is sent at once, changed
+// events after a longer wait; a second Save of the same macro restarts both
+// waits. The waits are timers. The pending mark goes once every row took the
+// file (or none holds the macro); otherwise the next read of the mouse sends
+// the file. The outcome comes in Saved.
+//
+// A macro read back from the mouse (FromMouse) becomes the file of its name,
+// unless that macro is pending: its saved file then goes to the mouse instead.
+//
+// GUI thread only.
+
+#include "flashdatamap.h"
+#include "macroitem.h"
+#include "macrorecord.h"
+#include "writers.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <map>
+#include <memory>
+
+class QFileSystemWatcher;
+class QTimer;
+
+// What became of one Save.
+struct SaveResult {
+    struct Row {
+        int button = -1;
+        WriteResult result = WriteResult::Refused;
+    };
+    // False: nothing was written or sent.
+    bool written = false;
+    // The macro was removed (or renamed) before its file was written.
+    bool gone = false;
+    // The saved macro does not fit the mouse's record: nothing was sent.
+    bool overLimit = false;
+    // One write per button that held the macro when the send happened.
+    QVector<Row> rows;
+
+    bool AllDone() const;
+};
+Q_DECLARE_METATYPE(SaveResult)
+
+enum class ImportResult {
+    Added,        // the macro and its file are there
+    Unreadable,   // damaged, no name, or not an exchange file
+    NameRefused,  // a name no macro may take
+    NameTaken,    // a macro of that name exists
+    OverLimit,    // more events than the mouse's record holds
+    WriteFailed,  // the file could not be written
+};
+
+class MacroLibrary : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    // Save waits this long before it writes the file, and this long after the
+    // write before it sends changed events.
+    static constexpr int kSaveWriteWaitMs = 100;
+    static constexpr int kSaveSendWaitMs = 1500;
+
+    enum Role {
+        FileNameRole = Qt::UserRole + 1,
+    };
+
+    // The application's library, made on first use, over MacroFile::Folder().
+    static MacroLibrary *Instance();
+
+    // A library over `folder`; without one it follows MacroFile::Folder()
+    // (the per-user base folder, which tests move).
+    explicit MacroLibrary(const QString &folder = QString(), QObject *parent = nullptr);
+    ~MacroLibrary() override;
+
+    QString Folder() const;
+    // The file of macro `name`; empty for a name unsafe as a file name.
+    QString PathOf(const QString &name) const;
+
+    // ---- listing
+    bool IsListed() const { return listed; }
+    // Lists the folder if it never was; otherwise the same as Refresh.
+    void EnsureCurrent();
+    // Reads a stale listing again by name and applies the difference.
+    void Refresh();
+
+    // ---- rows: one per regular, visible file of the folder, in no order
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The macro name (the file name less every ".ini") as text and tool tip;
+    // FileNameRole the file name.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QString NameAt(int row) const;
+    QString FileNameAt(int row) const;
+    // The file name in lower case: the order of both views.
+    QString SortKeyAt(int row) const;
+    // -1 when no row has that file.
+    int RowOfFile(const QString &fileName) const;
+    static QString FileNameOf(const QString &name);
+
+    // A row has the name, or anything of that name is in the folder.
+    bool IsNameTaken(const QString &name) const;
+
+    // ---- changes; each returns whether the folder changed
+    // An empty file for a new macro; false when anything of that name is there.
+    bool Create(const QString &name);
+    // Moves the file; the row keeps its place, and a pending mark follows.
+    bool Rename(const QString &oldName, const QString &newName);
+    // True when no file of the macro is left; its row and pending mark go.
+    bool Remove(const QString &name);
+    // Adds the macro of an exchange file (macroexport.h): decoded whole, a
+    // name the folder lists back (cut to the record's 30 bytes), not taken,
+    // the exchange tag, within the record's limits, then written from the
+    // repaired events. `*name` is the macro's name once it is Added.
+    ImportResult Import(const QByteArray &bytes, QString *name = nullptr);
+
+    // Writes macro `name` with `items` and `loopCode` and sends it (see above).
+    void Save(const QString &name, const MacroItems &items, int loopCode);
+    // Sends macro `name`'s saved file to the rows holding it, after the
+    // events' wait or at once, and reports it in Saved as a written save.
+    enum class SendWhen { AfterWait, Now };
+    void SendSaved(const QString &name, SendWhen when);
+    // True from Save until its Saved (for any macro without a name).
+    bool IsSaving(const QString &name = QString()) const;
+
+    enum class FromMouseResult {
+        Skipped,  // no macro entry, or a name unsafe as a file name
+        Pending,  // the macro's saved file has not reached the mouse: it is kept
+        Taken,    // the file holds the record now
+    };
+    // The macro that device button `button` holds in `image` becomes the file
+    // of its name (its loop code the entry's), and a row when listed.
+    FromMouseResult FromMouse(const FlashDataMap &image, int button);
+
+    struct Download {
+        bool sent = false;
+        bool overLimit = false;
+        WriteResult result = WriteResult::Refused;
+    };
+    // Sends the saved file of macro `name` to device button `button` with
+    // the button's entry as the image holds it; nothing while writes are not
+    // allowed or without a readable file.
+    Download DownloadTo(const QString &name, int button);
+
+signals:
+    // The file of a Save was written; Saved follows once it was sent.
+    void Written(QString name);
+    void Saved(QString name, SaveResult result);
+    // FromMouse rewrote (or found unchanged) the file of macro `name`.
+    void TakenFromMouse(QString name);
+    // The row of `oldFile` is about to take the name `newFile`.
+    void FileRenamed(QString oldFile, QString newFile);
+
+private:
+    struct Entry {
+        QString fileName;
+        QString name;
+        QString sortKey;
+    };
+    struct FolderStamp {
+        qint64 device = -1;
+        qint64 inode = -1;
+        qint64 changedNs = -1;
+        bool operator==(const FolderStamp &other) const
+        {
+            return device == other.device && inode == other.inode && changedNs == other.changedNs;
+        }
+    };
+    struct PendingSave;
+
+    static Entry EntryOf(const QString &fileName);
+    FolderStamp StampOf(const QString &folder) const;
+    void List();
+    void Watch();
+    void AddRow(const QString &fileName);
+    void RemoveRows(const QVector<int> &rows);
+    void RebuildRowIndex() const;
+    PendingSave &SaveOf(const QString &name);
+    void WriteSave(const QString &name);
+    void SendSave(const QString &name);
+    void FinishSave(const QString &name, const SaveResult &result);
+    SaveResult SendToRows(const QString &name);
+
+    QString fixedFolder;
+    QString listedFolder;
+    bool listed = false;
+    bool stale = false;
+    FolderStamp listedStamp;
+    QVector<Entry> entries;
+    mutable QHash<QString, int> rowOfFile;
+    mutable bool rowIndexDirty = false;
+    QFileSystemWatcher *watcher = nullptr;
+    std::map<QString, std::unique_ptr<PendingSave>> saves;
+};

@@ -1,0 +1,563 @@
+// The macro library without any widget: which files each view lists and in
+// which order, the folder's changes with their pending marks, the results of
+// an import, and a save against the simulated receiver mouse.
+
+#include "globals.h"
+#include "hidusb_control.h"
+#include "macroexport.h"
+#include "macrofile.h"
+#include "macrolibrary.h"
+#include "macrolistmodels.h"
+#include "panelfixture.h"
+#include "pendingmacros.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+#include <cstddef>
+#include <memory>
+
+namespace {
+
+const QByteArray kAClick = "254\n0x04 1 0\n10ms\n0x04 1 1\n";
+constexpr int kKeys = int(offsetof(FlashDataMap, Keys));
+constexpr int kMacros = int(offsetof(FlashDataMap, Macros));
+
+void Put(const QString &folder, const QString &file, const QByteArray &content = "254\n")
+{
+    if (file.startsWith('@')) {  // a link to the folder's first file
+        QVERIFY(QFile::link(folder + "/B.ini", folder + "/" + file.mid(1)));
+        return;
+    }
+    QFile made(folder + "/" + file);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.write(content);
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList Rows(const QAbstractItemModel &model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.index(row, 0).data().toString();
+    return names;
+}
+
+// The record of a macro named `name`: A pressed, `delay` ms, A released.
+QByteArray AClickRecord(const QByteArray &name, int delay)
+{
+    MacroRecord record = EmptyMacroRecord();
+    record.NameLength = uint8_t(name.size());
+    std::copy(name.begin(), name.end(), record.Name);
+    record.Count = 2;
+    record.Events[0] = MacroEvent{0, uint8_t(kKindKeyboard), 0x04, uint32_t(delay)};
+    record.Events[1] = MacroEvent{1, uint8_t(kKindKeyboard), 0x04, 0};
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
+QByteArray StoredRecord(int button)
+{
+    return PanelFixture::StoredImage().mid(kMacros + kMacroRecordSize * button, kMacroRecordSize);
+}
+
+QByteArray StoredEntry(int button)
+{
+    return PanelFixture::StoredImage().mid(kKeys + 3 * button, 3);
+}
+
+// Button `button` of the mouse (and of the program's image) plays `name`.
+void SeedMacroRow(int button, const QByteArray &name, int loop = 254)
+{
+    const QByteArray entry = QByteArray(1, char(6)) + char(button) + char(loop);
+    const QByteArray record = AClickRecord(name, 10);
+    for (int i = 0; i < 3; ++i)
+        PanelFixture::SeedByte(kKeys + 3 * button + i, uint8_t(entry.at(i)));
+    for (int i = 0; i < kMacroRecordSize; ++i)
+        PanelFixture::SeedByte(kMacros + kMacroRecordSize * button + i, uint8_t(record.at(i)));
+}
+
+MacroItems AClick(int delay)
+{
+    return {MacroItem::Key("A", true), MacroItem::Delay(delay), MacroItem::Key("A", false)};
+}
+
+QByteArray ExchangeFile(const QString &name, int keys, const char *tag = MacroExport::kTag)
+{
+    MacroItems items;
+    for (int k = 0; k < keys; ++k) {
+        if (k)
+            items.append(MacroItem::Delay(5));
+        items.append(MacroItem::Key("A", k % 2 == 0));
+    }
+    QByteArray bytes = MacroExport::Encode(name, 253, items);
+    if (qstrcmp(tag, MacroExport::kTag) != 0)
+        bytes.replace(4, 5, QByteArray(tag).leftJustified(5, '\0'));
+    return bytes;
+}
+
+}  // namespace
+
+class TestMacroLibrary : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void viewsList_data();
+    void viewsList();
+    void rowsCarryNameAndTip();
+    void listingWaitsForAView();
+    void changesWithPendingMarks_data();
+    void changesWithPendingMarks();
+    void editorKeepsItsOrder();
+    void importResults_data();
+    void importResults();
+    void save_data();
+    void save();
+    void loopAloneGoesAtOnceAndASecondSaveRestarts();
+    void fromMouseKeepsAPendingFile();
+
+private:
+    QString m_folder;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestMacroLibrary::initTestCase()
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void TestMacroLibrary::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folder = m_dir->path();
+    QDir(MacroFile::Folder()).removeRecursively();
+    QVERIFY(QDir().mkpath(MacroFile::Folder()));
+    QFile::remove(PendingMacros::FilePath());
+}
+
+void TestMacroLibrary::viewsList_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("later");   // put in (or, after "-", taken from) the folder by hand
+    QTest::addColumn<QStringList>("editor");  // its one listing, then less the files gone
+    QTest::addColumn<QStringList>("editorLater");
+    QTest::addColumn<QStringList>("chooserFirst");
+    QTest::addColumn<QStringList>("chooserAgain");
+
+    const QStringList b{"B"};
+    QTest::newRow("order ignores case") << QStringList{"B.ini", "a.ini", "C.ini"} << QStringList{"0.ini"}
+                                        << QStringList{"a", "B", "C"} << QStringList{"a", "B", "C"}
+                                        << QStringList{"a", "B", "C"} << QStringList{"0", "a", "B", "C"};
+    QTest::newRow("xml in a name") << QStringList{"B.ini", "notes.xml.ini", "myxmlmacro.ini"} << QStringList{}
+                                   << b << b << QStringList{"B", "notes.xml"} << b;
+    QTest::newRow("first xml only, then all")
+        << QStringList{"A.ini", "B.ini", "c.xml", "d.xml.ini"} << QStringList{"e.ini"} << QStringList{"A", "B"}
+        << QStringList{"A", "B"} << QStringList{"A", "B", "d.xml"} << QStringList{"A", "B", "e"};
+    QTest::newRow("xml test keeps case") << QStringList{"X.XML.ini", "B.ini"} << QStringList{}
+                                         << QStringList{"B", "X.XML"} << QStringList{"B", "X.XML"}
+                                         << QStringList{"B", "X.XML"} << QStringList{"B", "X.XML"};
+    QTest::newRow("every .ini goes") << QStringList{"B.ini", "x.ini.ini", "m.inix"} << QStringList{}
+                                     << QStringList{"B", "mx", "x"} << QStringList{"B", "mx", "x"}
+                                     << QStringList{"B", "mx", "x"} << QStringList{"B", "mx", "x"};
+    QTest::newRow("other suffix") << QStringList{"B.ini", "readme.txt"} << QStringList{}
+                                  << QStringList{"B", "readme.txt"} << QStringList{"B", "readme.txt"}
+                                  << QStringList{"B", "readme.txt"} << QStringList{"B", "readme.txt"};
+    QTest::newRow("hidden, link, folder") << QStringList{"B.ini", ".hidden.ini", "@link.ini"} << QStringList{}
+                                          << b << b << b << b;
+    QTest::newRow("gone by hand") << QStringList{"B.ini", "C.ini"} << QStringList{"-C.ini"}
+                                  << QStringList{"B", "C"} << b << QStringList{"B", "C"} << b;
+    QTest::newRow("empty") << QStringList{} << QStringList{"N.ini"} << QStringList{} << QStringList{}
+                           << QStringList{} << QStringList{"N"};
+}
+
+void TestMacroLibrary::viewsList()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, later);
+    QFETCH(QStringList, editor);
+    QFETCH(QStringList, editorLater);
+    QFETCH(QStringList, chooserFirst);
+    QFETCH(QStringList, chooserAgain);
+    for (const QString &file : files)
+        Put(m_folder, file);
+    QVERIFY(QDir(m_folder).mkdir("sub.ini"));
+
+    MacroLibrary library(m_folder);
+    MacroEditorModel editorList(&library);
+    MacroChooserModel chooser(&library);
+    chooser.Show();
+    editorList.List();
+    QCOMPARE(Rows(chooser), chooserFirst);
+    QCOMPARE(Rows(editorList), editor);
+
+    for (const QString &file : later) {
+        if (file.startsWith('-'))
+            QVERIFY(QFile::remove(m_folder + "/" + file.mid(1)));
+        else
+            Put(m_folder, file);
+    }
+    chooser.ListAgain();
+    QCOMPARE(Rows(chooser), chooserAgain);
+    QCOMPARE(Rows(editorList), editorLater);
+}
+
+void TestMacroLibrary::rowsCarryNameAndTip()
+{
+    for (const char *file : {"a.ini", "a.ini.ini", "Long macro name of thirty ch.ini"})
+        Put(m_folder, file);
+    MacroLibrary library(m_folder);
+    MacroChooserModel chooser(&library);
+    MacroEditorModel editorList(&library);
+    chooser.Show();
+    editorList.List();
+    QCOMPARE(chooser.rowCount(), 3);
+    const QModelIndex last = chooser.index(2, 0);
+    QCOMPARE(last.data().toString(), QString("Long macro name of thirty ch"));
+    QCOMPARE(last.data(Qt::ToolTipRole), last.data());
+    QVERIFY(!last.data(Qt::DecorationRole).isValid());
+    QVERIFY(!editorList.index(2, 0).data(Qt::ToolTipRole).isValid());
+    // Two files may give one name; the later row stands for it.
+    QCOMPARE(chooser.RowOf("a"), 1);
+    QCOMPARE(chooser.RowOf("b"), -1);
+    QCOMPARE(chooser.NameAt(7), QString());
+}
+
+// Nothing is read before a view asks; the library's own changes need no new
+// listing, and a folder changed by hand is read again only when a view lists.
+void TestMacroLibrary::listingWaitsForAView()
+{
+    Put(m_folder, "B.ini");
+    MacroLibrary library(m_folder);
+    MacroChooserModel chooser(&library);
+    QVERIFY(!library.IsListed());
+    QCOMPARE(library.rowCount(), 0);
+    QVERIFY(library.Create("N"));  // before any listing: the folder only
+    QCOMPARE(library.rowCount(), 0);
+    chooser.Show();
+    QCOMPARE(Rows(chooser), (QStringList{"B", "N"}));
+
+    QSignalSpy reset(&library, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&library, &QAbstractItemModel::rowsInserted);
+    QVERIFY(library.Create("A"));
+    QCOMPARE(Rows(chooser), (QStringList{"A", "B", "N"}));
+    QCOMPARE(inserted.count(), 1);
+    Put(m_folder, "C.ini");
+    QCOMPARE(Rows(chooser), (QStringList{"A", "B", "N"}));
+    chooser.ListAgain();
+    QCOMPARE(Rows(chooser), (QStringList{"A", "B", "C", "N"}));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(reset.count(), 0);
+}
+
+void TestMacroLibrary::changesWithPendingMarks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");       // the folder changed
+    QTest::addColumn<QStringList>("files");  // the folder afterwards
+    QTest::addColumn<QStringList>("rows");   // the editor's rows afterwards
+    QTest::addColumn<QStringList>("pending");
+
+    // The folder holds m (pending) and o; each change acts on it.
+    QTest::newRow("create") << "create n" << true << QStringList{"m.ini", "n.ini", "o.ini"}
+                            << QStringList{"m", "o", "n"} << QStringList{"m"};
+    QTest::newRow("create taken") << "create o" << false << QStringList{"m.ini", "o.ini"} << QStringList{"m", "o"}
+                                  << QStringList{"m"};
+    QTest::newRow("rename pending") << "rename m z" << true << QStringList{"o.ini", "z.ini"}
+                                    << QStringList{"z", "o"} << QStringList{"z"};
+    QTest::newRow("rename onto a file") << "rename m o" << false << QStringList{"m.ini", "o.ini"}
+                                        << QStringList{"m", "o"} << QStringList{"m"};
+    QTest::newRow("rename a name unsafe") << "rename m ../z" << false << QStringList{"m.ini", "o.ini"}
+                                          << QStringList{"m", "o"} << QStringList{"m"};
+    QTest::newRow("remove pending") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
+                                    << QStringList{};
+    QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"}
+                                  << QStringList{"m"};
+    QTest::newRow("remove missing") << "remove q" << true << QStringList{"m.ini", "o.ini"}
+                                    << QStringList{"m", "o"} << QStringList{"m"};
+}
+
+void TestMacroLibrary::changesWithPendingMarks()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, pending);
+    const QString folder = MacroFile::Folder();
+    Put(folder, "m.ini", kAClick);
+    Put(folder, "o.ini");
+    QVERIFY(PendingMacros::Mark("m"));
+    MacroLibrary library;
+    MacroEditorModel editorList(&library);
+    editorList.List();
+
+    const QStringList words = change.split(' ');
+    bool result = false;
+    if (words.at(0) == "create") {
+        result = library.Create(words.at(1));
+        if (result)
+            editorList.Add(words.at(1));
+    } else if (words.at(0) == "rename") {
+        result = library.Rename(words.at(1), words.at(2));
+    } else {
+        result = library.Remove(words.at(1));
+    }
+
+    QCOMPARE(result, changed);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
+    QCOMPARE(Rows(editorList), rows);
+    QCOMPARE(PendingMacros::Names(), pending);
+    if (change == "rename m z")
+        QCOMPARE(Read(folder + "/z.ini"), kAClick);
+}
+
+// A new macro goes to the end, one read back from the mouse after the current
+// row; a removed file takes its row with it.
+void TestMacroLibrary::editorKeepsItsOrder()
+{
+    for (const char *file : {"b.ini", "D.ini", "c.ini"})
+        Put(m_folder, file);
+    MacroLibrary library(m_folder);
+    MacroEditorModel editorList(&library);
+    editorList.List();
+    QCOMPARE(Rows(editorList), (QStringList{"b", "c", "D"}));
+    QVERIFY(library.Create("a"));
+    editorList.Add("a");
+    Put(m_folder, "up.ini");
+    library.Refresh();
+    editorList.Add("up", 0);
+    editorList.Add("up", 2);  // shown already: stays where it is
+    QCOMPARE(Rows(editorList), (QStringList{"b", "up", "c", "D", "a"}));
+    QVERIFY(library.Rename("c", "C2"));
+    QCOMPARE(Rows(editorList), (QStringList{"b", "up", "C2", "D", "a"}));
+    QVERIFY(QFile::remove(m_folder + "/D.ini"));
+    library.Refresh();
+    QCOMPARE(Rows(editorList), (QStringList{"b", "up", "C2", "a"}));
+    editorList.Forget(0);
+    QCOMPARE(Rows(editorList), (QStringList{"up", "C2", "a"}));
+    QCOMPARE(editorList.RowOfFile("a.ini"), 2);
+}
+
+void TestMacroLibrary::importResults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("file");  // the new macro's file, or nothing
+
+    QTest::newRow("added") << ExchangeFile("m1", 2) << false << int(ImportResult::Added)
+                           << QByteArray("253\n0x04 1 0\n5ms\n0x04 1 1\n");
+    QTest::newRow("damaged") << QByteArray("\x00\x00\x00\x0cQel", 7) << false << int(ImportResult::Unreadable)
+                             << QByteArray();
+    QTest::newRow("another tag") << ExchangeFile("m1", 2, "Other") << false << int(ImportResult::Unreadable)
+                                 << QByteArray();
+    QTest::newRow("name refused") << ExchangeFile("my.xml", 2) << false << int(ImportResult::NameRefused)
+                                  << QByteArray();
+    QTest::newRow("name taken") << ExchangeFile("B", 2) << false << int(ImportResult::NameTaken) << QByteArray();
+    QTest::newRow("71 keys") << ExchangeFile("m1", 71) << false << int(ImportResult::OverLimit) << QByteArray();
+    QTest::newRow("no folder to write in") << ExchangeFile("m1", 2) << true << int(ImportResult::WriteFailed)
+                                           << QByteArray();
+}
+
+void TestMacroLibrary::importResults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folderIsAFile);
+    QFETCH(int, result);
+    QFETCH(QByteArray, file);
+    QString folder = m_folder;
+    if (folderIsAFile) {
+        folder = m_folder + "/plain";
+        Put(m_folder, "plain");
+    } else {
+        Put(folder, "B.ini");
+    }
+    MacroLibrary library(folder);
+    library.EnsureCurrent();
+    const int rowsBefore = library.rowCount();
+
+    QString name;
+    QCOMPARE(int(library.Import(bytes, &name)), result);
+    if (file.isEmpty()) {
+        QVERIFY(name.isEmpty());
+        QCOMPARE(library.rowCount(), rowsBefore);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files).size(), 1);
+        return;
+    }
+    QCOMPARE(name, QString("m1"));
+    QCOMPARE(Read(folder + "/m1.ini"), file);
+    QCOMPARE(library.RowOfFile("m1.ini"), rowsBefore);
+}
+
+void TestMacroLibrary::save_data()
+{
+    QTest::addColumn<QList<int>>("rows");      // buttons holding the macro
+    QTest::addColumn<QString>("fault");        // what happens before the send
+    QTest::addColumn<QList<int>>("sent");      // buttons written, in order
+    QTest::addColumn<QList<int>>("results");   // their WriteResult
+    QTest::addColumn<bool>("stored");          // the rows hold the saved record afterwards
+    QTest::addColumn<bool>("pending");
+
+    const int done = int(WriteResult::Done);
+    const int refused = int(WriteResult::Refused);
+    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << false;
+    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << false;
+    QTest::newRow("two rows") << QList<int>{5, 2} << "" << QList<int>{2, 5} << QList<int>{done, done} << true
+                              << false;
+    QTest::newRow("failwrite m2") << QList<int>{3} << "failwrite m2" << QList<int>{3} << QList<int>{refused}
+                                  << false << true;
+    QTest::newRow("unplug r4k") << QList<int>{3} << "unplug r4k" << QList<int>{3} << QList<int>{refused} << false
+                                << true;
+    // The rows are those holding the macro when the send happens.
+    QTest::newRow("row given another macro") << QList<int>{3} << "reassign" << QList<int>{} << QList<int>{}
+                                             << false << false;
+}
+
+void TestMacroLibrary::save()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, sent);
+    QFETCH(QList<int>, results);
+    QFETCH(bool, stored);
+    QFETCH(bool, pending);
+    PanelFixture::OpenReceiverMouse();
+    Put(MacroFile::Folder(), "m.ini", kAClick);
+    for (int button : rows)
+        SeedMacroRow(button, "m");
+    MacroLibrary library;
+    library.EnsureCurrent();
+    QSignalSpy written(&library, &MacroLibrary::Written);
+    QSignalSpy saved(&library, &MacroLibrary::Saved);
+    const QByteArray before = PanelFixture::StoredImage();
+    if (!fault.isEmpty()) {
+        connect(&library, &MacroLibrary::Written, this, [fault] {
+            if (fault == "reassign")
+                SeedMacroRow(3, "other");
+            else
+                QVERIFY(HidSim::ApplyCommand(fault));
+        });
+    }
+
+    library.Save("m", AClick(50), 253);
+
+    QVERIFY(saved.wait(TestSupport::kHangGuardMs) || saved.count() == 1);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(Read(MacroFile::Folder() + "/m.ini"), QByteArray("253\n0x04 1 0\n50ms\n0x04 1 1\n"));
+    const SaveResult result = saved.first().at(1).value<SaveResult>();
+    QVERIFY(result.written);
+    QList<int> sentButtons;
+    QList<int> sentResults;
+    for (const SaveResult::Row &row : result.rows) {
+        sentButtons << row.button;
+        sentResults << int(row.result);
+    }
+    QCOMPARE(sentButtons, sent);
+    QCOMPARE(sentResults, results);
+    QCOMPARE(PendingMacros::IsPending("m"), pending);
+    for (int button : rows) {
+        const QByteArray record = stored ? AClickRecord("m", 50) : before.mid(kMacros + kMacroRecordSize * button,
+                                                                             kMacroRecordSize);
+        if (fault != "reassign")
+            QCOMPARE(StoredRecord(button), record);
+        QCOMPARE(StoredEntry(button), stored ? QByteArray::fromHex("06") + char(button) + char(253)
+                                             : QByteArray::fromHex("06") + char(button) + char(254));
+    }
+    if (fault == "reassign")
+        QCOMPARE(StoredRecord(3), AClickRecord("other", 10));
+}
+
+// A change of the loop mode alone is sent at once, changed events after the
+// wait; a Save again before the write restarts the waits and writes once.
+void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
+{
+    PanelFixture::OpenReceiverMouse();
+    Put(MacroFile::Folder(), "m.ini", kAClick);
+    SeedMacroRow(3, "m");
+    MacroLibrary library;
+    library.EnsureCurrent();
+    QStringList order;
+    connect(&library, &MacroLibrary::Written, this, [&order, this] {
+        order << "written";
+        QMetaObject::invokeMethod(this, [&order] { order << "next event"; }, Qt::QueuedConnection);
+    });
+    connect(&library, &MacroLibrary::Saved, this, [&order] { order << "saved"; });
+
+    library.Save("m", AClick(10), 253);
+    QVERIFY(TestSupport::WaitFor([&] { return order.contains("saved") && order.contains("next event"); }));
+    QCOMPARE(order, (QStringList{"written", "saved", "next event"}));
+    QCOMPARE(StoredEntry(3), QByteArray::fromHex("0603fd"));
+
+    order.clear();
+    library.Save("m", AClick(30), 253);
+    library.Save("m", AClick(40), 253);
+    QVERIFY(library.IsSaving("m"));
+    QVERIFY(TestSupport::WaitFor([&] { return order.contains("saved"); }));
+    QCOMPARE(order, (QStringList{"written", "next event", "saved"}));
+    QCOMPARE(StoredRecord(3), AClickRecord("m", 40));
+    QVERIFY(!library.IsSaving("m"));
+
+    // Nothing changed and nothing pending: written, nothing sent.
+    QSignalSpy saved(&library, &MacroLibrary::Saved);
+    library.Save("m", AClick(40), 253);
+    QVERIFY(saved.wait(TestSupport::kHangGuardMs) || saved.count() == 1);
+    QVERIFY(saved.first().at(1).value<SaveResult>().written);
+    QVERIFY(saved.first().at(1).value<SaveResult>().rows.isEmpty());
+
+    // Removed before the write: gone, not written again.
+    saved.clear();
+    library.Save("m", AClick(60), 253);
+    QVERIFY(library.Remove("m"));
+    QVERIFY(saved.wait(TestSupport::kHangGuardMs) || saved.count() == 1);
+    QVERIFY(saved.first().at(1).value<SaveResult>().gone);
+    QVERIFY(!saved.first().at(1).value<SaveResult>().written);
+    QVERIFY(!QFile::exists(MacroFile::Folder() + "/m.ini"));
+}
+
+// A record read from the mouse becomes the file, unless the macro's saved file
+// has not reached the mouse yet; a pending macro without a file is rebuilt.
+void TestMacroLibrary::fromMouseKeepsAPendingFile()
+{
+    MacroLibrary library;
+    library.EnsureCurrent();
+    FlashDataMap image{};
+    image.Keys[4] = KeyEntry{6, 4, 255};
+    const QByteArray record = AClickRecord("dev", 20);
+    std::copy(record.begin(), record.end(), reinterpret_cast<char *>(image.Macros[4]));
+    const QString path = MacroFile::Folder() + "/dev.ini";
+    QSignalSpy taken(&library, &MacroLibrary::TakenFromMouse);
+
+    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Taken);
+    QCOMPARE(Read(path), QByteArray("255\n0x04 1 0\n20ms\n0x04 1 1\n"));
+    QVERIFY(library.RowOfFile("dev.ini") >= 0);
+    QCOMPARE(taken.count(), 1);
+
+    Put(MacroFile::Folder(), "dev.ini", kAClick);
+    QVERIFY(PendingMacros::Mark("dev"));
+    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Pending);
+    QCOMPARE(Read(path), kAClick);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Taken);
+    QVERIFY(!PendingMacros::IsPending("dev"));
+    QCOMPARE(Read(path), QByteArray("255\n0x04 1 0\n20ms\n0x04 1 1\n"));
+
+    image.Keys[4].Type = 1;
+    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Skipped);
+    QCOMPARE(library.FromMouse(image, 16), MacroLibrary::FromMouseResult::Skipped);
+    QCOMPARE(taken.count(), 2);
+}
+
+VOGM_TEST_MAIN(TestMacroLibrary)
+#include "tst_macrolibrary.moc"
