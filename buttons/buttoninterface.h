@@ -104,11 +104,14 @@ public:
     std::optional<Function> FunctionOfButton(const QAbstractButton *button) const;
 
     // Key records. A combination text ("Ctrl+Shift+A", "Ctrl+Num+") is split
-    // into key names as KeyNames::SplitCombination does, its keys named as
-    // the current layout shows them; a record holds three keys, so a longer
-    // text keeps its first three.
+    // into key names as KeyNames::SplitCombination does, each matched to a
+    // name with its case ignored; a record holds three keys, so a longer text
+    // keeps its first three. The key-combination dialog's text shows the keys
+    // as the current layout labels them (ComboLabelsToKeyRecord); defaults
+    // from Config.ini hold key names (ComboTextToKeyRecord).
     static QString ComboTextKept(const QString &text);
     static KeyRecord ComboTextToKeyRecord(const QString &text);
+    static KeyRecord ComboLabelsToKeyRecord(const QString &text);
     // Key `name` as key `position` of `keyCount`: its press is event
     // `position`, its release event 2 * keyCount - 1 - position.
     static KeyRecord KeyNameToEvents(const QString &name, int position, int keyCount, KeyRecord record);
@@ -123,6 +126,8 @@ public:
     // Writes a combination to device button 0-5 and captions its row; the
     // function list stays open.
     void WriteKeyCombination(int button, const QString &text);
+    // The same for a record already built.
+    void WriteKeyRecord(int button, const KeyRecord &record);
     // Writes the media key whose usage has the low byte `code` to device
     // button 0-5 and captions its row; any other code or button does nothing.
     void WriteMediaKey(int button, int code);

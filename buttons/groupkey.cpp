@@ -2,6 +2,7 @@
 
 #include "ui_groupkey.h"
 
+#include "capturenotice.h"
 #include "configini.h"
 #include "dialogtheme.h"
 #include "keylabels.h"
@@ -155,10 +156,18 @@ void GroupKey::ShowTooManyKeys()
     ui->lineEdit->clear();
 }
 
+void GroupKey::TellKeyNotAssignable()
+{
+    ToldNotAssignable = true;
+    CaptureNotice::ShowLater(this, &Capture, &NotAssignableText);
+}
+
 void GroupKey::UpdateCapslockTip(int keyCode, bool downOrUp, bool /*aotu*/)
 {
     if (!downOrUp)
         return;
+    if (!ToldNotAssignable && !KeyNames::VirtualKeyName(keyCode))
+        TellKeyNotAssignable();
     if (FirstKey) {
         SequenceTimer.start();
         FirstKey = false;
@@ -206,6 +215,8 @@ void GroupKey::SlotChangeLanguage(int index)
                                                    {QStringLiteral("label"), PropertyTarget(ui->label)},
                                                    {QStringLiteral("NewHong"), PropertyTarget(ui->NewHong)},
                                                    {QStringLiteral("NewHong_2"), PropertyTarget(ui->NewHong_2)},
+                                                   {QStringLiteral("KeyNotAssignable"),
+                                                    StoreTarget(&NotAssignableText)},
                                                })
         .Load(index);
 }

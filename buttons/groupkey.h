@@ -11,6 +11,10 @@
 // its stack without a parent, runs exec() and reads the two members; exec()'s
 // result means nothing, since every way out closes with close().
 //
+// A key that cannot be assigned to the mouse (one without a name, such as the
+// ISO key beside left Shift) is told once per dialog with a notice over it;
+// the keys that close the notice are not captured.
+//
 // The capture ends with OK (when accepted), Cancel, the close button, any
 // other close and the destructor: it never outlives the dialog.
 
@@ -72,8 +76,11 @@ private:
     // Shift, Ctrl, Alt and Win as checked, joined with "+".
     QString CheckedModifiers(int &parts) const;
     void ShowTooManyKeys();
+    void TellKeyNotAssignable();
 
     Ui_GroupKey *ui;
     KeyCapture Capture;
     QString PictureDir;
+    QString NotAssignableText;
+    bool ToldNotAssignable = false;
 };

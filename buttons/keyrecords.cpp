@@ -40,6 +40,22 @@ const Modifier *ModifierNamed(const QString &name)
     return nullptr;
 }
 
+// The name a part of a combination text stands for, its case ignored: the
+// dialog shows pasted text in upper case ("CTRL+A"). A part that names no
+// modifier or keyboard key stays as it is.
+QString CombinationKeyName(const QString &part)
+{
+    for (const Modifier &modifier : kModifiers) {
+        if (part.compare(QLatin1String(modifier.name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(modifier.name);
+    }
+    for (const QString &name : KeyNames::AllKeyNames()) {
+        if (KeyNames::KeyboardUsage(name) && part.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return part;
+}
+
 // The consumer usages of the media keys; the low byte of a usage is the
 // media key's code.
 constexpr int kMediaUsages[] = {0x183, 0xCD,  0xB5,  0xB6,  0xB7,  0xE2,  0xE9,  0xEA,  0x18A,
@@ -72,13 +88,21 @@ KeyRecord Buttoninterface::ComboTextToKeyRecord(const QString &text)
 {
     // Empty parts are keys too: "A+" is A and the empty name.
     const QStringList keys = KeyNames::SplitCombination(text).mid(0, kKeyRecordKeys);
-    const KeyLabels labels = KeyLabels::Current();
     const int count = keys.size();
     KeyRecord record = EmptyKeyRecord();
     for (int i = 0; i < count; ++i)
-        record = KeyNameToEvents(labels.Name(keys.at(i)), i, count, record);
+        record = KeyNameToEvents(CombinationKeyName(keys.at(i)), i, count, record);
     record.Count = uint8_t(2 * count);
     return record;
+}
+
+KeyRecord Buttoninterface::ComboLabelsToKeyRecord(const QString &text)
+{
+    const KeyLabels labels = KeyLabels::Current();
+    QStringList names;
+    for (const QString &label : KeyNames::SplitCombination(text))
+        names.append(labels.Name(label));
+    return ComboTextToKeyRecord(names.join(QLatin1Char('+')));
 }
 
 KeyRecord Buttoninterface::KeyNameToEvents(const QString &name, int position, int keyCount, KeyRecord record)
@@ -150,10 +174,15 @@ QString Buttoninterface::KeysCaption(const KeyRecord &keys)
 
 void Buttoninterface::WriteKeyCombination(int button, const QString &text)
 {
+    WriteKeyRecord(button, ComboTextToKeyRecord(text));
+}
+
+void Buttoninterface::WriteKeyRecord(int button, const KeyRecord &record)
+{
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     UncheckFunctionButtons();
     if (IsRowButton(button))
-        AssignToDevice(button, Function::Keys(ComboTextToKeyRecord(text)));
+        AssignToDevice(button, Function::Keys(record));
     // The function list stays open for the next choice.
     Lists->KeepFunctionListOpen();
 }
@@ -165,7 +194,8 @@ void Buttoninterface::on_DPI_8_clicked()
     dialog.exec();
     if (!dialog.Confirmed)
         return;  // the lists stay as they are
-    WriteKeyCombination(SelectedDeviceButton(), dialog.ComboText);
+    // The dialog's text shows the layout's labels.
+    WriteKeyRecord(SelectedDeviceButton(), ComboLabelsToKeyRecord(dialog.ComboText));
 }
 
 QToolButton *Buttoninterface::MediaButtonOfCode(int code) const

@@ -1,6 +1,7 @@
 #include "keynames.h"
 
 #include <QVector>
+#include <algorithm>
 
 QString g_MouseLeftName;
 QString g_MouseRightName;
@@ -177,9 +178,14 @@ std::optional<int> ParseCodeText(const QString &text)
 }
 
 // Whether a keyboard name ends in "+" (keypad plus).
+// Case is ignored: a combination text may be shown in upper case ("NUM+").
 bool EndsInPlus(const QString &name)
 {
-    return name.endsWith(QLatin1Char('+')) && FindName(KeyboardTable(), name);
+    if (!name.endsWith(QLatin1Char('+')))
+        return false;
+    const QVector<Entry> &table = KeyboardTable();
+    return std::any_of(table.begin(), table.end(),
+                       [&name](const Entry &entry) { return name.compare(entry.name, Qt::CaseInsensitive) == 0; });
 }
 
 }  // namespace

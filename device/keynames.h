@@ -78,7 +78,8 @@ std::optional<int> VirtualKeyOfName(const QString &name);
 // The key names of a "+"-joined combination text. A "+" belongs to a name
 // when that name ends in "+" (keypad plus, "Num+") and the "+" ends the text
 // or comes before another "+"; every other "+" joins two names, so "A+" is
-// A and the empty name, and "Ctrl+Num+" is Ctrl and keypad plus.
+// A and the empty name, and "Ctrl+Num+" is Ctrl and keypad plus (so is
+// "CTRL+NUM+": names that end in "+" are known whatever their case).
 QStringList SplitCombination(const QString &text);
 
 // Every keyboard and modifier name of the vocabulary (mouse-button names not

@@ -354,8 +354,11 @@ MacroLibrary::PendingSave &MacroLibrary::SaveOf(const QString &name)
         save = std::make_unique<PendingSave>();
         save->writeTimer = new QTimer(this);
         save->sendTimer = new QTimer(this);
-        save->writeTimer->setSingleShot(true);
-        save->sendTimer->setSingleShot(true);
+        // Each wait lasts its whole length: a coarse timer may end 5 % early.
+        for (QTimer *timer : {save->writeTimer, save->sendTimer}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+        }
         connect(save->writeTimer, &QTimer::timeout, this, [this, name] { WriteSave(name); });
         connect(save->sendTimer, &QTimer::timeout, this, [this, name] { SendSave(name); });
     }

@@ -2,6 +2,7 @@
 
 #include "ui_addkey.h"
 
+#include "capturenotice.h"
 #include "dialogtheme.h"
 #include "keylabels.h"
 #include "keynames.h"
@@ -65,9 +66,18 @@ void addKey::on_NewHong_2_clicked()
     reject();
 }
 
-void addKey::UpdateCapslockTip(int keyCode, bool /*downOrUp*/, bool /*aotu*/)
+void addKey::TellKeyNotAssignable()
 {
-    const QString name = KeyNames::VirtualKeyName(keyCode).value_or(QString());
+    toldNotAssignable = true;
+    CaptureNotice::ShowLater(this, &capture, &notAssignableText);
+}
+
+void addKey::UpdateCapslockTip(int keyCode, bool downOrUp, bool /*aotu*/)
+{
+    const std::optional<QString> known = KeyNames::VirtualKeyName(keyCode);
+    if (downOrUp && !known && !toldNotAssignable)
+        TellKeyNotAssignable();
+    const QString name = known.value_or(QString());
     ui->lineEdit->setText(KeyLabels::Current().Shown(name));
     keyName = name;
 }
@@ -78,6 +88,8 @@ void addKey::SlotChangeLanguage(int index)
                                                  {QStringLiteral("label"), PropertyTarget(ui->label)},
                                                  {QStringLiteral("NewHong"), PropertyTarget(ui->NewHong)},
                                                  {QStringLiteral("NewHong_2"), PropertyTarget(ui->NewHong_2)},
+                                                 {QStringLiteral("KeyNotAssignable"),
+                                                  StoreTarget(&notAssignableText)},
                                              })
         .Load(index);
 }

@@ -9,6 +9,10 @@
 // takes `keyName` only when exec() returned Accepted and `accepted` is set,
 // which only OK does.
 //
+// A key that cannot be assigned to the mouse (one without a name, such as the
+// ISO key beside left Shift) is told once per dialog with a notice over it;
+// the keys that close the notice are not captured.
+//
 // Escape and F12 are captured like other keys and never close the dialog;
 // Return does nothing, as the dialog has no default button. The capture ends
 // with OK, Cancel, the close button, any other close and the destructor.
@@ -49,8 +53,11 @@ protected:
 
 private:
     void ApplyStyleSheets();
+    void TellKeyNotAssignable();
 
     Ui_addKey *ui;
     KeyCapture capture;
     QString pictureDir;
+    QString notAssignableText;
+    bool toldNotAssignable = false;
 };

@@ -2,10 +2,7 @@
 
 #include "ui_macro.h"
 
-#include "adddelaytime.h"
-#include "addkey.h"
 #include "configini.h"
-#include "eventlisteditor.h"
 #include "eventwait.h"
 #include "devicestate.h"
 #include "globals.h"
@@ -16,7 +13,6 @@
 #include "macroitemsmodel.h"
 #include "macrolibrary.h"
 #include "macrolistmodels.h"
-#include "macrorecord.h"
 #include "notices.h"
 #include "paneltheme.h"
 #include "postmsg.h"
@@ -26,10 +22,7 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QCursor>
 #include <QListView>
@@ -40,11 +33,6 @@
 #include <utility>
 
 namespace {
-
-// SigStartRecord arguments: a recording started (the device page's navigation
-// goes off), or stopped (it comes back).
-constexpr int kRecordingStarted = 0;
-constexpr int kRecordingStopped = 1;
 
 // SigUpDataMacro index: the events, or the loop mode, changed.
 constexpr int kEventsChangedIndex = 0;
@@ -57,13 +45,6 @@ constexpr int kLoopUntilClick = 255;
 constexpr int kMinLoopCount = 1;
 constexpr int kMaxLoopCount = 250;
 
-// The only language whose "new macro" text is long enough to want a tool tip.
-constexpr int kNewHongToolTipLanguage = 5;
-
-// Notices of the page sit this far left of and above the page's centre.
-constexpr int kNoticeDx = -100;
-constexpr int kNoticeDy = -50;
-
 // The file dialogs of export and import.
 const char kExportCaption[] = "FileSave";
 const char kImportCaption[] = "SelectFile";
@@ -75,50 +56,6 @@ const QSize kImportNoticeSize(300, 110);
 // Modes of the name dialog.
 constexpr int kNameForNewMacro = 0;
 constexpr int kNameForRename = 1;
-
-// The delay and single-key dialogs sit this far left of and above the centre.
-constexpr int kDialogDx = -50;
-constexpr int kDialogDy = -70;
-
-constexpr int kEventMenuRows = 5;
-
-// Items of the event menu; 4 to 8 are the five mouse buttons.
-constexpr int kMenuNothing = 0;
-constexpr int kMenuKeyPress = 1;
-constexpr int kMenuKeyRelease = 2;
-constexpr int kMenuDelay = 3;
-constexpr int kFirstMouseButtonItem = 4;
-constexpr int kLastMouseButtonItem = 8;
-
-
-QString Rgb(const QString &triple)
-{
-    return QStringLiteral("rgb(") + triple + QLatin1Char(')');
-}
-
-// The tool buttons' look: the theme's button colour on the page's button
-// pictures, or greyed on the plain picture.
-QString ToolButtonSheet(const QString &pictureDir, const QString &buttonColor)
-{
-    return QStringLiteral("QToolButton{border:0px;color:") + Rgb(buttonColor)
-        + QStringLiteral(";background-image:url(") + pictureDir
-        + QStringLiteral("Button.png);background-position:center;background-repeat:no-repeat;}"
-                         "QToolButton:hover{background-image:url(")
-        + pictureDir + QStringLiteral("ButtonHover.png);}QToolButton:pressed{background-image:url(") + pictureDir
-        + QStringLiteral("ButtonClick.png);}");
-}
-
-QString GreyToolButtonSheet(const QString &pictureDir)
-{
-    return QStringLiteral("QToolButton{border:0px;color:rgb(127,127,127);background-image:url(") + pictureDir
-        + QStringLiteral("Button.png);background-position:center;background-repeat:no-repeat;}");
-}
-
-// The five mouse-button names in the order of the event menu's items 4 to 8.
-QStringList MouseButtonNames()
-{
-    return {g_MouseLeftName, g_MouseRightName, g_MouseMiddleName, g_MouseForwardName, g_MouseBackName};
-}
 
 }  // namespace
 
@@ -239,148 +176,6 @@ void Macro::SetupButtonGroups()
     loopGroup->addButton(ui->ReUntilClick);
     loopGroup->addButton(ui->ReNumber);
     loopGroup->addButton(ui->ReUntil);
-}
-
-void Macro::ApplyListTheme()
-{
-    const QString &dir = pictureDir;
-    const QString sheet =
-        QStringLiteral("QListView{background:transparent;color:white;outline:0px;"
-                       "border:1px solid rgb(60,60,60);border-radius:4px;}"
-                       "QListView::item:selected,QListView::item:selected:!active"
-                       "{background:#a3a3a3;color:white;}"
-                       "QListView::item:hover:!selected{background:transparent;}"
-                       "QScrollBar:vertical{width:20px;background:rgb(30,30,30);margin:22px 0px 22px 0px;}"
-                       "QScrollBar::handle:vertical{background:rgb(117,117,117);border-radius:3px;min-height:30px;}"
-                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"
-                       "QScrollBar::sub-line:vertical{height:25px;subcontrol-position:top;subcontrol-origin:margin;"
-                       "background:rgb(30,30,30);}"
-                       "QScrollBar::add-line:vertical{height:25px;subcontrol-position:bottom;"
-                       "subcontrol-origin:margin;background:rgb(30,30,30);}"
-                       "QScrollBar::up-arrow:vertical{width:15px;height:15px;image:url(")
-        + dir + QStringLiteral("Up.png);}QScrollBar::down-arrow:vertical{width:15px;height:15px;image:url(") + dir
-        + QStringLiteral("Down.png);}");
-    ui->listWidgetHong->setStyleSheet(sheet);
-    ui->listWidgetKey->setStyleSheet(sheet);
-    ui->MacroPage->setStyleSheet(
-        QStringLiteral("#MacroPage{border:0px;background:transparent;}"
-                       "QScrollBar:vertical{width:13px;background:rgb(30,30,30);}"
-                       "QScrollBar::handle:vertical{background:rgb(117,117,117);}"
-                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"
-                       "QScrollBar::up-arrow:vertical,QScrollBar::down-arrow:vertical{background:transparent;}"));
-}
-
-void Macro::ApplyComboTheme()
-{
-    PanelTheme::ApplyComboTheme(ui->ChooseEvent, pictureDir, ComboTheme::Ending::Plain, true, kEventMenuRows);
-}
-
-void Macro::ApplyTextTheme()
-{
-    const QString label = Rgb(PanelTheme::Triple(QStringLiteral("LabelColor")));
-    const QString labelSheet = QStringLiteral("QLabel{color:") + label + QStringLiteral(";}");
-    for (QLabel *text : {ui->label, ui->label_2, ui->label_3, ui->AutoInsertDelayLabel, ui->ReUntilLooseLabel,
-                         ui->ReUntilClickLabel, ui->ReUntilLabel})
-        text->setStyleSheet(labelSheet);
-
-    const QString checkSheet = QStringLiteral("QCheckBox{color:") + label
-        + QStringLiteral(";}QCheckBox::indicator:checked{image:url(") + pictureDir
-        + QStringLiteral("CheckBoxCheck.png);}QCheckBox::indicator:unchecked{image:url(") + pictureDir
-        + QStringLiteral("CheckBox.png);}");
-    for (QCheckBox *box : {ui->AutoInsertDelay, ui->DefaultDelay, ui->ReUntilLoose, ui->ReUntilClick, ui->ReUntil,
-                           ui->ReNumber})
-        box->setStyleSheet(checkSheet);
-
-    const QString spinSheet = QStringLiteral("QSpinBox{background:rgb(63,63,63);border:0px;color:")
-        + Rgb(PanelTheme::Triple(QStringLiteral("LinEditColorSecond"))) + QStringLiteral(";}");
-    ui->DelayTime->setStyleSheet(spinSheet);
-    ui->NumberEdit->setStyleSheet(spinSheet);
-}
-
-void Macro::ApplyButtonTheme()
-{
-    const QString buttonSheet = ToolButtonSheet(pictureDir, buttonColorRgb);
-    for (QToolButton *button : {ui->NewHong, ui->DeleteHong, ui->Amend, ui->DeleteKey})
-        button->setStyleSheet(buttonSheet);
-
-    auto recordSheet = [this](const QString &picture) {
-        return QStringLiteral("QPushButton{border:0px;color:") + Rgb(buttonColorRgb)
-            + QStringLiteral(";background-image:url(") + pictureDir + picture
-            + QStringLiteral(".png);background-position:center;background-repeat:no-repeat;}"
-                             "QPushButton:hover{background-image:url(")
-            + pictureDir + picture + QStringLiteral("Hover.png);}");
-    };
-    ui->StartRecord->setStyleSheet(recordSheet(QStringLiteral("Record")));
-    ui->StopRecord->setStyleSheet(recordSheet(QStringLiteral("Stop")));
-}
-
-// ---- texts ----------------------------------------------------------------------------
-
-void Macro::SlotChangeLanguage(int index)
-{
-    if (!reader) {
-        auto item = [this](int row) { return [this, row](const QString &t) { ui->ChooseEvent->setItemText(row, t); }; };
-        auto mouseName = [item](int row, QString *name) {
-            return [setItem = item(row), name](const QString &t) {
-                setItem(t);
-                *name = t;
-            };
-        };
-        QToolButton *newHong = ui->NewHong;
-        reader = std::make_unique<LanguageReader>(QStringLiteral("Macro"), TagMap{
-            {QStringLiteral("label"), PropertyTarget(ui->label)},
-            {QStringLiteral("label_2"), PropertyTarget(ui->label_2)},
-            {QStringLiteral("label_3"), PropertyTarget(ui->label_3)},
-            {QStringLiteral("NewHong"), [newHong](const QString &t) {
-                 newHong->setText(t);
-                 newHong->setToolTip(CurrentLanguageIndex() == kNewHongToolTipLanguage ? t : QString());
-             }},
-            {QStringLiteral("DeleteHong"), PropertyTarget(ui->DeleteHong)},
-            {QStringLiteral("Amend"), PropertyTarget(ui->Amend)},
-            {QStringLiteral("DeleteKey"), PropertyTarget(ui->DeleteKey)},
-            {QStringLiteral("StartRecord"), PropertyTarget(ui->StartRecord)},
-            {QStringLiteral("StopRecord"), PropertyTarget(ui->StopRecord)},
-            {QStringLiteral("Save"), PropertyTarget(ui->Save)},
-            {QStringLiteral("DefaultDelay"), PropertyTarget(ui->DefaultDelay)},
-            {QStringLiteral("ReNumber"), PropertyTarget(ui->ReNumber)},
-            {QStringLiteral("AutoInsertDelay"), PropertyTarget(ui->AutoInsertDelayLabel)},
-            {QStringLiteral("ReUntilLoose"), PropertyTarget(ui->ReUntilLooseLabel)},
-            {QStringLiteral("ReUntilClick"), PropertyTarget(ui->ReUntilClickLabel)},
-            {QStringLiteral("ReUntil"), PropertyTarget(ui->ReUntilLabel)},
-            {QStringLiteral("ChooseEvent1"), item(1)},
-            {QStringLiteral("ChooseEvent2"), item(2)},
-            {QStringLiteral("ChooseEvent3"), item(3)},
-            {QStringLiteral("ChooseEvent4"), mouseName(4, &g_MouseLeftName)},
-            {QStringLiteral("ChooseEvent5"), mouseName(5, &g_MouseRightName)},
-            {QStringLiteral("ChooseEvent6"), mouseName(6, &g_MouseMiddleName)},
-            {QStringLiteral("ChooseEvent7"), mouseName(7, &g_MouseForwardName)},
-            {QStringLiteral("ChooseEvent8"), mouseName(8, &g_MouseBackName)},
-            {QStringLiteral("Key1"), StoreTarget(&exportMenuText)},
-            {QStringLiteral("Key2"), StoreTarget(&renameMenuText)},
-            {QStringLiteral("Key3"), StoreTarget(&deleteMenuText)},
-            {QStringLiteral("Key4"), StoreTarget(&newMenuText)},
-            {QStringLiteral("Key5"), StoreTarget(&importMenuText)},
-            {QStringLiteral("MacroReal"), StoreTarget(&macroCaptionPrefix)},
-            {QStringLiteral("SaveFail"), StoreTarget(&saveFailText)},
-            {QStringLiteral("ImportFail"), StoreTarget(&importFailText)},
-        });
-    }
-    const QStringList oldNames = MouseButtonNames();
-    reader->Load(index);
-    RenameMouseButtonItems(oldNames);
-}
-
-// Event items name mouse buttons by the interface texts; after a change of
-// language they take the new texts, or a Save would store them as unknown keys.
-// The events themselves are the same, so nothing is marked as changed.
-void Macro::RenameMouseButtonItems(const QStringList &oldNames)
-{
-    const QStringList newNames = MouseButtonNames();
-    if (newNames == oldNames)
-        return;
-    const int current = CurrentEventRow();
-    events->RenameKeys(oldNames, newNames);
-    SetCurrentEventRow(current);
 }
 
 // ---- macro list and selection ------------------------------------------------------------
@@ -671,64 +466,11 @@ void Macro::Import(const QByteArray &bytes)
     SetSaveEnabled(false);
 }
 
-// ---- event list ---------------------------------------------------------------------------
-
-int Macro::CurrentEventRow() const
-{
-    const QModelIndex current = ui->listWidgetKey->currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void Macro::SetCurrentEventRow(int row)
-{
-    ui->listWidgetKey->setCurrentIndex(row >= 0 ? events->index(row) : QModelIndex());
-}
-
-bool Macro::EditEvents(const std::function<bool(EventListEditor &)> &rule)
-{
-    int current = -1;
-    const bool acted = events->Edit(CurrentEventRow(), rule, &current);
-    SetCurrentEventRow(current);
-    return acted;
-}
-
-void Macro::AppendKeyItem(const QString &name, bool press)
-{
-    if (MacroSelected())
-        EditEvents([&](EventListEditor &list) { list.AppendKey(name, press); return true; });
-}
-
-void Macro::AppendDelayItem(double ms)
-{
-    if (MacroSelected())
-        EditEvents([&](EventListEditor &list) { list.AppendDelay(ms); return true; });
-}
-
-MacroItems Macro::EventItems() const
-{
-    return events->Items();
-}
-
-// ---- editing the event list ---------------------------------------------------------------
+// ---- change flags and Save -----------------------------------------------------------------
 
 bool Macro::MacroSelected() const
 {
     return CurrentMacroRow() >= 0;
-}
-
-void Macro::InsertKeyEvent(const QString &name, bool press)
-{
-    EditEvents([&](EventListEditor &list) { return list.InsertKeyEvent(name, press); });
-}
-
-void Macro::InsertMouseClick(const QString &buttonName)
-{
-    EditEvents([&](EventListEditor &list) { return list.InsertMouseClick(buttonName); });
-}
-
-void Macro::InsertDelay(double ms)
-{
-    EditEvents([&](EventListEditor &list) { return list.InsertDelay(ms); });
 }
 
 void Macro::MarkEventsChanged()
@@ -745,126 +487,6 @@ bool Macro::EventsChanged() const
 bool Macro::LoopChanged() const
 {
     return events->LoopChanged();
-}
-
-// False, after the notice, when `added` more key items would not fit the
-// mouse's record.
-bool Macro::RoomForKeys(int added)
-{
-    if (EventListEditor::KeyCountOf(events->Items()) + added <= EventListEditor::kMaxKeys)
-        return true;
-    ShowKeyNumberLimit();
-    return false;
-}
-
-std::optional<QString> Macro::AskKeyName()
-{
-    addKey dialog;
-    PlaceOnOpener(&dialog, this, kDialogDx, kDialogDy);
-    const int result = dialog.exec();
-    if (result == QDialog::Accepted && dialog.accepted)
-        return dialog.keyName;
-    return std::nullopt;
-}
-
-std::optional<int> Macro::AskDelay()
-{
-    AddDelayTime dialog;
-    PlaceOnOpener(&dialog, this, kDialogDx, kDialogDy);
-    dialog.exec();
-    if (dialog.accepted)
-        return dialog.delay;
-    return std::nullopt;
-}
-
-void Macro::on_ChooseEvent_activated(int index)
-{
-    if (index == kMenuKeyPress || index == kMenuKeyRelease)
-        ChooseKeyEvent(index == kMenuKeyPress);
-    else if (index == kMenuDelay)
-        ChooseDelay();
-    else if (index >= kFirstMouseButtonItem && index <= kLastMouseButtonItem)
-        ChooseMouseClick(MouseButtonNames().at(index - kFirstMouseButtonItem));
-    ui->ChooseEvent->setCurrentIndex(kMenuNothing);
-}
-
-void Macro::ChooseKeyEvent(bool press)
-{
-    if (MacroSelected() && !RoomForKeys(1))
-        return;
-    const std::optional<QString> name = AskKeyName();
-    if (!name || !MacroSelected())
-        return;
-    InsertKeyEvent(*name, press);
-    MarkEventsChanged();
-}
-
-void Macro::ChooseDelay()
-{
-    const std::optional<int> delay = AskDelay();
-    if (!delay || !MacroSelected() || CurrentEventRow() < 0)
-        return;
-    InsertDelay(*delay);
-    MarkEventsChanged();
-}
-
-void Macro::ChooseMouseClick(const QString &buttonName)
-{
-    if (!MacroSelected() || !RoomForKeys(2))
-        return;
-    InsertMouseClick(buttonName);
-    MarkEventsChanged();
-}
-
-// The row is checked again after the dialog: the list may have been
-// rebuilt while it was open. The new text reaches the change flag through
-// the model's text change.
-void Macro::on_Amend_clicked()
-{
-    if (g_MacroRecording) {
-        ShowPleaseStop();
-        return;
-    }
-    const int row = CurrentEventRow();
-    if (row < 0)
-        return;
-    const bool delay = events->Item(row).IsDelay();
-    QString text;
-    if (delay) {
-        const std::optional<int> ms = AskDelay();
-        if (!ms)
-            return;
-        text = MacroItem::Delay(*ms).text;
-    } else {
-        const std::optional<QString> name = AskKeyName();
-        if (!name)
-            return;
-        text = *name;
-    }
-    if (CurrentEventRow() != row || events->Item(row).IsDelay() != delay)
-        return;
-    events->setData(events->index(row), text);
-    SetSaveEnabled(true);
-}
-
-void Macro::on_DeleteKey_clicked()
-{
-    if (g_MacroRecording) {
-        ShowPleaseStop();
-        return;
-    }
-    if (!MacroSelected())
-        return;
-    if (EditEvents([](EventListEditor &list) { return list.DeleteCurrent(); }))
-        MarkEventsChanged();
-}
-
-// ---- change flags and Save -----------------------------------------------------------------
-
-void Macro::SetSaveEnabled(bool enabled)
-{
-    ui->Save->setStyleSheet(enabled ? ToolButtonSheet(pictureDir, buttonColorRgb) : GreyToolButtonSheet(pictureDir));
-    ui->Save->setEnabled(enabled);
 }
 
 void Macro::OnLoopModeChanged(int id, bool checked)
@@ -1027,103 +649,7 @@ void Macro::SlotMacroDownLoadData(QString MacroName, int index)
         refusedDownload.reset();
 }
 
-// ---- recording ---------------------------------------------------------------------------
-
-void Macro::SetRecordClock(RecordClock clock)
-{
-    recorder.SetClock(std::move(clock));
-}
-
-void Macro::on_StartRecord_clicked()
-{
-    if (!MacroSelected()) {
-        ExeIsRun notice;
-        notice.ShowLabel2Text();
-        PlaceOnOpener(&notice, this, kNoticeDx, kNoticeDy);
-        notice.exec();
-        return;
-    }
-    PostMsg::GetInstance()->EmitStartRecord(kRecordingStarted);
-    ui->ChooseEvent->setEnabled(false);
-    events->MarkEventsChanged();
-    recorder.Start();
-    ui->StartRecord->hide();
-    ui->StopRecord->show();
-    g_MacroRecording = 1;
-    events->Clear();
-    ui->DelayTime->hide();
-    ui->NumberEdit->hide();
-    ui->listWidgetHong->setEnabled(false);
-}
-
-void Macro::on_StopRecord_clicked()
-{
-    PostMsg::GetInstance()->EmitStartRecord(kRecordingStopped);
-    recorder.Stop();
-    ShowIdleLayout();
-    g_MacroRecording = 0;
-    SetSaveEnabled(true);
-}
-
-void Macro::SlotSetMacroPage()
-{
-    PostMsg::GetInstance()->EmitStartRecord(kRecordingStopped);
-    recorder.Stop();
-    ShowIdleLayout();
-    g_MacroRecording = 0;
-    SetSaveEnabled(false);
-}
-
-void Macro::ShowIdleLayout()
-{
-    ui->StopRecord->hide();
-    ui->StartRecord->show();
-    ui->DelayTime->show();
-    ui->NumberEdit->show();
-    ui->listWidgetHong->setEnabled(true);
-    ui->ChooseEvent->setEnabled(true);
-}
-
-void Macro::UpdateCapslockTip(int keyCode, bool downOrUp, bool aotu)
-{
-    Q_UNUSED(aotu);
-    recorder.TakeKey(keyCode, downOrUp);
-}
-
-// The 70th key ends the capture; the page keeps its recording look until Stop.
-void Macro::OnRecordingLimit()
-{
-    g_MacroRecording = 0;
-    // The key arrives inside the application's event filter: the notice opens
-    // its own event loop only after the key has been delivered.
-    QMetaObject::invokeMethod(this, [this] { ShowKeyNumberLimit(); }, Qt::QueuedConnection);
-}
-
-void Macro::ShowKeyNumberLimit()
-{
-    KeyNumberLimit notice;
-    PlaceOnOpener(&notice, this, kNoticeDx, kNoticeDy);
-    notice.exec();
-}
-
 // ---- events of the page ------------------------------------------------------------------
-
-void Macro::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange && ui) {
-        const int menuIndex = ui->ChooseEvent->currentIndex();
-        const int delay = ui->DelayTime->value();
-        const int count = ui->NumberEdit->value();
-        const QSignalBlocker menuBlocker(ui->ChooseEvent);
-        const QSignalBlocker delayBlocker(ui->DelayTime);
-        const QSignalBlocker countBlocker(ui->NumberEdit);
-        ui->retranslateUi(this);
-        ui->ChooseEvent->setCurrentIndex(menuIndex);
-        ui->DelayTime->setValue(delay);
-        ui->NumberEdit->setValue(count);
-    }
-    QWidget::changeEvent(event);
-}
 
 void Macro::keyPressEvent(QKeyEvent *event)
 {

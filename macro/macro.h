@@ -191,6 +191,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The page's notices sit this far left of and above the page's centre.
+    static constexpr int kNoticeDx = -100;
+    static constexpr int kNoticeDy = -50;
+    // The five mouse-button names in the order of the event menu's items 4 to 8.
+    static QStringList MouseButtonNames();
+
     void SetupButtonGroups();
     void ApplyListTheme();
     void ApplyComboTheme();
@@ -274,6 +280,7 @@ private:
     // Notices: Save could not write the file; an import file that cannot be read.
     QString saveFailText;
     QString importFailText;
+    QString notAssignableText;
 
     MacroItemsModel *events = nullptr;
     // Recording: the key capture and the keys it takes.

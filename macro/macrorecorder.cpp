@@ -21,6 +21,7 @@ void MacroRecorder::Start()
 {
     recordedKeyCount = 0;
     heldKeys.clear();
+    leftOutAKey = false;
     awaitingFirstEvent = true;
     taking = true;
     capture.Install();
@@ -43,8 +44,10 @@ void MacroRecorder::TakeKey(int virtualKey, bool down)
         return;
     }
     const std::optional<QString> name = KeyNames::VirtualKeyName(virtualKey);
-    if (!name)
+    if (!name) {
+        leftOutAKey = leftOutAKey || down;
         return;
+    }
     if (down) {
         if (heldKeys.contains(virtualKey))
             return;

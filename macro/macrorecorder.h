@@ -5,8 +5,9 @@
 // reports (KeyCapture: any window of the program in front) into a key event,
 // with a delay before every key but the first: the pause measured since the
 // last key taken, or the fixed delay the page asks for. Keys without a name
-// are left out and change nothing, not even the measured pause. A held key
-// gives one press and one release. The 70th key ends the capture and is
+// cannot be assigned to the mouse: they are left out and change nothing, not
+// even the measured pause, and the recorder remembers that one was pressed.
+// A held key gives one press and one release. The 70th key ends the capture and is
 // reported as the limit, once, right after that key.
 // GUI thread only.
 
@@ -46,6 +47,8 @@ public:
     bool IsCapturing() const { return capture.IsInstalled(); }
     // True from Start until Stop or the 70th key.
     bool IsTaking() const { return taking; }
+    // True when a key without a name was pressed while taking, since Start.
+    bool LeftOutAKey() const { return leftOutAKey; }
 
     // One key from the capture, `down` true for a press.
     void TakeKey(int virtualKey, bool down);
@@ -58,5 +61,6 @@ private:
     qint64 lastKeyAt = 0;             // clock() when the last key was taken
     bool awaitingFirstEvent = false;  // no delay goes before the next key taken
     int recordedKeyCount = 0;
+    bool leftOutAKey = false;
     QSet<int> heldKeys;               // keys taken as pressed and not yet released
 };

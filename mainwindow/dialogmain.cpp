@@ -24,6 +24,7 @@
 #include "translucentwindows.h"
 #include "updaterepair.h"
 #include "usbcallbacks.h"
+#include "windowplace.h"
 #include "worker.h"
 #include "writers.h"
 
@@ -90,6 +91,7 @@ DialogMain::DialogMain(UpdateRun *run, QWidget *parent) : QDialog(parent), ui(ne
     // program; the close sequences quit explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     TranslucentWindows::Install();
+    WindowPlace::Follow();
     MigrateLanguageIndex();
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // Before the pages exist: changing a window's flags re-parents everything below it.

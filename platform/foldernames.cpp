@@ -45,9 +45,9 @@ QStringList Names(const QString &folder, const std::function<bool(const QByteArr
 
 }  // namespace
 
-QStringList All(const QString &folder)
+QStringList All(const QString &folder, bool (*keep)(const char *encodedName))
 {
-    return Names(folder, [](const QByteArray &, const dirent *) { return true; });
+    return Names(folder, [keep](const QByteArray &, const dirent *entry) { return !keep || keep(entry->d_name); });
 }
 
 QStringList VisibleFiles(const QString &folder)

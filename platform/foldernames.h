@@ -8,8 +8,9 @@
 
 namespace FolderNames {
 
-// Every entry of `folder` except "." and ".."; empty when it cannot be read.
-QStringList All(const QString &folder);
+// Every entry of `folder` except "." and ".." (only those whose encoded name
+// `keep` takes, when given); empty when the folder cannot be read.
+QStringList All(const QString &folder, bool (*keep)(const char *encodedName) = nullptr);
 
 // The regular files of `folder` whose names do not begin with "." (no
 // folders, links, devices or hidden files).

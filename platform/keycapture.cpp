@@ -1,12 +1,13 @@
 #include "keycapture.h"
 
+#include "detectablerepeat.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <algorithm>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,7 @@ public:
         QCoreApplication *app = QCoreApplication::instance();
         if (filter || !app)
             return;
+        DetectableRepeat::Ask();
         filter = new KeyCaptureFilter(app);
         app->installEventFilter(filter);
     }
@@ -206,76 +208,24 @@ protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
-            ReportPending();  // a repeat's press would have come before
-            return false;
-        }
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         // A key event reaches the window first, then the focus widget and its
         // parents: only the window's delivery counts.
-        if (!receiver->isWindowType())
+        if (!receiver->isWindowType() || Installed().empty())
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool down = type == QEvent::KeyPress;
+        // Without detectable auto-repeat the repeats come as release and press
+        // pairs; the pairs Qt read together it flags, and their releases go.
         if (key->isAutoRepeat() && !down)
-            return false;  // X11 sends a release before each repeated press
-        const KeyEvent current{WindowsVirtualKey(key->key(), key->modifiers(), key->nativeScanCode(),
-                                                 key->nativeVirtualKey()),
-                               key->nativeScanCode(), key->timestamp()};
-        if (down && IsRepeatOfPendingRelease(current))
-            pending.reset();  // the release and this press are the server's repeat
-        ReportPending();
-        if (Installed().empty())
             return false;
-        if (!down && current.scanCode != 0 && current.time != 0) {
-            HoldRelease(current);
-            return false;
-        }
-        ReportToAll(current.virtualKey, down);
+        ReportToAll(WindowsVirtualKey(key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey()),
+                    down);
         return false;
     }
 
 private:
-    struct KeyEvent {
-        int virtualKey;
-        quint32 scanCode;
-        ulong time;
-    };
-
-    // The X server repeats a held key as a release and a press that carry
-    // the same time. Qt flags the pair only when it has read the press along
-    // with the release; otherwise the press arrives after the release, so a
-    // release from the X server (native codes and a time) waits for the next
-    // key or mouse-button event, or for the end of the events queued with
-    // it. Events without a time (made by a program) are reported at once.
-    bool IsRepeatOfPendingRelease(const KeyEvent &press) const
-    {
-        return pending && pending->scanCode == press.scanCode && pending->time == press.time;
-    }
-
-    void HoldRelease(const KeyEvent &release)
-    {
-        pending = release;
-        const std::uint64_t number = ++pendingNumber;
-        QMetaObject::invokeMethod(
-            this,
-            [this, number] {
-                if (number == pendingNumber)
-                    ReportPending();
-            },
-            Qt::QueuedConnection);
-    }
-
-    void ReportPending()
-    {
-        if (!pending)
-            return;
-        const int virtualKey = pending->virtualKey;
-        pending.reset();
-        ReportToAll(virtualKey, false);
-    }
-
     // Callbacks may install, uninstall or destroy captures: each capture of
     // the snapshot is called only while its installation is still there.
     static void ReportToAll(int virtualKey, bool down)
@@ -286,9 +236,6 @@ private:
                 capture->Report(virtualKey, down);
         }
     }
-
-    std::optional<KeyEvent> pending;
-    std::uint64_t pendingNumber = 0;
 };
 
 KeyCapture::KeyCapture(Callback callback) : callback(std::move(callback)) {}
@@ -304,7 +251,6 @@ void KeyCapture::Install()
         return;
     KeyCaptureFilter::EnsureInstalled();
     serial = g_nextSerial++;
-    lastVirtualKey = -1;
     held.clear();
     Installed().push_back({this, serial});
 }
@@ -328,17 +274,10 @@ bool KeyCapture::IsInstalled() const
 
 void KeyCapture::Report(int virtualKey, bool down)
 {
-    bool repeat = false;
-    if (down) {
-        repeat = virtualKey == lastVirtualKey;
-        lastVirtualKey = virtualKey;
-        if (!repeat)
-            held.insert(virtualKey);
-    } else {
-        lastVirtualKey = -1;  // a release ends the run of equal codes
-        if (held.erase(virtualKey) == 0)
-            return;  // its press went elsewhere, or came before this capture
-    }
+    // A press of a key that is down already is the key held: a repeat.
+    const bool repeat = down && !held.insert(virtualKey).second;
+    if (!down && held.erase(virtualKey) == 0)
+        return;  // its press went elsewhere, or came before this capture
     // The callback may destroy this capture: it runs on a copy, and nothing
     // of this object is touched afterwards.
     const Callback call = callback;

@@ -4,11 +4,13 @@
 //
 // A KeyCapture watches the application's events while it is installed. It
 // sees a key event once, when the event reaches a window (a modal dialog's
-// included), before the focused widget gets it, and never consumes it. On X11
-// a held key comes as release/press pairs that carry one time; the releases
-// of those pairs are dropped, so a held key gives presses, then one release.
-// An X11 release is therefore reported once the next key event has come, or
-// once the events queued with it have been handled.
+// included), before the focused widget gets it, and never consumes it.
+// Presses and releases are reported as they come. A key held down gives
+// presses, the later ones flagged as repeats, and one release: on X11 the
+// first installation asks the server for detectable auto-repeat
+// (detectablerepeat.h), so a held key sends no release until it is let go.
+// Should the server refuse, the releases of the repeats that Qt flags are
+// dropped, which is all the pairing Qt's events allow.
 //
 // Each capture reports releases only of keys whose press it reported: a
 // release whose press went to another program, or came before the capture
@@ -23,8 +25,8 @@
 // being reported first sees the next key.
 //
 // Callback arguments: the virtual-key code (0 for a key without one), true
-// for a press, and whether the code equals the previous event's code since
-// the last key release. GUI thread only.
+// for a press, and whether that press is a repeat (its key is down already).
+// GUI thread only.
 
 #include <QtGlobal>
 #include <QtCore/qnamespace.h>
@@ -57,7 +59,6 @@ private:
 
     Callback callback;
     std::uint64_t serial = 0;  // non-zero while installed: the installation's number
-    int lastVirtualKey = -1;   // previous event's code since the last release; -1 none
     std::set<int> held;        // codes whose press was reported and not yet released
 };
 

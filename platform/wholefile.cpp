@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace WholeFile {
@@ -343,13 +344,27 @@ bool IsTemporaryName(const QString &fileName)
     return true;
 }
 
+namespace {
+
+// The marker at its place in an encoded name: the cheap test that spares
+// the other names their decoding.
+bool MayBeTemporary(const char *encodedName)
+{
+    const size_t size = std::strlen(encodedName);
+    const size_t marker = size_t(kTemporaryMarker.size());
+    return size > marker + kTemporarySuffixLength
+           && std::memcmp(encodedName + size - kTemporarySuffixLength - marker, kTemporaryMarker.data(), marker) == 0;
+}
+
+}  // namespace
+
 // Names first: only an entry named as a temporary file is looked at on
 // disk, so a folder of thousands of macros costs one pass over its names.
 int RemoveInterruptedSaves(const QString &folder, const QDateTime &startedAt)
 {
     int removed = 0;
     const qint64 started = startedAt.toMSecsSinceEpoch();
-    for (const QString &name : FolderNames::All(folder)) {
+    for (const QString &name : FolderNames::All(folder, MayBeTemporary)) {
         if (!IsTemporaryName(name))
             continue;
         const QByteArray path = Encoded(folder + QLatin1Char('/') + name);

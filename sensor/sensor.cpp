@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QListView>
+#include <QStandardItemModel>
 #include <algorithm>
 #include <iterator>
 
@@ -34,6 +35,19 @@ constexpr int kRate8000Code = 64;
 constexpr int kModeLp = 0;
 constexpr int kModeHp = 1;
 constexpr int kModeCorded = 2;
+
+// "Corded" is offered only while a cable or a high rate has taken the mode
+// over. Hidden, it is also disabled, so that no wheel turn or arrow key over
+// the box can make it current.
+void OfferCorded(QComboBox *box, QListView *view, bool offered)
+{
+    if (view)
+        view->setRowHidden(kModeCorded, !offered);
+    if (auto *items = qobject_cast<QStandardItemModel *>(box->model())) {
+        if (QStandardItem *corded = items->item(kModeCorded))
+            corded->setEnabled(offered);
+    }
+}
 
 // The performance-time items, in units of 10 seconds.
 constexpr int kPerformanceCodes[] = {3, 6, 12, 30, 60, 90};
@@ -418,14 +432,12 @@ void Sensor::FreeSensorMode()
 {
     ui->ModelChoose->setEnabled(true);
     ui->ModelChoose->setCurrentIndex(ReadImage().SensorMode);
-    if (ModelView)
-        ModelView->setRowHidden(kModeCorded, true);
+    OfferCorded(ui->ModelChoose, ModelView, false);
 }
 
 void Sensor::LockSensorModeCorded()
 {
-    if (ModelView)
-        ModelView->setRowHidden(kModeCorded, false);
+    OfferCorded(ui->ModelChoose, ModelView, true);
     ui->ModelChoose->setCurrentIndex(kModeCorded);
     ui->ModelChoose->setEnabled(false);
 }
@@ -556,8 +568,7 @@ void Sensor::ShowSensorMode(const FlashDataMap &image)
         return;
     }
     box->setCurrentIndex(image.SensorMode);
-    if (ModelView)
-        ModelView->setRowHidden(kModeCorded, true);
+    OfferCorded(box, ModelView, false);
 }
 
 void Sensor::ShowPerformance(const FlashDataMap &image)

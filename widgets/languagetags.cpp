@@ -58,7 +58,7 @@ QVector<ClassTexts> BuildClasses()
                      "VolumeDown_14", "ImportData",    "OutputData",    "checkBox",      "Macro_",
                      "Config"}
              + Numbered("S", 1, 20)},
-        {"GroupKey", "groupKey", {"label", "NewHong", "NewHong_2"}},
+        {"GroupKey", "groupKey", {"label", "NewHong", "NewHong_2", "KeyNotAssignable"}},
         {"FireKey", "FireKey", {"label", "label_2", "label_3", "NewHong", "NewHong_2"}},
 
         // Macro page (items 4 to 8 of the event menu are the mouse-button names)
@@ -67,9 +67,9 @@ QVector<ClassTexts> BuildClasses()
                      "StopRecord", "Save", "DefaultDelay", "ReNumber", "AutoInsertDelay", "ReUntilLoose",
                      "ReUntilClick", "ReUntil"}
              + Numbered("ChooseEvent", 1, 8) + Numbered("Key", 1, 5)
-                 + QStringList{"MacroReal", "SaveFail", "ImportFail"}},
+                 + QStringList{"MacroReal", "SaveFail", "ImportFail", "KeyNotAssignable"}},
         {"AddDelayTime", "AddDelayTime", {"label", "NewHong", "NewHong_2"}},
-        {"addKey", "AddKey", {"label", "NewHong", "NewHong_2"}},
+        {"addKey", "AddKey", {"label", "NewHong", "NewHong_2", "KeyNotAssignable"}},
         {"QuestionDialog", "Question", {"label", "label_2", "NewHong", "NewHong_2", "NameRefused"}},
 
         // Settings page: headings and captions, the receiver-option descriptions,

@@ -15,7 +15,12 @@
 // outside. A failure prints "failed: <reason>" and ends with exit code 1.
 //
 // VOGM_BENCH_MACRO_FILES=N first puts N small macro files into the per-user
-// macro folder (each run starts from fresh per-user folders).
+// macro folder (each run starts from fresh per-user folders), and
+// VOGM_BENCH_MACRO_ROWS=N (1 to 6) gives the first N rows of the receiver
+// mouse a macro each before the program starts. Once the page is filled it
+// prints "click cpu: <ms>", the GUI thread's CPU time from the click to the
+// filled page; under callgrind (--collect-atstart=no) the same stretch of
+// the GUI thread is the one collected.
 //
 // Everything is driven by events (the shows and hides of the widgets
 // involved), so the driver adds no timers of its own once the page is filled.
@@ -38,6 +43,8 @@
 #include "globals.h"
 #include "macrofile.h"
 #include "heartbeat.h"
+#include "hidusb_control.h"
+#include "macrorecord.h"
 #include "mytoolbuttonenter.h"
 #include "notices.h"
 #include "startup.h"
@@ -54,7 +61,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <valgrind/callgrind.h>
+#include <valgrind/valgrind.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
 namespace {
@@ -96,6 +109,14 @@ void PrintDrawn(qint64 milliseconds)
     std::fflush(stdout);
 }
 
+// The calling thread's CPU time in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void PrintFilled(qint64 milliseconds)
 {
     std::printf("filled: %lld ms\n", milliseconds);
@@ -131,6 +152,13 @@ void PrintFailed(const char *reason)
     std::fflush(stdout);
 }
 
+// Under valgrind the program runs some fifty times slower.
+int Deadline()
+{
+    constexpr int kUnderValgrind = 30;
+    return RUNNING_ON_VALGRIND ? kDeadlineMs * kUnderValgrind : kDeadlineMs;
+}
+
 class DevicePageDriver : public QObject
 {
 public:
@@ -140,7 +168,7 @@ public:
         qApp->installEventFilter(this);
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] { Fail("the device page was not filled in time"); });
-        m_deadline.start(kDeadlineMs);
+        m_deadline.start(Deadline());
         m_tour = qEnvironmentVariableIntValue("VOGM_BENCH_TOUR") == 1;
     }
 
@@ -215,6 +243,8 @@ private:
             return;
         m_state = State::WaitingForPopup;
         PrintClicked(m_clock.elapsed());
+        CALLGRIND_TOGGLE_COLLECT;
+        m_clickCpuMs = ThreadCpuMs();
         m_devicePage = m_window->DevicePage();
         if (m_tour)
             m_heartbeat.BeginPhase(QStringLiteral("tile click until filled and idle"));
@@ -265,6 +295,9 @@ private:
             qApp->removeEventFilter(this);
         if (g_Worker)
             disconnect(g_Worker, nullptr, this, nullptr);
+        const double clickCpuMs = ThreadCpuMs() - m_clickCpuMs;
+        CALLGRIND_TOGGLE_COLLECT;
+        std::printf("click cpu: %.2f ms\n", clickCpuMs);
         PrintFilled(m_clock.elapsed());
         m_resetsLeft = qEnvironmentVariableIntValue("VOGM_BENCH_RESETS");
         if (m_resetsLeft > 0) {
@@ -291,7 +324,7 @@ private:
             return;
         }
         m_state = State::Resetting;
-        m_deadline.start(kDeadlineMs);
+        m_deadline.start(Deadline());
         QTimer::singleShot(0, reset, &QAbstractButton::click);
     }
 
@@ -385,6 +418,7 @@ private:
     int m_visited = 0;
     int m_resetsLeft = 0;
     int m_resetsDone = 0;
+    double m_clickCpuMs = 0;
     Heartbeat m_heartbeat;
     QTimer m_deadline;
     QElapsedTimer m_clock;
@@ -400,6 +434,31 @@ void PutMacroFiles(int count)
     }
 }
 
+// Buttons 3, 2, 4, 5, 1 and 0 of the receiver mouse, in that order, each play
+// a macro of its own (a click of A) in loop mode 254.
+void PutMacroRows(int rows)
+{
+    static const int kButtons[] = {3, 2, 4, 5, 1, 0};
+    rows = std::clamp(rows, 0, int(std::size(kButtons)));
+    if (rows == 0)
+        return;
+    const QString mouse = QStringLiteral("m2");
+    QByteArray image = HidSim::StoredImage(mouse);
+    for (int i = 0; i < rows; ++i) {
+        const int button = kButtons[i];
+        MacroRecord record = EmptyMacroRecord();
+        const MacroItems items{MacroItem::Key(QStringLiteral("A"), true), MacroItem::Delay(10),
+                               MacroItem::Key(QStringLiteral("A"), false)};
+        BuildMacroRecord(QStringLiteral("row macro %1").arg(i + 1), items, &record);
+        const MacroRecordBytes bytes = StoreRecord(record);
+        image.replace(int(offsetof(FlashDataMap, Keys)) + 3 * button, 3,
+                      QByteArray::fromHex("06") + char(button) + char(254));
+        image.replace(int(offsetof(FlashDataMap, Macros)) + kMacroRecordSize * button, kMacroRecordSize,
+                      QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size())));
+    }
+    HidSim::SetStoredImage(mouse, image);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -411,6 +470,7 @@ int main(int argc, char **argv)
         argc, argv,
         [] {
             PutMacroFiles(qEnvironmentVariableIntValue("VOGM_BENCH_MACRO_FILES"));
+            PutMacroRows(qEnvironmentVariableIntValue("VOGM_BENCH_MACRO_ROWS"));
             auto *window = new DialogMain;
             TerminationSignal::CloseOnRequest(window);
             new DevicePageDriver(window);

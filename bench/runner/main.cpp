@@ -13,7 +13,11 @@
 //   tile click from the click on a device tile to the filled device page;
 //   macro files  from the click on a device tile to the first paint of the
 //              device page and to the filled page, with 5,000 macro files in
-//              the per-user macro folder against none, alternated;
+//              the per-user macro folder against none, alternated; the
+//              start-up with 0, 1,000 and 5,000 macro files, alternated; and
+//              the GUI thread's CPU time from the tile click to the filled
+//              page with 5,000 files against none, without and with macros
+//              on two of the mouse's buttons, alternated;
 //   memory     peak resident set (VmHWM) of the program once a device page is
 //              filled and it has settled, median of --runs starts, against the
 //              yardsticks' once they are shown and have settled (medians over
@@ -46,6 +50,8 @@
 // default world's 4 kHz receiver mouse and reports when the page is filled.
 //
 //   vogm_bench_runner --program build/bench/stage/VeltraneOrvandel [--runs 9] [--idle-seconds 30]
+//                     [--only startup,x,page,tours,fill,idle,writes,macrosave,macrofolder,macroimport,
+//                             macrostart,clickwork,registry]
 //
 // VOGM_BENCH_DISPLAY=<number> pins the display number of the private Xvfb
 // (on a machine shared with others); without it the server picks a free one.
@@ -570,6 +576,100 @@ bool PrintMacroFolderCost(const Target &devicePage, const QString &home, int run
     return true;
 }
 
+// `count` four-line macro files in the macro folder of the per-user folders under `home`.
+bool PutMacroFiles(const QString &home, int count)
+{
+    const QString folder = home + QStringLiteral("/.local/share/Veltrane Orvandel Gaming Mouse/usersetting/MacroPage");
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/macro %1.ini").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write("254\n0x04 1 0\n10ms\n0x04 1 1\n") < 0)
+            return false;
+    }
+    return true;
+}
+
+// The start-up with 0, 1,000 and 5,000 macro files, started in turn; each
+// count keeps its own per-user folders, filled before the first start.
+bool PrintStartUpByMacroFiles(const Target &program, const QString &home, int runs)
+{
+    const int counts[] = {0, 1000, 5000};
+    std::vector<double> times[3];
+    int abnormal = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (!PutMacroFiles(home + QStringLiteral("/%1").arg(counts[c]), counts[c]))
+            return false;
+        MeasureStart(program, home + QStringLiteral("/%1").arg(counts[c]));  // into the page cache
+    }
+    for (int i = 0; i < runs; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const Sample s = MeasureStart(program, home + QStringLiteral("/%1").arg(counts[c]));
+            if (s.readyMs >= 0)
+                times[c].push_back(s.readyMs);
+            else
+                ++abnormal;
+        }
+    }
+    if (times[0].empty() || times[1].empty() || times[2].empty())
+        return false;
+    const double none = Median(times[0]);
+    std::printf("start-up to the end of the first paint with 0, 1,000 and 5,000 macro files: %.1f, %.1f (%.2fx), "
+                "%.1f ms (%.2fx) (medians of %zu, %zu and %zu starts in turn, offscreen%s)\n",
+                none, Median(times[1]), Median(times[1]) / none, Median(times[2]), Median(times[2]) / none,
+                times[0].size(), times[1].size(), times[2].size(), qPrintable(LeftOut(abnormal)));
+    std::fflush(stdout);
+    return true;
+}
+
+// bench/devicepage's "click cpu: <ms>" line; -1 without one.
+double ClickCpuMs(const QByteArray &output)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("click cpu: ([0-9.]+) ms")).match(QString::fromUtf8(output));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+// The GUI thread's CPU time from the tile click to the filled page, with
+// 5,000 macro files against none, without and with macros on two rows, the
+// four kinds of start in turn, each with fresh per-user folders.
+bool PrintClickWork(const Target &devicePage, const QString &home, int runs)
+{
+    constexpr int kMacroFiles = 5000;
+    const struct {
+        int files;
+        int rows;
+    } kinds[] = {{0, 0}, {kMacroFiles, 0}, {0, 2}, {kMacroFiles, 2}};
+    std::vector<double> cpu[4];
+    int abnormal = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            Subject subject(devicePage.program, home + QStringLiteral("/click-%1-%2").arg(k).arg(i),
+                            devicePage.appFolder, QString(), kinds[k].files);
+            subject.SetVariable(QStringLiteral("VOGM_BENCH_MACRO_ROWS"), QString::number(kinds[k].rows));
+            QByteArray output;
+            const double ms = subject.StartUntil(devicePage.marker, &output) < 0 ? -1 : ClickCpuMs(output);
+            if (ms < 0 || !subject.End()) {
+                ++abnormal;
+                continue;
+            }
+            cpu[k].push_back(ms);
+        }
+    }
+    for (const auto &kind : cpu) {
+        if (kind.empty())
+            return false;
+    }
+    std::printf("GUI-thread CPU from the tile click to the filled page: no macro row %.1f ms with no macro file, "
+                "%.1f ms with %d (%.2fx); macros on two rows %.1f ms, %.1f ms (%.2fx) (medians of %zu, %zu, %zu "
+                "and %zu clicks in turn%s)\n",
+                Median(cpu[0]), Median(cpu[1]), kMacroFiles, Median(cpu[1]) / Median(cpu[0]), Median(cpu[2]),
+                Median(cpu[3]), Median(cpu[3]) / Median(cpu[2]), cpu[0].size(), cpu[1].size(), cpu[2].size(),
+                cpu[3].size(), qPrintable(LeftOut(abnormal)));
+    std::fflush(stdout);
+    return true;
+}
+
 // Each page of the device page idles in a process of its own, all at once,
 // beside the bare window.
 bool PrintIdleCpu(const Target &devicePage, const Target &bare, const QString &home, int seconds)
@@ -714,7 +814,8 @@ int main(int argc, char **argv)
     const QCommandLineOption runsOption("runs", "Starts of each window for the median.", "n", "9");
     const QCommandLineOption idleOption("idle-seconds", "Length of the idle measurement.", "s", "30");
     const QCommandLineOption fillsOption("fills", "Fills for the fill median.", "n", "200");
-    parser.addOptions({programOption, runsOption, idleOption, fillsOption});
+    const QCommandLineOption onlyOption("only", "Only these figures (comma-separated names).", "names");
+    parser.addOptions({programOption, runsOption, idleOption, fillsOption, onlyOption});
     parser.process(app);
 
     const QString program = QFileInfo(parser.value(programOption)).absoluteFilePath();
@@ -733,31 +834,53 @@ int main(int argc, char **argv)
         return 1;
     const int runs = qMax(1, parser.value(runsOption).toInt());
 
+    const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&only](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+    const QString macroSave = benches.filePath(QStringLiteral("vogm_bench_macrosave"));
+
     std::printf("load average (1, 5, 15 minutes) at the start: %s\n", qPrintable(LoadAverages()));
     std::fflush(stdout);
     StartFigures starts;
-    bool ok = PrintStartUp(mainWindow, text, bare, home.path(), runs, &starts);
-    ok = PrintShownUnderX(mainWindow, text, bare, home.path() + QStringLiteral("/x"), runs) && ok;
-    ok = ok && PrintDevicePageMemory(devicePage, home.path() + QStringLiteral("/page"), runs, starts);
-    ok = ok && PrintTours(devicePage, home.path() + QStringLiteral("/tour"), qMin(runs, kMaxTours), starts);
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_fill")), {"--fills", parser.value(fillsOption)},
-                  appFolder, home.path() + QStringLiteral("/fill"))
-        && ok;
-    ok = PrintIdleCpu(devicePage, bare, home.path(), qMax(1, parser.value(idleOption).toInt())) && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_writes")), {}, appFolder,
-                  home.path() + QStringLiteral("/writes"))
-        && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_macrosave")), {}, appFolder,
-                  home.path() + QStringLiteral("/macrosave"))
-        && ok;
-    ok = PrintMacroFolderCost(devicePage, home.path() + QStringLiteral("/macrofolder"), runs) && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_macroimport")), {}, appFolder,
-                  home.path() + QStringLiteral("/macroimport"))
-        && ok;
-    ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_registry")),
-                  {QStringLiteral("--runs"), QString::number(runs), QStringLiteral("--program"), program}, appFolder,
-                  home.path() + QStringLiteral("/registry"))
-        && ok;
+    bool ok = true;
+    // The memory and tour lines compare with the start-up's figures.
+    if (wanted("startup") || wanted("page") || wanted("tours"))
+        ok = PrintStartUp(mainWindow, text, bare, home.path(), runs, &starts);
+    if (wanted("x"))
+        ok = PrintShownUnderX(mainWindow, text, bare, home.path() + QStringLiteral("/x"), runs) && ok;
+    if (wanted("page"))
+        ok = ok && PrintDevicePageMemory(devicePage, home.path() + QStringLiteral("/page"), runs, starts);
+    if (wanted("tours"))
+        ok = ok && PrintTours(devicePage, home.path() + QStringLiteral("/tour"), qMin(runs, kMaxTours), starts);
+    if (wanted("fill"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_fill")), {"--fills", parser.value(fillsOption)},
+                      appFolder, home.path() + QStringLiteral("/fill"))
+            && ok;
+    if (wanted("idle"))
+        ok = PrintIdleCpu(devicePage, bare, home.path(), qMax(1, parser.value(idleOption).toInt())) && ok;
+    if (wanted("writes"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_writes")), {}, appFolder,
+                      home.path() + QStringLiteral("/writes"))
+            && ok;
+    if (wanted("macrosave")) {
+        const QStringList variants[] = {{}, {"--rows", "2"}, {"--loop"}};
+        for (const QStringList &arguments : variants)
+            ok = RunChild(macroSave, arguments, appFolder, home.path() + QStringLiteral("/macrosave")) && ok;
+    }
+    if (wanted("macrofolder"))
+        ok = PrintMacroFolderCost(devicePage, home.path() + QStringLiteral("/macrofolder"), runs) && ok;
+    if (wanted("macrostart"))
+        ok = PrintStartUpByMacroFiles(mainWindow, home.path() + QStringLiteral("/macrostart"), runs) && ok;
+    if (wanted("clickwork"))
+        ok = PrintClickWork(devicePage, home.path() + QStringLiteral("/clickwork"), runs) && ok;
+    if (wanted("macroimport"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_macroimport")), {}, appFolder,
+                      home.path() + QStringLiteral("/macroimport"))
+            && ok;
+    if (wanted("registry"))
+        ok = RunChild(benches.filePath(QStringLiteral("vogm_bench_registry")),
+                      {QStringLiteral("--runs"), QString::number(runs), QStringLiteral("--program"), program},
+                      appFolder, home.path() + QStringLiteral("/registry"))
+            && ok;
     std::printf("load average (1, 5, 15 minutes) at the end: %s\n", qPrintable(LoadAverages()));
     if (g_abnormalStarts > 0)
         std::fprintf(stderr, "bench: %d abnormal start(s), each printed above\n", g_abnormalStarts);

@@ -83,8 +83,12 @@ void TestButtonCodes::textToRecord_data()
                                        << "A+";
     QTest::newRow("F") << "F" << RecordBytes(2, {{0, 1, 0x09}, {1, 1, 0x09}}) << "F";
     QTest::newRow("Esc") << "Esc" << RecordBytes(2, {{0, 1, 0x29}, {1, 1, 0x29}}) << "Esc";
-    QTest::newRow("lower-case letter") << "a" << RecordBytes(2, {{0, 1, 0}, {1, 1, 0}}) << "a";
-    QTest::newRow("lower-case modifier") << "ctrl" << RecordBytes(2, {{0, 1, 0}, {1, 1, 0}}) << "ctrl";
+    // Names match whatever their case: the dialog shows pasted text in upper case.
+    QTest::newRow("lower-case letter") << "a" << RecordBytes(2, {{0, 1, A}, {1, 1, A}}) << "a";
+    QTest::newRow("lower-case modifier") << "ctrl" << RecordBytes(2, {{0, 0, 1}, {1, 0, 1}}) << "ctrl";
+    QTest::newRow("upper-case modifier and name") << "CTRL+ESC"
+                                                  << RecordBytes(4, {{0, 0, 1}, {0, 1, 0x29}, {1, 1, 0x29}, {1, 0, 1}})
+                                                  << "CTRL+ESC";
     QTest::newRow("left-hand modifier names are no combination keys")
         << "LCtrl+F12" << RecordBytes(4, {{0, 1, 0}, {0, 1, 0x45}, {1, 1, 0x45}, {1, 1, 0}}) << "LCtrl+F12";
     QTest::newRow("Win, arrow and keypad") << QString::fromUtf8("Win+→+Num3")
@@ -99,6 +103,8 @@ void TestButtonCodes::textToRecord_data()
     const int plus = 0x57;
     QTest::newRow("Ctrl+Num+") << "Ctrl+Num+"
                                << RecordBytes(4, {{0, 0, 1}, {0, 1, plus}, {1, 1, plus}, {1, 0, 1}}) << "Ctrl+Num+";
+    QTest::newRow("CTRL+NUM+") << "CTRL+NUM+"
+                               << RecordBytes(4, {{0, 0, 1}, {0, 1, plus}, {1, 1, plus}, {1, 0, 1}}) << "CTRL+NUM+";
     QTest::newRow("Num++A") << "Num++A"
                             << RecordBytes(4, {{0, 1, plus}, {0, 1, A}, {1, 1, A}, {1, 1, plus}}) << "Num++A";
     QTest::newRow("Num+ before another key") << "Num+A"

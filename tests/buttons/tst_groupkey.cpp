@@ -115,6 +115,7 @@ private slots:
     void okJoinsBoxesAndKeys_data();
     void okJoinsBoxesAndKeys();
     void moreThanThreeKeysKeepsTheDialogOpen();
+    void aKeyTheMouseCannotTakeIsToldOnce();
     void editedTextShowsInUpperCase();
     void captureEndsWithTheDialog_data();
     void captureEndsWithTheDialog();
@@ -265,6 +266,29 @@ void TestGroupKey::moreThanThreeKeysKeepsTheDialogOpen()
     });
     QVERIFY(dialog.Confirmed);
     QCOMPARE(dialog.ComboText, QStringLiteral("Shift+Ctrl+A"));
+}
+
+// F13 has no name: the notice covers the dialog once; the Return that closes
+// it is not captured, and the dialog goes on capturing afterwards.
+void TestGroupKey::aKeyTheMouseCannotTakeIsToldOnce()
+{
+    GroupKey dialog;
+    TestSupport::ModalWatcher notices({}, {"GroupKey"}, "NewHong");
+    notices.inspect = [](QWidget *notice) { QTest::keyClick(notice->windowHandle(), Qt::Key_Return); };
+    RunModal(dialog, [&] {
+        Type(dialog, Qt::Key_Space);  // no name, but a key the mouse knows: nothing to tell
+        for (int press = 0; press < 2; ++press) {
+            Type(dialog, Qt::Key_F13);
+            QCoreApplication::sendPostedEvents();  // where the notice would open
+            QVERIFY(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; },
+                                    TestSupport::kHangGuardMs));
+        }
+        Type(dialog, Qt::Key_A);
+        QCOMPARE(Edit(dialog)->text(), QStringLiteral("A"));
+    });
+    QCOMPARE(notices.Classes(), QStringList{"UpDateWarning"});
+    QCOMPARE(notices.seen.first().text, QStringLiteral("This key cannot be assigned to the mouse"));
+    QCOMPARE(notices.seen.first().pos, dialog.pos());
 }
 
 void TestGroupKey::editedTextShowsInUpperCase()

@@ -13,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -69,6 +70,7 @@ private slots:
 
     void confirmedCombinationReachesTheMouse_data();
     void confirmedCombinationReachesTheMouse();
+    void pastedTextReachesTheMouseAsShown();
     void cancelChangesNothing();
     void offlineRaisesTheNoticeOnce();
 
@@ -143,6 +145,21 @@ void TestKeyCombination::confirmedCombinationReachesTheMouse()
     QVERIFY(Button("DPI_8")->isChecked());
     QVERIFY(Button(row)->isChecked());
     QCOMPARE(ImagesSent(), 1);
+}
+
+// A paste shows in upper case; the parts still name the keys, so record and
+// caption say Ctrl+A.
+void TestKeyCombination::pastedTextReachesTheMouseAsShown()
+{
+    PrepareRow("Number4");
+    WhenDialogOpens(m_page, [](GroupKey *dialog) {
+        emit dialog->findChild<QLineEdit *>("lineEdit")->textEdited(QStringLiteral("ctrl+a"));
+        Press(dialog, "NewHong");
+    });
+    ClickCombination();
+
+    QCOMPARE(StoredKeyRecord(4), BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+A")));
+    QCOMPARE(Button("StartPause")->text(), QString("Ctrl+A"));
 }
 
 void TestKeyCombination::cancelChangesNothing()

@@ -47,12 +47,6 @@ void SendNative(QWindow *window, QEvent::Type type, ulong time, bool autoRepeat 
     QCoreApplication::sendEvent(window, &event);
 }
 
-// An X11 release is reported once the events queued with it are handled.
-void HandleQueuedEvents()
-{
-    QCoreApplication::sendPostedEvents();
-}
-
 }  // namespace
 
 namespace QTest {
@@ -209,8 +203,9 @@ void TestKeyCapture::reportsEachKeyOnceBeforeTheFocusWidget()
     QCOMPARE(edit->text(), QStringLiteral("ab"));  // never consumed
 }
 
-// The X server repeats a held key as a release and a press of one time; Qt
-// flags the pair only when it read both at once.
+// A held key: with detectable auto-repeat the X server sends its repeats as
+// presses alone; without it, as release and press pairs of one time, which Qt
+// flags when it read both at once. Releases are reported as they come.
 void TestKeyCapture::heldKeyGivesPressesThenOneRelease()
 {
     std::vector<Call> calls;
@@ -219,14 +214,12 @@ void TestKeyCapture::heldKeyGivesPressesThenOneRelease()
 
     QWindow *handle = window->windowHandle();
     SendNative(handle, QEvent::KeyPress, 1000);
-    SendNative(handle, QEvent::KeyRelease, 1500, true);  // flagged by Qt
-    SendNative(handle, QEvent::KeyPress, 1500, true);
-    SendNative(handle, QEvent::KeyRelease, 1530);  // not flagged: Qt read the press later
+    SendNative(handle, QEvent::KeyPress, 1500);  // detectable auto-repeat
     SendNative(handle, QEvent::KeyPress, 1530);
-    SendNative(handle, QEvent::KeyRelease, 1560);
-    SendNative(handle, QEvent::KeyPress, 1560);
+    SendNative(handle, QEvent::KeyRelease, 1560, true);  // a pair flagged by Qt
+    SendNative(handle, QEvent::KeyPress, 1560, true);
     SendNative(handle, QEvent::KeyRelease, 1575);  // the key let go
-    HandleQueuedEvents();
+    QCOMPARE(calls.back(), (Call{65, false, false}));
     SendNative(handle, QEvent::KeyPress, 2000);  // pressed again
 
     const std::vector<Call> expected{{65, true, false}, {65, true, true},   {65, true, true},
@@ -249,7 +242,6 @@ void TestKeyCapture::fastTapsKeepEveryPair()
         SendNative(handle, QEvent::KeyRelease, time + 5);
         time += 6;
     }
-    HandleQueuedEvents();
 
     std::vector<Call> expected;
     for (int tap = 0; tap < 3; ++tap) {
@@ -278,11 +270,9 @@ void TestKeyCapture::releaseWithoutItsPressIsNotReported()
     QWindow *handle = window->windowHandle();
     if (native) {
         SendNative(handle, QEvent::KeyRelease, 10);
-        HandleQueuedEvents();
         SendNative(handle, QEvent::KeyPress, 20);
         SendNative(handle, QEvent::KeyRelease, 30);
         SendNative(handle, QEvent::KeyRelease, 40);
-        HandleQueuedEvents();
     } else {
         QTest::keyRelease(handle, Qt::Key_Print);
         QTest::keyClick(handle, 'a');

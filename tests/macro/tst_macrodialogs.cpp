@@ -131,6 +131,7 @@ private slots:
 
     void keyDialogNamesTheLatestKey_data();
     void keyDialogNamesTheLatestKey();
+    void keyDialogTellsOfAKeyTheMouseCannotTake();
     void keyDialogAnswer_data();
     void keyDialogAnswer();
     void keyDialogCaptureEndsWithIt_data();
@@ -235,6 +236,31 @@ void TestMacroDialogs::keyDialogNamesTheLatestKey()
     QVERIFY(open);
     QCOMPARE(dialog.keyName, name);
     QCOMPARE(shown, name);
+}
+
+// F13 has no name: the notice covers the dialog once, and the Return that
+// closes it does not become the dialog's key.
+void TestMacroDialogs::keyDialogTellsOfAKeyTheMouseCannotTake()
+{
+    addKey dialog;
+    TestSupport::ModalWatcher notices({}, {"addKey"}, "NewHong");
+    notices.inspect = [](QWidget *notice) { QTest::keyClick(notice->windowHandle(), Qt::Key_Return); };
+    QStringList names;
+    RunModal(dialog, [&] {
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_F13);
+            QCoreApplication::sendPostedEvents();  // where the notice would open
+            QVERIFY(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; },
+                                    TestSupport::kHangGuardMs));
+            names << dialog.keyName;
+        }
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_A);
+        names << dialog.keyName;
+    });
+    QCOMPARE(names, (QStringList{"", "", "A"}));
+    QCOMPARE(notices.Classes(), QStringList{"UpDateWarning"});
+    QCOMPARE(notices.seen.first().text, QStringLiteral("This key cannot be assigned to the mouse"));
+    QCOMPARE(notices.seen.first().pos, dialog.pos());
 }
 
 void TestMacroDialogs::keyDialogAnswer_data()

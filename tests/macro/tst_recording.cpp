@@ -199,8 +199,10 @@ void TestRecording::keysBecomeEvents_data()
     QTest::newRow("nameless key first")
         << 0 << Steps{{"<>", 'd', 0}, {"<>", 'u', 5}, {"A", 'd', 100}, {"A", 'u', 130}}
         << QStringList{A, "30ms", a};
-    QTest::newRow("nameless key between")
-        << 0 << Steps{{"A", 'd', 0}, {"VolumeUp", 'd', 40}, {"VolumeUp", 'u', 50}, {"A", 'u', 100}}
+    QTest::newRow("nameless keys between")
+        << 0
+        << Steps{{"A", 'd', 0}, {"VolumeUp", 'd', 40}, {"VolumeUp", 'u', 50}, {"<>", 'd', 60}, {"<>", 'u', 70},
+                 {"A", 'u', 100}}
         << QStringList{A, "100ms", a};
     QTest::newRow("nameless key last")
         << 0 << Steps{{"A", 'd', 0}, {"A", 'u', 20}, {"<>", 'd', 50}, {"<>", 'u', 60}}
@@ -235,6 +237,11 @@ void TestRecording::keysBecomeEvents()
     QFETCH(int, fixedDelay);
     QFETCH(Steps, steps);
     QFETCH(QStringList, events);
+    // A key without a name cannot be assigned to the mouse: Stop tells so, once.
+    bool nameless = false;
+    for (const Step &step : qAsConst(steps))
+        nameless = nameless || (step.action == 'd' && (step.key == "<>" || step.key == "VolumeUp"));
+    TestSupport::ModalWatcher notices({{"UpDateWarning", "NewHong"}});
     MakePage();
     SelectMacro("m");
     if (fixedDelay) {
@@ -258,6 +265,10 @@ void TestRecording::keysBecomeEvents()
     Click("StopRecord");
 
     QCOMPARE(ShownEvents(Events()), events);
+    QCOMPARE(notices.seen.size(), nameless ? 1 : 0);
+    if (nameless)
+        QCOMPARE(notices.seen.first().text,
+                 QStringLiteral("A key of this recording cannot be assigned to the mouse and was left out"));
     QVERIFY(!g_MacroRecording);
     QVERIFY(Child<QToolButton>("Save")->isEnabled());
     QVERIFY(m_page->EventsChanged());

@@ -72,6 +72,8 @@ private slots:
     void theCheck_data();
     void theCheck();
     void aStartFromTheKeyWithoutAnImageSaysWhy();
+    void spaceClicksTheFocusedButton_data();
+    void spaceClicksTheFocusedButton();
     void spaceStartsTheRepairIsIgnoredWhileFlashingAndCloses();
 
 private:
@@ -527,6 +529,33 @@ void TestRepairDialog::aStartFromTheKeyWithoutAnImageSaysWhy()
     QVERIFY(!Button("NewHong")->isHidden() && Button("NewHong")->isEnabled());
     QVERIFY(Bar()->isHidden());
     QVERIFY(!UpdateFailInfo::IsSet());
+}
+
+void TestRepairDialog::spaceClicksTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("takesFocus");
+    QTest::newRow("Upgrade") << "NewHong_2" << true;
+    QTest::newRow("Cancel") << "NewHong" << true;
+    QTest::newRow("close") << "CloseButton" << false;
+}
+
+// Tab reaches the text buttons and Space clicks the one that has the focus;
+// the close button is never reached.
+void TestRepairDialog::spaceClicksTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, takesFocus);
+    dialog->ResetUi();
+    dialog->ShowError();
+    ShowActive();
+    QToolButton *target = Button(qPrintable(button));
+    QSignalSpy clicks(target, &QAbstractButton::clicked);
+    for (int tab = 0; tab < 4 && dialog->focusWidget() != target; ++tab)
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(dialog->focusWidget() == target, takesFocus);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    QCOMPARE(clicks.count(), takesFocus ? 1 : 0);
 }
 
 // Upgrade and Confirm take the keyboard focus wherever a look shows them, so

@@ -170,6 +170,7 @@ private slots:
     void chosenRateLocksAndFreesTheMode_data();
     void chosenRateLocksAndFreesTheMode();
     void modeBoxWritesOnlyLpAndHp();
+    void wheelNeverMakesCordedCurrent();
     void reportedLevelWritesNothing();
     void reportedIndicatorWritesNothing();
     void performanceTime_data();
@@ -545,6 +546,29 @@ void TestSensorPage::modeBoxWritesOnlyLpAndHp()
     QCOMPARE(mode->currentIndex(), -1);
     QCOMPARE(ImagesSent(), 0);
     QCOMPARE(StoredImage(), before);
+}
+
+// "Corded" is hidden while the mode is free; the wheel over the box steps
+// over it as over any item the list does not offer.
+void TestSensorPage::wheelNeverMakesCordedCurrent()
+{
+    Sensor *page = FilledPage(kDrive1, 0, Drive1Image(1));
+    auto *mode = Child<QComboBox>(page, "ModelChoose");
+    QCOMPARE(mode->currentText(), QStringLiteral("HP"));
+    QStringList shown;
+    connect(mode, &QComboBox::currentTextChanged, page, [&](const QString &text) { shown << text; });
+    auto turn = [mode](int delta) {
+        const QPointF centre = QRectF(mode->rect()).center();
+        QWheelEvent wheel(centre, mode->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(mode, &wheel);
+    };
+    for (int delta : {-120, -120, 120, -120, -120})
+        turn(delta);
+
+    QCOMPARE(shown, (QStringList{"LP", "HP"}));
+    QCOMPARE(StoredByte(14), 1);
+    TestSupport::SaveShot(page->grab().toImage(), "sensor-mode-after-wheel.png");
 }
 
 void TestSensorPage::reportedLevelWritesNothing()

@@ -1,22 +1,30 @@
-// Keys pressed on a real X server reach the mouse as the keys pressed, on
-// every keyboard layout.
+// Keys pressed and windows moved on a real X server reach the mouse and the
+// screen as the user meant them, on every keyboard layout.
 //
-// The suite starts its own Xvfb, runs the real program window on the xcb
-// platform against the simulated default world and presses keys by X
+// The suite starts its own Xvfb with openbox, runs the real program window on
+// the xcb platform against the simulated default world and presses keys by X
 // keycode through XTEST under the layouts us, de, fr and ru. The keys go
 // through a macro recording (saved and assigned to a row), the single-key
 // dialog of the macro page (the macro saved and assigned) and the
 // key-combination dialog; each time the simulated mouse's stored record holds
 // the usages of the keys' positions, the same for every layout, and the
 // names shown are the layout's labels. Then the capture's pairing on the
-// server: a release whose press went elsewhere, fast taps and a held key.
+// server: a release whose press went elsewhere, fast taps, and a key held
+// while busy threads split the server's events; keys that cannot be assigned
+// to the mouse; a combination default restored on every layout. Last, the
+// window's place: where openbox put it, after a drag, and the notices and
+// drop-down lists placed from it.
 //
-// Without an X server the suite fails: it never skips.
+// Without an X server or openbox the suite fails: it never skips.
 
 #include "buttoninterface.h"
+#include "configini.h"
 #include "dialog.h"
 #include "dialogmain.h"
+#include "addkey.h"
 #include "groupkey.h"
+#include "devicestate.h"
+#include "globals.h"
 #include "hidusb_control.h"
 #include "keyrecord.h"
 #include "macro.h"
@@ -26,6 +34,7 @@
 #include "../macro/eventrows.h"
 #include "startup.h"
 #include "macrochoice.h"
+#include "notices.h"
 #include "testsupport.h"
 #include "worldfixtures.h"
 #include "xserver.h"
@@ -35,13 +44,18 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QToolButton>
 #include <QWindow>
+#include <QX11Info>
 #include <QtTest>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using TestSupport::OpenTile;
 using TestSupport::Settled;
@@ -187,6 +201,57 @@ private:
     quint32 m_keycode;
 };
 
+// Threads that keep every core busy while they live, so that Qt's reader of
+// the X connection falls behind and reads a repeat's release apart from its
+// press, as on a loaded machine.
+class CpuBurners
+{
+public:
+    CpuBurners()
+    {
+        const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~CpuBurners()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Where the server has a window's top-left pixel.
+QPoint ServerPlace(const QWidget *window)
+{
+    int x = 0, y = 0;
+    if (!g_keyboard->Place(window->winId(), &x, &y))
+        qFatal("no place for %s", window->metaObject()->className());
+    return QPoint(x, y);
+}
+
+// Waits until openbox has shown the window (its frame mapped, so placed).
+bool ShownByTheWindowManager(const QWidget *window)
+{
+    return QTest::qWaitFor([window] { return g_keyboard->Viewable(window->winId()); }, TestSupport::kHangGuardMs);
+}
+
+// The screen as the server shows it, once the program's drawing has reached it.
+void ScreenShot(const QString &name)
+{
+    SyncWithServer(QX11Info::display());
+    if (!TestSupport::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "xkeys-" + name + ".png"))
+        qWarning("could not save %s", qPrintable(name));
+}
+
+
 QString Event(int code, int kind, int action)
 {
     return QStringLiteral("%1/%2/%3").arg(code, 2, 16, QLatin1Char('0')).arg(kind).arg(action);
@@ -200,6 +265,7 @@ class TestXKeys : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void recordedMacroReachesTheMouse_data() { Layouts(); }
     void recordedMacroReachesTheMouse();
@@ -213,6 +279,18 @@ private slots:
     void releaseOfAKeyPressedElsewhereIsLeftOut();
     void fastTapsKeepEveryPair();
     void heldKeyGivesOnePressAndOneRelease();
+    void heldKeyInTheDialogs_data();
+    void heldKeyInTheDialogs();
+    void keyTheMouseCannotTakeIsTold_data();
+    void keyTheMouseCannotTakeIsTold();
+    void defaultCombinationIsTheSameOnEveryLayout_data() { Layouts(); }
+    void defaultCombinationIsTheSameOnEveryLayout();
+
+    void windowIsWhereTheWindowManagerPutIt();
+    void noticeIsCentredOnTheWindow();
+    void dropDownListsOpenAtTheirBoxes_data();
+    void dropDownListsOpenAtTheirBoxes();
+    void dragMovesTheWindowByThePointersTravel();
 
 private:
     static void Layouts();
@@ -223,6 +301,8 @@ private:
     void NewMacro(const QString &name);
     void StartRecording(const QString &macro);
     void SaveAndAssign(const QString &macro);
+    void HoldUnderLoad(unsigned keycode, bool marker);
+    void DeleteMacro(const QString &macro);
 
     DialogMain *m_window = nullptr;
     Dialog *m_page = nullptr;
@@ -253,6 +333,13 @@ void TestXKeys::cleanupTestCase()
 {
     delete m_window;
     g_keyboard->SetLayout("us");
+}
+
+// A case that failed half-way leaves no recording running for the next.
+void TestXKeys::cleanup()
+{
+    if (g_MacroRecording)
+        Click(m_page->findChild<Macro *>(), "StopRecord");
 }
 
 void TestXKeys::SetLayout(const QString &layout)
@@ -531,21 +618,269 @@ void TestXKeys::fastTapsKeepEveryPair()
     QCOMPARE(ShownKeys(m_events), expected);
 }
 
-// The server repeats the held key as release and press pairs; the recording
-// keeps one press and one release.
+// Holds a key for 2 s while the server repeats it every 10 ms and every core
+// is busy; with `marker`, a tap of B follows, so the held key's events have
+// all been handled once B shows.
+void TestXKeys::HoldUnderLoad(unsigned keycode, bool marker)
+{
+    g_keyboard->SetRepeatRate(100, 10);
+    {
+        CpuBurners busy;
+        g_keyboard->Key(keycode, true);
+        g_keyboard->Key(keycode, false, 2000);
+        g_keyboard->Flush();
+    }
+    if (marker)
+        g_keyboard->Tap(56);
+    g_keyboard->SetRepeatRate(660, 40);  // the server's default
+}
+
+// The server repeats the held key; however its events are read, the
+// recording keeps one press and one release.
 void TestXKeys::heldKeyGivesOnePressAndOneRelease()
 {
     SetLayout("us");
     StartRecording("held");
     PressCounter counter(m_window->windowHandle(), 38);
-    g_keyboard->Key(38, true);
-    g_keyboard->Key(38, false, 1500);
-    g_keyboard->Tap(56);  // B: the A events have all been handled once it shows
-    QVERIFY2(QTest::qWaitFor([&] { return KeyItems(m_events) >= 4; }, TestSupport::kHangGuardMs),
+    HoldUnderLoad(38, true);
+    QVERIFY2(QTest::qWaitFor([&] { return ShownKeys(m_events).contains("B-"); }, TestSupport::kHangGuardMs),
              qPrintable(ShownKeys(m_events).join(' ')));
     Click(m_page->findChild<Macro *>(), "StopRecord");
     QCOMPARE(ShownKeys(m_events), (QStringList{"A+", "A-", "B+", "B-"}));
     QVERIFY2(counter.presses > 2, "the server repeated the held key");
+    // The server sends the program's connection no release for a repeat.
+    QVERIFY(DetectableAutoRepeatOn(QX11Info::display()));
+}
+
+void TestXKeys::heldKeyInTheDialogs_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("single key: its name") << "addKey" << "A";
+    QTest::newRow("combination: the key once") << "GroupKey" << "A+B";
+}
+
+void TestXKeys::heldKeyInTheDialogs()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, shown);
+    SetLayout("us");
+    const bool single = dialog == "addKey";
+    QString seen;
+    const QByteArray className = dialog.toLatin1();  // OnModal keeps the pointer
+    TestSupport::OnModal run(className.constData(), [&](QWidget *opened) {
+        Activate(opened);
+        auto *edit = Find<QLineEdit>(opened, "lineEdit");
+        HoldUnderLoad(38, !single);
+        // The single-key dialog shows what a key types until its release.
+        (void)QTest::qWaitFor([&] { return edit->text() == shown; }, TestSupport::kHangGuardMs);
+        seen = single ? static_cast<addKey *>(opened)->keyName : edit->text();
+        Click(opened, "NewHong_2");
+    });
+    if (single) {
+        NewMacro("heldname");
+        emit Find<QComboBox>(m_page->findChild<Macro *>(), "ChooseEvent")->activated(1);
+    } else {
+        Buttoninterface *buttons = ShowButtonPage();
+        Click(buttons, "StartPause");
+        Click(buttons, "DPI_8");
+    }
+    QVERIFY(run.done);
+    QCOMPARE(seen, shown);
+}
+
+void TestXKeys::keyTheMouseCannotTakeIsTold_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<unsigned>("keycode");
+    QTest::newRow("ISO key, gb") << "gb" << 94u;
+    QTest::newRow("ro, jp") << "jp" << 97u;
+    QTest::newRow("yen, jp") << "jp" << 132u;
+}
+
+// One notice per dialog and per recording, however often the key is pressed;
+// the key gives nothing, the keys after it are taken as usual.
+void TestXKeys::keyTheMouseCannotTakeIsTold()
+{
+    QFETCH(QString, layout);
+    QFETCH(unsigned, keycode);
+    SetLayout(layout);
+
+    TestSupport::ModalWatcher notices({{"UpDateWarning", "NewHong"}}, {"GroupKey", "QuestionDialog"});
+    Buttoninterface *buttons = ShowButtonPage();
+    Click(buttons, "StartPause");
+    QString shown;
+    TestSupport::OnModal combination("GroupKey", [&](QWidget *dialog) {
+        Activate(dialog);
+        auto *edit = Find<QLineEdit>(dialog, "lineEdit");
+        g_keyboard->Tap(keycode);
+        // Every wait below ends by itself; what went wrong shows after the dialog.
+        (void)QTest::qWaitFor([&] { return notices.seen.size() == 1 && QApplication::activeModalWidget() == dialog; },
+                              TestSupport::kHangGuardMs);
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog, TestSupport::kHangGuardMs);
+        g_keyboard->Tap(keycode);
+        g_keyboard->Tap(56);
+        (void)QTest::qWaitFor([&] { return !edit->text().isEmpty(); }, TestSupport::kHangGuardMs);
+        shown = edit->text();
+        Click(dialog, "NewHong_2");
+    });
+    Click(buttons, "DPI_8");
+    QVERIFY(combination.done);
+    QCOMPARE(shown, QString("B"));
+    QCOMPARE(notices.Classes(), QStringList{"UpDateWarning"});
+
+    StartRecording("told" + QString::number(keycode));
+    for (unsigned key : {keycode, keycode, 56u})
+        g_keyboard->Tap(key);
+    QVERIFY(QTest::qWaitFor([&] { return KeyItems(m_events) >= 2; }, TestSupport::kHangGuardMs));
+    Click(m_page->findChild<Macro *>(), "StopRecord");
+    QCOMPARE(ShownKeys(m_events), (QStringList{"B+", "B-"}));
+    QCOMPARE(notices.Classes(), (QStringList{"UpDateWarning", "UpDateWarning"}));
+    QVERIFY(notices.seen.last().text != notices.seen.first().text);  // the recording's own text
+}
+
+void TestXKeys::DeleteMacro(const QString &macro)
+{
+    Macro *page = ShowMacroPage();
+    auto *list = Find<QListView>(page, "listWidgetHong");
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, macro, -1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    list->setCurrentIndex(found.first());
+    TestSupport::OnModal confirm("DeleteConfirm", [](QWidget *dialog) { Click(dialog, "NewHong"); });
+    Click(page, "DeleteHong");
+    QVERIFY(confirm.done);
+}
+
+// A model's default combination is key names: deleting the macro of a row
+// brings back Ctrl+Z as the usages of Ctrl and of the Z position, whatever
+// the layout labels that position.
+void TestXKeys::defaultCombinationIsTheSameOnEveryLayout()
+{
+    QFETCH(QString, layout);
+    SetLayout(layout);
+    const QString group = ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
+    Fixtures::ConfigVariant config({{group + QStringLiteral("/KeyParam%1").arg(kMacroButton + 1),
+                                     "0x05,0x00,0x00,Ctrl+Z"}});
+    const QString macro = "def" + layout;
+    NewMacro(macro);
+    SaveAndAssign(macro);
+    DeleteMacro(macro);
+    QVERIFY(HidSim::WaitUntilIdle());
+
+    const KeyRecord record = LoadKeyRecord(Stored().KeySequences[kMacroButton]);
+    QCOMPARE(int(record.Count), 4);
+    const int events[][3] = {{0, kKindModifier, 0x01}, {0, kKindKeyboard, 0x1D}, {1, kKindKeyboard, 0x1D},
+                             {1, kKindModifier, 0x01}};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(int(record.Events[i].Action), events[i][0]);
+        QCOMPARE(int(record.Events[i].Kind), events[i][1]);
+        QCOMPARE(int(record.Events[i].Code), events[i][2]);
+    }
+}
+
+// ---- the window's place ----
+
+// Where openbox put the window is the program's idea of its place, from the
+// first frame on. Each start is a new window that openbox places itself; the
+// first is the program's own start (initTestCase).
+void TestXKeys::windowIsWhereTheWindowManagerPutIt()
+{
+    for (int start = 0; start < 4; ++start) {
+        if (start > 0) {
+            m_window->hide();
+            // A new window at the screen's corner, as a start makes it, with
+            // no place asked: openbox chooses.
+            m_window->windowHandle()->destroy();
+            m_window->move(0, 0);
+            m_window->setAttribute(Qt::WA_Moved, false);
+            m_window->show();
+        }
+        QVERIFY(ShownByTheWindowManager(m_window));
+        const QPoint place = ServerPlace(m_window);
+        QVERIFY2(QTest::qWaitFor([&] { return m_window->pos() == place; }, TestSupport::kHangGuardMs),
+                 qPrintable(QStringLiteral("start %1: the window is at %2,%3, the program has it at %4,%5")
+                                .arg(start)
+                                .arg(place.x())
+                                .arg(place.y())
+                                .arg(m_window->pos().x())
+                                .arg(m_window->pos().y())));
+        QCOMPARE(m_window->mapToGlobal(QPoint()), place);  // frameless: the frame is the window
+    }
+    Activate(m_window);
+}
+
+void TestXKeys::dragMovesTheWindowByThePointersTravel()
+{
+    Activate(m_window);
+    const QPoint start = ServerPlace(m_window);
+    // A point of the device page's top bar that no control covers.
+    const QPoint grip = start + QPoint(450, 12);
+    QVERIFY(!qobject_cast<QAbstractButton *>(QApplication::widgetAt(grip)));
+    g_keyboard->MovePointer(grip.x(), grip.y());
+    g_keyboard->Button(1, true);
+    for (int step = 1; step <= 5; ++step)
+        g_keyboard->MovePointer(grip.x() + 20 * step, grip.y() + 10 * step);
+    g_keyboard->Button(1, false);
+    const QPoint expected = start + QPoint(100, 50);
+    QVERIFY2(QTest::qWaitFor([&] { return ServerPlace(m_window) == expected && m_window->pos() == expected; },
+                             TestSupport::kHangGuardMs),
+             qPrintable(QStringLiteral("moved to %1,%2").arg(ServerPlace(m_window).x()).arg(ServerPlace(m_window).y())));
+    ScreenShot("window-after-drag");
+}
+
+void TestXKeys::noticeIsCentredOnTheWindow()
+{
+    UpDateWarning notice;
+    PlaceOnOpener(&notice, m_window);
+    notice.show();
+    QVERIFY(ShownByTheWindowManager(&notice));
+    const QPoint window = ServerPlace(m_window);
+    QCOMPARE(ServerPlace(&notice),
+             window + QPoint((m_window->width() - notice.width()) / 2, (m_window->height() - notice.height()) / 2));
+}
+
+void TestXKeys::dropDownListsOpenAtTheirBoxes_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("profile") << "ButtonMain" << "ProjectChoose";
+    QTest::newRow("debounce") << "ButtonMain" << "Debunce";
+    QTest::newRow("sleep time") << "FormSetting" << "StopClose";
+}
+
+// A list opens under its box (or over it, where the screen ends below), its
+// left edge at the box's.
+void TestXKeys::dropDownListsOpenAtTheirBoxes()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, box);
+    Click(m_page, qPrintable(page));
+    auto *combo = Find<QComboBox>(m_page, qPrintable(box));
+    QVERIFY(QTest::qWaitFor([&] { return combo->isVisible(); }, TestSupport::kHangGuardMs));
+    combo->showPopup();
+    QWidget *list = combo->view()->window();
+    QVERIFY(ShownByTheWindowManager(list));
+    const QRect boxOnScreen(ServerPlace(m_window) + combo->mapTo(m_window, QPoint()), combo->size());
+    const QRect listOnScreen(ServerPlace(list), list->size());
+    QVERIFY(QTest::qWaitForWindowExposed(list, TestSupport::kHangGuardMs));
+    list->repaint();  // a new window shows what lay under it until it is painted
+    ScreenShot("list-" + box);
+    combo->hidePopup();
+    const QString where = QStringLiteral("box %1,%2 %3x%4, list %5,%6 %7x%8")
+                              .arg(boxOnScreen.x())
+                              .arg(boxOnScreen.y())
+                              .arg(boxOnScreen.width())
+                              .arg(boxOnScreen.height())
+                              .arg(listOnScreen.x())
+                              .arg(listOnScreen.y())
+                              .arg(listOnScreen.width())
+                              .arg(listOnScreen.height());
+    QVERIFY2(qAbs(listOnScreen.left() - boxOnScreen.left()) <= 2, qPrintable(where));
+    QVERIFY2(qAbs(listOnScreen.top() - boxOnScreen.bottom() - 1) <= 2
+                 || qAbs(listOnScreen.bottom() + 1 - boxOnScreen.top()) <= 2,
+             qPrintable(where));
 }
 
 int main(int argc, char **argv)

@@ -2,24 +2,68 @@
 
 #include <QProcess>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+void EndChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Starts a program that goes with the test, also when the test dies; with
+// `display`, on that X display.
+pid_t StartChild(const char *const argv[], const char *display = nullptr)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(1);
+    if (display)
+        setenv("DISPLAY", display, 1);
+    execvp(argv[0], const_cast<char *const *>(argv));
+    _exit(127);
+}
+
+// Whether a window manager has announced itself on the root window.
+bool Managed(Display *display, Atom check)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                       &left, &data);
+    if (data)
+        XFree(data);
+    return type == XA_WINDOW && items == 1;
+}
+
+}  // namespace
+
 XServer::~XServer()
 {
-    if (m_pid <= 0)
-        return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    EndChild(m_windowManager);
+    EndChild(m_pid);
 }
 
 bool XServer::Start(QString *error)
@@ -30,21 +74,12 @@ bool XServer::Start(QString *error)
         return false;
     }
     const std::string fd = std::to_string(fds[1]);
-    const pid_t parent = getpid();
-    m_pid = fork();
+    const char *const argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                                "tcp", "-noreset", nullptr};
+    m_pid = StartChild(argv);
     if (m_pid < 0) {
         *error = QStringLiteral("no fork");
         return false;
-    }
-    if (m_pid == 0) {
-        // The server goes with the test, also when the test dies.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(1);
-        close(fds[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
     }
     close(fds[1]);
     // The server writes its display number and a newline once it takes clients.
@@ -59,7 +94,44 @@ bool XServer::Start(QString *error)
         return false;
     }
     m_display = QStringLiteral(":") + QString::fromStdString(number);
-    return true;
+    return StartWindowManager(error);
+}
+
+bool XServer::StartWindowManager(QString *error)
+{
+    Display *display = XOpenDisplay(m_display.toLatin1().constData());
+    if (!display) {
+        *error = QStringLiteral("cannot open %1").arg(m_display);
+        return false;
+    }
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+    XSync(display, False);
+    const std::string name = m_display.toStdString();
+    const char *const argv[] = {"openbox", "--sm-disable", nullptr};
+    m_windowManager = StartChild(argv, name.c_str());
+    // Waits for the root window's property notices, not for a stretch of time;
+    // the bound only stops a hang.
+    bool managed = Managed(display, check);
+    const int fd = ConnectionNumber(display);
+    for (int waits = 0; !managed && waits < 300; ++waits) {
+        while (!managed && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            managed = Managed(display, check);
+        }
+        if (managed)
+            break;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval bound{0, 100000};
+        select(fd + 1, &readable, nullptr, nullptr, &bound);
+    }
+    XCloseDisplay(display);
+    if (!managed)
+        *error = QStringLiteral("openbox did not start (is it installed? scripts/setup-deps installs it)");
+    return managed;
 }
 
 XKeyboard::~XKeyboard()
@@ -91,6 +163,36 @@ void XKeyboard::Tap(unsigned keycode)
     Key(keycode, true);
     Key(keycode, false);
     Flush();
+}
+
+void XKeyboard::SetRepeatRate(unsigned delayMs, unsigned intervalMs)
+{
+    XkbSetAutoRepeatRate(m_display, XkbUseCoreKbd, delayMs, intervalMs);
+    XSync(m_display, False);
+}
+
+void XKeyboard::MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XKeyboard::Button(unsigned button, bool down)
+{
+    XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool XKeyboard::Place(unsigned long window, int *x, int *y)
+{
+    Window child = None;
+    return XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, x, y, &child);
+}
+
+bool XKeyboard::Viewable(unsigned long window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 void XKeyboard::SetNumLock(bool on)
@@ -132,4 +234,15 @@ void XKeyboard::FocusWindow(unsigned long window)
 {
     XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
     XSync(m_display, False);
+}
+
+bool DetectableAutoRepeatOn(Display *display)
+{
+    Bool supported = False;
+    return XkbGetDetectableAutoRepeat(display, &supported) && supported;
+}
+
+void SyncWithServer(Display *display)
+{
+    XSync(display, False);
 }

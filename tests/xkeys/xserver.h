@@ -1,8 +1,8 @@
 #pragma once
-// An X server of the test's own (Xvfb, on a free display it picks itself) and
-// a keyboard that presses keys on it by X keycode through the XTEST
-// extension, as a physical keyboard would, under the layout set with
-// setxkbmap.
+// An X server of the test's own (Xvfb, on a free display it picks itself),
+// with openbox managing its windows, and a keyboard and mouse that press keys
+// by X keycode and buttons through the XTEST extension, as physical ones
+// would, under the layout set with setxkbmap.
 
 #include <QByteArray>
 #include <QString>
@@ -18,14 +18,18 @@ public:
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
-    // Starts Xvfb and waits until it names its display; false (with the
-    // reason in `error`) when it cannot be started.
+    // Starts Xvfb and waits until it names its display, then openbox and
+    // waits until it manages the screen; false (with the reason in `error`)
+    // when either cannot be started.
     bool Start(QString *error);
     // ":N"
     QString DisplayName() const { return m_display; }
 
 private:
+    bool StartWindowManager(QString *error);
+
     pid_t m_pid = -1;
+    pid_t m_windowManager = -1;
     QString m_display;
 };
 
@@ -45,6 +49,16 @@ public:
     void Key(unsigned keycode, bool down, unsigned long delayMs = 0);
     void Tap(unsigned keycode);
     void SetNumLock(bool on);
+    // The server's auto-repeat of held keys: the first repeat after
+    // `delayMs`, then one every `intervalMs`.
+    void SetRepeatRate(unsigned delayMs, unsigned intervalMs);
+    // Moves the pointer to a point of the screen; presses or releases a button.
+    void MovePointer(int x, int y);
+    void Button(unsigned button, bool down);
+    // Where the server has the top-left pixel of a window (root coordinates),
+    // and whether it is viewable (mapped, and its window manager's frame too).
+    bool Place(unsigned long window, int *x, int *y);
+    bool Viewable(unsigned long window);
     // Gives the keyboard focus to a window of the keyboard's own: keys go to
     // no window of the program.
     void FocusOtherWindow();
@@ -57,3 +71,10 @@ private:
     QString m_name;
     unsigned long m_other = 0;
 };
+
+// Whether the server sends a held key's repeats to the client of `display` as
+// presses alone (detectable auto-repeat).
+bool DetectableAutoRepeatOn(Display *display);
+
+// Waits until the server has handled every request of the client of `display`.
+void SyncWithServer(Display *display);
