@@ -7,16 +7,9 @@
 #include <set>
 #include <string>
 
-static const char kEmptyPath[] = "";
-std::atomic<const char *> g_CurrentPath{kEmptyPath};
-Guarded<QString> g_LoadCacheName;
-Guarded<QString> g_SaveCacheName;
-QList<DeviceAllInfo> g_FoundDevices;
 Worker *g_Worker = nullptr;
 QTimer *g_OnlineTimer = nullptr;
 QElapsedTimer g_StatusTimer;
-QList<DeviceAllInfo> g_PageDevices;
-QList<DeviceAllInfo> g_PageDevicesCopy;
 QList<int> g_DefaultMacroKeys;
 int g_ShowBatteryValue = 0;
 
@@ -28,11 +21,6 @@ const char *InternedPath(const QByteArray &path)
     std::lock_guard<std::mutex> guard(lock);
     // Up to the first NUL, as the library reads it. Set nodes never move.
     return paths.insert(std::string(path.constData())).first->c_str();
-}
-
-void SetCurrentPath(const QByteArray &path)
-{
-    g_CurrentPath = InternedPath(path);
 }
 
 unsigned char g_StatusChanges[7] = {0, 0, 0, 0, 0, 0, 0};

@@ -53,26 +53,16 @@ private:
     T m_value{};
 };
 
-// --- The device ---
-// The path handed to every library call that takes one. It only ever points
-// at text that lives for the whole run (a path the library interned, or one
-// interned by SetCurrentPath), so a reader may use it while it is replaced.
-extern std::atomic<const char *> g_CurrentPath;
-extern Guarded<QString> g_LoadCacheName;  // set by the selection (GUI thread)
-extern Guarded<QString> g_SaveCacheName;  // set by the data callback
-extern QList<DeviceAllInfo> g_FoundDevices;
+// --- The device's worker and the data callback ---
+// (The device's path, image, cache names and the devices found are the
+// device state's: device/devicestate.h.)
 extern Worker *g_Worker;
 extern QTimer *g_OnlineTimer;
 extern QElapsedTimer g_StatusTimer;
-extern QList<DeviceAllInfo> g_PageDevices;
-extern QList<DeviceAllInfo> g_PageDevicesCopy;
 extern QList<int> g_DefaultMacroKeys;
 extern int g_ShowBatteryValue;
 
-// Keeps `path` for the rest of the run (one copy per distinct text) and
-// points g_CurrentPath at it.
-void SetCurrentPath(const QByteArray &path);
-// The same text kept for the rest of the run, without publishing it.
+// `path` kept for the rest of the run (one copy per distinct text).
 const char *InternedPath(const QByteArray &path);
 
 // --- Buffers handed to the library (owned for the whole run) ---

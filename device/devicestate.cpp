@@ -184,6 +184,36 @@ SensorModelState &DeviceState::SensorModel()
     return model;
 }
 
+DeviceState::FoundDevices &DeviceState::Found()
+{
+    static FoundDevices found;
+    return found;
+}
+
+QString DeviceState::LoadCacheName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_loadCacheName;
+}
+
+QString DeviceState::SaveCacheName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_saveCacheName;
+}
+
+void DeviceState::SetLoadCacheName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_loadCacheName = name;
+}
+
+void DeviceState::SetSaveCacheName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_saveCacheName = name;
+}
+
 FlashDataMap DeviceState::Image() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -646,6 +676,52 @@ DongleRGB *const g_DongleRgb = &ReceiverLedStorage();
 const BatteryAccessor g_BatteryStatus;
 const UpdateFoundAccessor g_MouseUpdateFound(UpdateFoundAccessor::Target::Mouse);
 const UpdateFoundAccessor g_ReceiverUpdateFound(UpdateFoundAccessor::Target::Receiver);
+const PathAccessor g_CurrentPath;
+const CacheNameAccessor g_LoadCacheName(CacheNameAccessor::Of::Selected);
+const CacheNameAccessor g_SaveCacheName(CacheNameAccessor::Of::LastImage);
+QList<DeviceAllInfo> &g_FoundDevices = DeviceState::Found().main;
+QList<DeviceAllInfo> &g_PageDevices = DeviceState::Found().page;
+QList<DeviceAllInfo> &g_PageDevicesCopy = DeviceState::Found().pageCopy;
+
+QString &g_SensorName = DeviceState::SensorModel().name;
+QStringList &g_SensorDefineNames = DeviceState::SensorModel().defineNames;
+QList<int> &g_SensorDefineValues = DeviceState::SensorModel().defineValues;
+int &g_DpiRangeMode = DeviceState::SensorModel().rangeMode;
+int &g_DpiRangeCount = DeviceState::SensorModel().rangeCount;
+QList<int> &g_DpiRangeMinList = DeviceState::SensorModel().rangeMinList;
+QList<int> &g_DpiRangeMaxList = DeviceState::SensorModel().rangeMaxList;
+QString &g_DpiRange1Min = DeviceState::SensorModel().rangeTexts[0],
+        &g_DpiRange1Max = DeviceState::SensorModel().rangeTexts[1],
+        &g_DpiRange1Step = DeviceState::SensorModel().rangeTexts[2];
+QString &g_DpiRange2Min = DeviceState::SensorModel().rangeTexts[3],
+        &g_DpiRange2Max = DeviceState::SensorModel().rangeTexts[4],
+        &g_DpiRange2Step = DeviceState::SensorModel().rangeTexts[5];
+QString &g_DpiRange3Min = DeviceState::SensorModel().rangeTexts[6],
+        &g_DpiRange3Max = DeviceState::SensorModel().rangeTexts[7],
+        &g_DpiRange3Step = DeviceState::SensorModel().rangeTexts[8];
+QString &g_DpiRange4Min = DeviceState::SensorModel().rangeTexts[9],
+        &g_DpiRange4Max = DeviceState::SensorModel().rangeTexts[10],
+        &g_DpiRange4Step = DeviceState::SensorModel().rangeTexts[11];
+
+void SetCurrentPath(const QByteArray &path)
+{
+    DeviceState::Instance()->SetPath(InternedPath(path));
+}
+
+QString CacheNameAccessor::Get() const
+{
+    DeviceState *state = DeviceState::Instance();
+    return m_of == Of::Selected ? state->LoadCacheName() : state->SaveCacheName();
+}
+
+void CacheNameAccessor::Set(const QString &name) const
+{
+    DeviceState *state = DeviceState::Instance();
+    if (m_of == Of::Selected)
+        state->SetLoadCacheName(name);
+    else
+        state->SetSaveCacheName(name);
+}
 
 FlashDataMap ReadImage()
 {

@@ -149,6 +149,18 @@ public:
     // The connection whose whole dump the image is (0: none).
     uint64_t ImageSerial() const;
     DeviceAllInfo Device() const;
+    // The path handed to every library call that takes one. It only ever
+    // points at text that lives for the whole run (a path the library
+    // interned, or one kept by SetCurrentPath), so a reader may use it while
+    // it is replaced.
+    const char *Path() const { return m_path.load(); }
+    void SetPath(const char *stablePath) { m_path = stablePath; }
+    // The cache file names of the selected model (set by the selection) and
+    // of the last whole image (set by the data callback).
+    QString LoadCacheName() const;
+    QString SaveCacheName() const;
+    void SetLoadCacheName(const QString &name);
+    void SetSaveCacheName(const QString &name);
     BatteryState Battery() const;
     ReceiverState Receiver() const;
     ProfileState Profiles() const;
@@ -164,6 +176,14 @@ public:
 
     // ---- GUI thread ----
     static SensorModelState &SensorModel();
+    // The devices the scans found: the device page's scan, the device
+    // list's tiles and the copy the device list keeps of them.
+    struct FoundDevices {
+        QList<DeviceAllInfo> main;
+        QList<DeviceAllInfo> page;
+        QList<DeviceAllInfo> pageCopy;
+    };
+    static FoundDevices &Found();
 
     // Another device was chosen: its record, no image yet (the model's
     // defaults), no battery, receiver or profile report.
@@ -237,6 +257,9 @@ private:
     Whole m_lastWhole = Whole::None;
     uint64_t m_imageSerial = 0;
     DeviceAllInfo m_device;
+    QString m_loadCacheName;
+    QString m_saveCacheName;
+    std::atomic<const char *> m_path{""};
     BatteryState m_battery;
     ReceiverState m_receiver;
     ProfileState m_profiles;
@@ -257,6 +280,9 @@ FlashDataMap DefaultImageOf(const DeviceAllInfo &device);
 bool FindUpdatesOfCurrentDevice();
 
 // ---- The names the program's callers know, onto the state ----
+//
+// Every one of them only reads or changes the device state; none holds a
+// value of its own.
 
 // The settings image: copies in and out.
 class ImageAccessor
@@ -284,6 +310,38 @@ public:
     }
 };
 extern const CurrentDeviceAccessor g_CurrentDevice;
+
+// The current device's path, read like the pointer it is.
+class PathAccessor
+{
+public:
+    const char *load() const { return DeviceState::Instance()->Path(); }
+    operator const char *() const { return load(); }
+};
+extern const PathAccessor g_CurrentPath;
+// Keeps `path` for the rest of the run (one copy per distinct text) and makes
+// it the current device's path.
+void SetCurrentPath(const QByteArray &path);
+
+// The cache file names, copied out whole or replaced whole.
+class CacheNameAccessor
+{
+public:
+    enum class Of { Selected, LastImage };
+    explicit constexpr CacheNameAccessor(Of of) : m_of(of) {}
+    QString Get() const;
+    void Set(const QString &name) const;
+
+private:
+    Of m_of;
+};
+extern const CacheNameAccessor g_LoadCacheName;
+extern const CacheNameAccessor g_SaveCacheName;
+
+// The devices the scans found (GUI thread).
+extern QList<DeviceAllInfo> &g_FoundDevices;
+extern QList<DeviceAllInfo> &g_PageDevices;
+extern QList<DeviceAllInfo> &g_PageDevicesCopy;
 
 // The receiver-light record, a buffer the library reads and fills through a
 // pointer; copied out and in whole under the state's lock.
@@ -320,3 +378,16 @@ private:
 };
 extern const UpdateFoundAccessor g_MouseUpdateFound;
 extern const UpdateFoundAccessor g_ReceiverUpdateFound;
+
+// The model's sensor description (GUI thread; sensormodel.h reads and sets it).
+extern QString &g_SensorName;
+extern QStringList &g_SensorDefineNames;   // parallel to g_SensorDefineValues,
+extern QList<int> &g_SensorDefineValues;   // in file order, duplicates kept
+extern int &g_DpiRangeMode;                // 0x11, 0x22 or 0x33
+extern int &g_DpiRangeCount;
+extern QList<int> &g_DpiRangeMinList;
+extern QList<int> &g_DpiRangeMaxList;
+extern QString &g_DpiRange1Min, &g_DpiRange1Max, &g_DpiRange1Step;
+extern QString &g_DpiRange2Min, &g_DpiRange2Max, &g_DpiRange2Step;
+extern QString &g_DpiRange3Min, &g_DpiRange3Max, &g_DpiRange3Step;
+extern QString &g_DpiRange4Min, &g_DpiRange4Max, &g_DpiRange4Step;

@@ -208,7 +208,7 @@ void EnumerateMainDevices(const QString &vid, const QVector<QString> &pids)
             } else if (info.DriveIndex == current.DriveIndex) {
                 g_FoundDevices.append(info);
                 if (info.Path == current.Path)
-                    g_CurrentPath = paths[i];  // interned by the library for the whole run
+                    DeviceState::Instance()->SetPath(paths[i]);  // interned by the library for the whole run
             }
         }
     }

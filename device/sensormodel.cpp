@@ -8,25 +8,6 @@ SensorModelState &Model()
 {
     return DeviceState::SensorModel();
 }
-}  // namespace
-
-QString &g_SensorName = Model().name;
-QStringList &g_SensorDefineNames = Model().defineNames;
-QList<int> &g_SensorDefineValues = Model().defineValues;
-int &g_DpiRangeMode = Model().rangeMode;
-int &g_DpiRangeCount = Model().rangeCount;
-QList<int> &g_DpiRangeMinList = Model().rangeMinList;
-QList<int> &g_DpiRangeMaxList = Model().rangeMaxList;
-QString &g_DpiRange1Min = Model().rangeTexts[0], &g_DpiRange1Max = Model().rangeTexts[1],
-        &g_DpiRange1Step = Model().rangeTexts[2];
-QString &g_DpiRange2Min = Model().rangeTexts[3], &g_DpiRange2Max = Model().rangeTexts[4],
-        &g_DpiRange2Step = Model().rangeTexts[5];
-QString &g_DpiRange3Min = Model().rangeTexts[6], &g_DpiRange3Max = Model().rangeTexts[7],
-        &g_DpiRange3Step = Model().rangeTexts[8];
-QString &g_DpiRange4Min = Model().rangeTexts[9], &g_DpiRange4Max = Model().rangeTexts[10],
-        &g_DpiRange4Step = Model().rangeTexts[11];
-
-namespace {
 
 QString *const kRangeTexts[3 * kMaxDpiRanges] = {
     &Model().rangeTexts[0], &Model().rangeTexts[1], &Model().rangeTexts[2],

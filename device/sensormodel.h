@@ -3,29 +3,19 @@
 // defines of driver_sensor.h and the DPI ranges of the model's DPIRange key.
 // Widget-free so the DPI coding, the button page and tests can use it.
 //
-// The names below are the device state's sensor description
-// (DeviceState::SensorModel()), which every whole image sets for the model
-// it came from. Only the GUI thread writes them (the device state, the sensor
-// page's fill, the sensor page's construction for the defines) and reads them
-// (the DPI coding, the panels).
+// The names g_SensorName, g_SensorDefine* and g_DpiRange* are the device
+// state's sensor description (devicestate.h), which every whole image sets
+// for the model it came from. Only the GUI thread writes them (the device
+// state, the sensor page's fill, the sensor page's construction for the
+// defines) and reads them (the DPI coding, the panels).
+
+#include "devicestate.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 struct SensorDescription;
-
-extern QString &g_SensorName;
-extern QStringList &g_SensorDefineNames;   // parallel to g_SensorDefineValues,
-extern QList<int> &g_SensorDefineValues;   // in file order, duplicates kept
-extern int &g_DpiRangeMode;                // 0x11, 0x22 or 0x33
-extern int &g_DpiRangeCount;
-extern QList<int> &g_DpiRangeMinList;
-extern QList<int> &g_DpiRangeMaxList;
-extern QString &g_DpiRange1Min, &g_DpiRange1Max, &g_DpiRange1Step;
-extern QString &g_DpiRange2Min, &g_DpiRange2Max, &g_DpiRange2Step;
-extern QString &g_DpiRange3Min, &g_DpiRange3Max, &g_DpiRange3Step;
-extern QString &g_DpiRange4Min, &g_DpiRange4Max, &g_DpiRange4Step;
 
 constexpr int kMaxDpiRanges = 4;
 

@@ -2,6 +2,7 @@
 
 #include "ui_lamplight.h"
 
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "languagereader.h"

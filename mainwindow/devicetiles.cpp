@@ -6,6 +6,7 @@
 #include "deviceallinfo.h"
 #include "dialogchange.h"
 #include "discovery.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "mytoolbuttonenter.h"
 #include "noticedialog.h"

@@ -9,6 +9,7 @@
 #include "eventwait.h"
 #include "firmwareimages.h"
 #include "formsetting.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 #include "languagereader.h"

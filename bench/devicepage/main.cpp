@@ -40,6 +40,7 @@
 #include "dialogchange.h"
 #include "dialog.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "macrofile.h"
 #include "heartbeat.h"

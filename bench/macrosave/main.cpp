@@ -10,6 +10,7 @@
 #include "dialog.h"
 #include "dialogmain.h"
 #include "devicetiles.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macro.h"

@@ -8,6 +8,7 @@
 #include "compiledresources.h"
 #include "dialog.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
 

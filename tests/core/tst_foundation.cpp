@@ -176,7 +176,7 @@ void TestFoundation::sharedStateStartsAtItsInitialValues()
     const FlashDataMap zero{};
     const FlashDataMap image = ReadImage();
     QVERIFY(std::memcmp(&image, &zero, sizeof zero) == 0);
-    QVERIFY(g_CurrentPath != nullptr);
+    QVERIFY(g_CurrentPath.load() != nullptr);
     QCOMPARE(QByteArray(g_CurrentPath), QByteArray());
     QVERIFY(g_Worker == nullptr && g_OnlineTimer == nullptr && UpdateRun::Current() == nullptr);
     QVERIFY(!g_StatusTimer.isValid());

@@ -3,6 +3,7 @@
 // against the simulated world, the installed images and the record.
 
 #include "configini.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "languagereader.h"

@@ -1,6 +1,7 @@
 #include "deviceallinfo.h"
 #include "devicetiles.h"
 #include "dialogchange.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "myconmbobox.h"
 #include "mytoolbuttonenter.h"

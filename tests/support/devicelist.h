@@ -1,6 +1,7 @@
 #pragma once
 // What the end-to-end suites ask of the running program's device list.
 
+#include "devicestate.h"
 #include "globals.h"
 #include "worker.h"
 

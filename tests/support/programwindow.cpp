@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
+#include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "mytoolbuttonenter.h"

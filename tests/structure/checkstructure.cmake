@@ -1,0 +1,148 @@
+# Checks three rules of the program's structure on its sources:
+#  1. Only device/writers.cpp sends anything to the mouse or the receiver: no
+#     other program file (hidusb/ is the library, tests/ drive it) calls the
+#     library's writing functions.
+#  2. No trace is left of the machinery that fed pages not yet built.
+#  3. The device's state is the device state's: each name the program's code
+#     knows it by is declared in device/devicestate.h only, is one of the
+#     known names, and is defined in device/devicestate.cpp onto the state.
+# Run: cmake -DSOURCE_DIR=<checkout> [-DBINARY_DIR=<build tree>] -P checkstructure.cmake
+
+cmake_minimum_required(VERSION 3.16)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+if(BINARY_DIR)
+  get_filename_component(BINARY_DIR "${BINARY_DIR}" ABSOLUTE)
+endif()
+
+set(failures "")
+macro(fail text)
+  string(APPEND failures "  ${text}\n")
+endmacro()
+
+# The files to look at: every text file of the checkout, without build trees.
+file(GLOB top RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+set(all_files "")
+foreach(entry ${top})
+  if(entry MATCHES "^(\\.git|build.*)$" OR "${SOURCE_DIR}/${entry}" STREQUAL "${BINARY_DIR}")
+    continue()
+  endif()
+  if(IS_DIRECTORY "${SOURCE_DIR}/${entry}")
+    file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${entry}/*")
+    list(APPEND all_files ${found})
+  else()
+    list(APPEND all_files "${entry}")
+  endif()
+endforeach()
+list(FILTER all_files INCLUDE REGEX "\\.(c|cpp|h|hpp|cmake|txt|md|sh|py|ui|ini|qrc|json)$|(^|/)[^./]+$")
+set(code_files ${all_files})
+list(FILTER code_files INCLUDE REGEX "\\.(c|cpp|h|hpp)$")
+set(program_files ${code_files})
+list(FILTER program_files EXCLUDE REGEX "^(tests|hidusb)/")
+
+# ---- 1. one writer ----
+set(writing_calls "ProtocolDataUpdate|UsbServer_SetCurrentConfig|UsbServer_SetClearSetting|UsbFinderC_Set[A-Za-z0-9_]*")
+foreach(f ${program_files})
+  if(f STREQUAL "device/writers.cpp")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "(^|[^A-Za-z0-9_])(${writing_calls})[ \t]*\\(")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    fail("${f} writes around device/writers.cpp: ${line}")
+  endforeach()
+endforeach()
+
+# ---- 2. no trace of the machinery that fed unbuilt pages ----
+# (The words are put together so that this file does not hold them.)
+set(gone "Held" "Calls|held" "calls|Stand" "In|RunBefore" "Emit|BeforeNext" "Emit")
+string(CONCAT gone ${gone})
+foreach(f ${all_files})
+  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "${gone}")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    fail("${f} keeps a trace of the unbuilt pages' feed: ${line}")
+  endforeach()
+endforeach()
+
+# ---- 3. the device's state under its known names ----
+set(state_names
+  g_FlashDataMap g_CurrentDevice g_CurrentPath g_LoadCacheName g_SaveCacheName
+  g_FoundDevices g_PageDevices g_PageDevicesCopy g_DongleRgb g_BatteryStatus
+  g_MouseUpdateFound g_ReceiverUpdateFound
+  g_SensorName g_SensorDefineNames g_SensorDefineValues
+  g_DpiRangeMode g_DpiRangeCount g_DpiRangeMinList g_DpiRangeMaxList
+  g_DpiRange1Min g_DpiRange1Max g_DpiRange1Step g_DpiRange2Min g_DpiRange2Max g_DpiRange2Step
+  g_DpiRange3Min g_DpiRange3Max g_DpiRange3Step g_DpiRange4Min g_DpiRange4Max g_DpiRange4Step)
+string(REPLACE ";" "|" state_alternatives "${state_names}")
+
+# Every extern of the state's header is a known name, and every known name is
+# declared there.
+file(STRINGS "${SOURCE_DIR}/device/devicestate.h" header_externs REGEX "^[ \t]*extern[ \t]")
+set(declared "")
+foreach(line ${header_externs})
+  string(REGEX MATCHALL "g_[A-Za-z0-9_]+" names "${line}")
+  if(NOT names)
+    fail("device/devicestate.h declares an extern without a known name: ${line}")
+  endif()
+  foreach(name ${names})
+    if(NOT name IN_LIST state_names)
+      fail("device/devicestate.h declares ${name}, which is not a name of the device's state")
+    endif()
+    list(APPEND declared ${name})
+  endforeach()
+endforeach()
+foreach(name ${state_names})
+  if(NOT name IN_LIST declared)
+    fail("${name} is not declared in device/devicestate.h")
+  endif()
+endforeach()
+
+# No other file declares or defines one of them.
+foreach(f ${code_files})
+  if(f STREQUAL "device/devicestate.h" OR f STREQUAL "device/devicestate.cpp")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "^[ \t]*extern[ \t].*(${state_alternatives})|^[A-Za-z].*[ \t&*](${state_alternatives})[ \t]*(=[^=]|;|\\{|\\[)")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    fail("${f} declares or defines a name of the device's state: ${line}")
+  endforeach()
+endforeach()
+
+# Each is defined once, in the state's source, as an accessor or as a
+# reference into the state.
+file(READ "${SOURCE_DIR}/device/devicestate.cpp" state_source)
+string(REGEX REPLACE ";" "," state_source "${state_source}")
+string(REPLACE "\n" ";" state_lines "${state_source}")
+foreach(name ${state_names})
+  set(definition "")
+  set(count 0)
+  set(previous "")
+  foreach(line ${state_lines})
+    if(line MATCHES "[ \t&*]${name}[ \t]*(=[^=]|,|\\(|\\{)" AND NOT line MATCHES "^[ \t]")
+      set(definition "${line}")
+      math(EXPR count "${count} + 1")
+    elseif(line MATCHES "^[ \t]+&${name}[ \t]*=" AND previous MATCHES "^[A-Za-z]")
+      set(definition "${line}")
+      math(EXPR count "${count} + 1")
+    endif()
+    if(line MATCHES "^[A-Za-z]")
+      set(previous "${line}")
+    endif()
+  endforeach()
+  if(NOT count EQUAL 1)
+    fail("${name} is defined ${count} times in device/devicestate.cpp, not once")
+  elseif(NOT definition MATCHES "^const [A-Za-z]+Accessor ${name}[;(,]|= DeviceState::|= &ReceiverLedStorage\\(\\)")
+    fail("${name} is not an accessor onto the state nor a reference into it: ${definition}")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "The program's structure breaks its rules:\n${failures}")
+endif()
+list(LENGTH program_files checked)
+message(STATUS "structure: ${checked} program files follow the rules")
