@@ -176,8 +176,7 @@ void TestDeviceFaults::init()
 {
     TestSupport::IsolateUserFolders();
     HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor([] { return g_PageDevices.size() == 3 && PageIndexOfPid("0xFF18") >= 0 && Settled(); },
-                            TestSupport::kHangGuardMs));
+    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
     HidSim::ClearCallLog();
     m_closer->seen.clear();

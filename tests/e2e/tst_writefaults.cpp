@@ -26,6 +26,7 @@
 #include "programwindow.h"
 #include "testsupport.h"
 #include "worker.h"
+#include "worldfixtures.h"
 #include "writers.h"
 
 #include <QAbstractButton>
@@ -53,15 +54,6 @@ constexpr int kPollsAOpenNoticeOutlives = 3;
 QByteArray Bytes(const FlashDataMap &image)
 {
     return QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize);
-}
-
-bool World(const QString &command)
-{
-    QString error;
-    if (HidSim::ApplyCommand(command, &error))
-        return true;
-    qWarning("%s: %s", qPrintable(command), qPrintable(error));
-    return false;
 }
 
 // Answers the dialogs of a row as a person does, and notes the offline
@@ -234,8 +226,7 @@ void TestWriteFaults::init()
 {
     TestSupport::IsolateUserFolders();
     HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor([] { return g_PageDevices.size() == 3 && PageIndexOfPid("0xFF18") >= 0 && Settled(); },
-                            TestSupport::kHangGuardMs));
+    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
 }
 
@@ -267,7 +258,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
         << "0xFF14" << "m2"
         << Step([](Scene &s) {
                s.Click("ButtonMain");
-               if (!World("failwrite m2"))
+               if (!Fixtures::World("failwrite m2"))
                    return false;
                s.Click("RightKey");
                s.Click("MidKey");
@@ -288,7 +279,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
                    s.Click("OutputData");
                    s.Click("SensorButton");
                    s.Click("Button125HZ");
-                   if (int(HidSim::StoredImage("m2").at(0)) != 8 || !World(fault))
+                   if (int(HidSim::StoredImage("m2").at(0)) != 8 || !Fixtures::World(fault))
                        return false;
                    s.Click("ButtonMain");
                    s.Click("ImportData");
@@ -340,7 +331,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
                s.macroWritten = QFileInfo(MacroFilePath()).lastModified();
                s.macroContent = MacroFile::Content(254, edited);
                s.Click("ButtonMain");
-               if (!World("failwrite m2"))
+               if (!Fixtures::World("failwrite m2"))
                    return false;
                s.Child<DebounceTime>("DebunceButton")->ChooseIndex(12);
                return true;
@@ -356,7 +347,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
         << "0xFF14" << "m2"
         << Step([](Scene &s) {
                s.Click("ButtonMain");
-               if (!World("failreset m2"))
+               if (!Fixtures::World("failreset m2"))
                    return false;
                s.Click("Reset");
                return true;
@@ -370,7 +361,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
         << "0xFF14" << "m2"
         << Step([](Scene &s) {
                s.Click("FormSetting");
-               if (!World("failoption r4k"))
+               if (!Fixtures::World("failoption r4k"))
                    return false;
                QTest::mouseClick(s.SettingsBox("checkBox_2"), Qt::LeftButton);
                return true;
@@ -385,7 +376,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
         << "0xFF14" << "m2"
         << Step([](Scene &s) {
                s.Click("FormSetting");
-               if (!s.SettingsBox("ReUntil")->isChecked() || !World("failoption r4k"))
+               if (!s.SettingsBox("ReUntil")->isChecked() || !Fixtures::World("failoption r4k"))
                    return false;
                QTest::mouseClick(s.SettingsBox("ReUntil_2"), Qt::LeftButton);
                return true;
@@ -399,7 +390,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
     QTest::newRow("receiver options of a reset refused")
         << "0xFF14" << "m2"
         << Step([](Scene &) {
-               return World("failoption r4k 2") && World("reset-report m2")
+               return Fixtures::World("failoption r4k 2") && Fixtures::World("reset-report m2")
                       && QTest::qWaitFor([] { return g_CheckDefaultMacros == 0 && ImageIsDevicesOwn() && Settled(); },
                                          TestSupport::kHangGuardMs);
            })

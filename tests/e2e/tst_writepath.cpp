@@ -200,8 +200,7 @@ void TestWritePath::init()
 {
     TestSupport::IsolateUserFolders();
     HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor([] { return g_PageDevices.size() == 3 && PageIndexOfPid("0xFF18") >= 0 && Settled(); },
-                            TestSupport::kHangGuardMs));
+    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
     HidSim::ClearCallLog();
     m_watcher->seen.clear();

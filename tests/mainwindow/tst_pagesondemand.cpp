@@ -163,16 +163,6 @@ bool Idle()
            && HidSim::WaitUntilIdle();
 }
 
-// A command of the simulated world, as vogm-world gives it.
-bool World(const QString &command)
-{
-    QString error;
-    if (HidSim::ApplyCommand(command, &error))
-        return true;
-    qWarning("%s: %s", qPrintable(command), qPrintable(error));
-    return false;
-}
-
 // m2's stored settings in `profile` (the active one for -1) with the report
 // rate, the current level and the DPI indicator changed, so that what the
 // mouse reports differs from what the pages show.
@@ -236,23 +226,23 @@ const std::map<QString, std::function<bool(DialogMain *)>> kCases{
     {"status m2 FLAGS",
      [](DialogMain *w) {
          // The current level, the report rate and the DPI indicator changed.
-         return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(-1) && World("status m2 0x0B") && Idle();
+         return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(-1) && Fixtures::World("status m2 0x0B") && Idle();
      }},
     {"longrange-off r4k",
-     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && World("longrange-off r4k") && Idle(); }},
+     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("longrange-off r4k") && Idle(); }},
     {"battery m2 12 charging",
-     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && World("battery m2 12 charging") && Idle(); }},
+     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("battery m2 12 charging") && Idle(); }},
     {"reset-report m2",
      [](DialogMain *w) {
          // The receiver's options are applied and the mouse read again.
-         return TestSupport::OpenTile(w, "0xFF14") && World("reset-report m2")
+         return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("reset-report m2")
                 && ReadTaken([] { return g_CheckDefaultMacros == 0 && g_SkipDongleQuery == 0; });
      }},
     {"profile switch",
      [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(1) && ChooseProfile(w, 1); }},
     {"refused write",
      [](DialogMain *w) {
-         if (!TestSupport::OpenTile(w, "0xFF14") || !World("failwrite m2"))
+         if (!TestSupport::OpenTile(w, "0xFF14") || !Fixtures::World("failwrite m2"))
              return false;
          auto *debounce = w->DevicePage()->findChild<DebounceTime *>("DebunceButton");
          if (!debounce)

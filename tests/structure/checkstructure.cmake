@@ -23,6 +23,17 @@ macro(fail text)
   string(APPEND failures "  ${text}\n")
 endmacro()
 
+# Fails every line of file `f` (relative to SOURCE_DIR) that matches `regex`,
+# each as "<f> <what>: <line>".
+function(fail_lines f regex what)
+  file(STRINGS "${SOURCE_DIR}/${f}" matched_lines REGEX "${regex}")
+  foreach(matched_line ${matched_lines})
+    string(STRIP "${matched_line}" matched_line)
+    fail("${f} ${what}: ${matched_line}")
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 # The files to look at: every text file of the checkout, without build trees.
 file(GLOB top RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(all_files "")
@@ -49,11 +60,7 @@ foreach(f ${program_files})
   if(f STREQUAL "device/writers.cpp")
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "(^|[^A-Za-z0-9_])(${writing_calls})[ \t]*\\(")
-  foreach(line ${lines})
-    string(STRIP "${line}" line)
-    fail("${f} writes around device/writers.cpp: ${line}")
-  endforeach()
+  fail_lines("${f}" "(^|[^A-Za-z0-9_])(${writing_calls})[ \t]*\\(" "writes around device/writers.cpp")
 endforeach()
 
 # ---- 2. no trace of the machinery that fed unbuilt pages ----
@@ -61,11 +68,7 @@ endforeach()
 set(gone "Held" "Calls|held" "calls|Stand" "In|RunBefore" "Emit|BeforeNext" "Emit")
 string(CONCAT gone ${gone})
 foreach(f ${all_files})
-  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "${gone}")
-  foreach(line ${lines})
-    string(STRIP "${line}" line)
-    fail("${f} keeps a trace of the unbuilt pages' feed: ${line}")
-  endforeach()
+  fail_lines("${f}" "${gone}" "keeps a trace of the unbuilt pages' feed")
 endforeach()
 
 # ---- 3. the device's state under its known names ----
@@ -106,11 +109,8 @@ foreach(f ${code_files})
   if(f STREQUAL "device/devicestate.h" OR f STREQUAL "device/devicestate.cpp")
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "^[ \t]*extern[ \t].*(${state_alternatives})|^[A-Za-z].*[ \t&*](${state_alternatives})[ \t]*(=[^=]|;|\\{|\\[)")
-  foreach(line ${lines})
-    string(STRIP "${line}" line)
-    fail("${f} declares or defines a name of the device's state: ${line}")
-  endforeach()
+  fail_lines("${f}" "^[ \t]*extern[ \t].*(${state_alternatives})|^[A-Za-z].*[ \t&*](${state_alternatives})[ \t]*(=[^=]|;|\\{|\\[)"
+             "declares or defines a name of the device's state")
 endforeach()
 
 # Each is defined once, in the state's source, as an accessor or as a

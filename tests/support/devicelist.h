@@ -23,3 +23,10 @@ inline bool Settled()
 {
     return QApplication::activeModalWidget() == nullptr && !(g_Worker && g_Worker->isRunning());
 }
+
+// The default world's three devices listed, the 8 kHz mouse among them, and
+// nothing running.
+inline bool DefaultWorldListed()
+{
+    return g_PageDevices.size() == 3 && PageIndexOfPid("0xFF18") >= 0 && Settled();
+}

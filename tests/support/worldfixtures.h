@@ -41,6 +41,17 @@ inline HidSim::World FastDefaultWorld()
     return w;
 }
 
+// A command of the simulated world, as vogm-world gives it; what it did not
+// understand is printed.
+inline bool World(const QString &command)
+{
+    QString error;
+    if (HidSim::ApplyCommand(command, &error))
+        return true;
+    qWarning("%s: %s", qPrintable(command), qPrintable(error));
+    return false;
+}
+
 inline HidSim::Mouse CableMouse(const QString &name, uint8_t mid, uint8_t cid = 18)
 {
     HidSim::Mouse m;
