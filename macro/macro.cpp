@@ -6,6 +6,7 @@
 #include "eventwait.h"
 #include "devicestate.h"
 #include "globals.h"
+#include "keylabels.h"
 #include "keynames.h"
 #include "languagereader.h"
 #include "macroexport.h"
@@ -82,6 +83,10 @@ Macro::Macro(QWidget *parent)
     events->SetIcons(QIcon(pictureDir + QStringLiteral("MacroDown.png")),
                      QIcon(pictureDir + QStringLiteral("MacroUp.png")),
                      QIcon(pictureDir + QStringLiteral("MacroTime.png")));
+    // The list shows each key as the keyboard layout in use labels it.
+    events->SetKeyLabels([] {
+        return [labels = KeyLabels::Current()](const QString &name) { return labels.Shown(name); };
+    });
     ui->listWidgetKey->setModel(events);
     connect(events, &MacroItemsModel::ItemTextChanged, this, [this] { on_listWidgetKey_itemChanged(QModelIndex()); });
 

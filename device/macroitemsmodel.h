@@ -10,12 +10,12 @@
 // EventListEditor; the current row they act on is the view's, handed in and
 // handed back.
 //
-// Rows show the item's text (a key by the current layout's label for it;
-// EditRole gives the key's own name) with the page's press, release or delay icon;
-// ItemTypeRole gives the item type (0 press or delay, 1 release).
+// Rows show the item's text (a key by the label the view's layout gives it,
+// see SetKeyLabels; EditRole gives the key's own name) with the page's press,
+// release or delay icon; ItemTypeRole gives the item type (0 press or delay,
+// 1 release).
 
 #include "eventlisteditor.h"
-#include "keylabels.h"
 #include "macroitem.h"
 
 #include <QAbstractListModel>
@@ -31,6 +31,12 @@ public:
     explicit MacroItemsModel(QObject *parent = nullptr);
 
     void SetIcons(const QIcon &press, const QIcon &release, const QIcon &delay);
+    // The label of a key name on the keyboard layout in use.
+    using KeyLabelOf = std::function<QString(const QString &name)>;
+    // Gives the labels of the layout in use; asked again whenever the shown
+    // items change (the layout may have changed meanwhile). Without it keys
+    // show their own names.
+    void SetKeyLabels(std::function<KeyLabelOf()> labelsOfLayout);
     const QIcon &PressIcon() const { return pressIcon; }
     const QIcon &ReleaseIcon() const { return releaseIcon; }
     const QIcon &DelayIcon() const { return delayIcon; }
@@ -91,6 +97,7 @@ private:
     QIcon pressIcon;
     QIcon releaseIcon;
     QIcon delayIcon;
-    // Read again whenever the shown items change.
-    KeyLabels labels;
+    std::function<KeyLabelOf()> labelsOfLayout;
+    // Taken from labelsOfLayout whenever the shown items change.
+    KeyLabelOf labelOf;
 };

@@ -13,6 +13,14 @@ void MacroItemsModel::SetIcons(const QIcon &press, const QIcon &release, const Q
         emit dataChanged(index(0), index(items.size() - 1), {Qt::DecorationRole});
 }
 
+void MacroItemsModel::SetKeyLabels(std::function<KeyLabelOf()> labels)
+{
+    labelsOfLayout = std::move(labels);
+    labelOf = labelsOfLayout ? labelsOfLayout() : KeyLabelOf();
+    if (!items.isEmpty())
+        emit dataChanged(index(0), index(items.size() - 1), {Qt::DisplayRole});
+}
+
 int MacroItemsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : items.size();
@@ -25,7 +33,7 @@ QVariant MacroItemsModel::data(const QModelIndex &index, int role) const
     const MacroItem &item = items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return item.IsDelay() ? item.text : labels.Shown(item.text);
+        return item.IsDelay() || !labelOf ? item.text : labelOf(item.text);
     case Qt::EditRole:
         return item.text;
     case Qt::DecorationRole:
@@ -58,7 +66,8 @@ void MacroItemsModel::SetItems(const MacroItems &shown)
 {
     beginResetModel();
     items = shown;
-    labels = KeyLabels::Current();
+    if (labelsOfLayout)
+        labelOf = labelsOfLayout();
     endResetModel();
 }
 
