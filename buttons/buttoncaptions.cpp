@@ -74,14 +74,6 @@ void Buttoninterface::ShowButtonFunction(int button, int type, int param1, int p
         FollowMacroRow(button, image);
 }
 
-int Buttoninterface::CaptionKeyCount(int count)
-{
-    // A combination stores its presses first. A count beyond the record's
-    // events would name releases and bytes past the record: such a record
-    // names its presses, the first three.
-    return count > kKeyRecordEvents * 2 ? kKeyRecordKeys : count / 2;
-}
-
 void Buttoninterface::FollowMacroRow(int button, const FlashDataMap &image)
 {
     // A macro saved but not yet on the mouse keeps its file, which goes to

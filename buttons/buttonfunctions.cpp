@@ -6,6 +6,8 @@
 
 #include "ui_buttoninterface.h"
 
+#include "keycombination.h"
+#include "keylabels.h"
 #include "macropanel.h"
 
 #include "writers.h"
@@ -111,7 +113,13 @@ CaptionTexts Buttoninterface::CurrentCaptionTexts() const
     }
     texts.dpiLock = ui->DPI_4->text();
     texts.macroPrefix = MacroPrefix;
-    texts.keysCaption = [](const KeyRecord &keys) { return KeysCaption(keys); };
+    texts.keysCaption = [](const KeyRecord &keys) {
+        const KeyLabels labels = KeyLabels::Current();
+        QStringList shown;
+        for (const QString &name : KeyNamesOfRecord(keys))
+            shown.append(labels.Shown(name));
+        return shown.join(QLatin1Char('+'));
+    };
     texts.dpiValueOfCode = [this](int code) { return DpiCodeToValue(code); };
     return texts;
 }

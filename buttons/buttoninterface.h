@@ -103,26 +103,6 @@ public:
     // (fire key and DPI lock with the values they take when chosen now).
     std::optional<Function> FunctionOfButton(const QAbstractButton *button) const;
 
-    // Key records. A combination text ("Ctrl+Shift+A", "Ctrl+Num+") is split
-    // into key names as KeyNames::SplitCombination does, each matched to a
-    // name with its case ignored; a record holds three keys, so a longer text
-    // keeps its first three. The key-combination dialog's text shows the keys
-    // as the current layout labels them (ComboLabelsToKeyRecord); defaults
-    // from Config.ini hold key names (ComboTextToKeyRecord).
-    static QString ComboTextKept(const QString &text);
-    static KeyRecord ComboTextToKeyRecord(const QString &text);
-    static KeyRecord ComboLabelsToKeyRecord(const QString &text);
-    // Key `name` as key `position` of `keyCount`: its press is event
-    // `position`, its release event 2 * keyCount - 1 - position.
-    static KeyRecord KeyNameToEvents(const QString &name, int position, int keyCount, KeyRecord record);
-    // The display name of a stored code (its low byte) within an event kind.
-    static QString KeyCodeToName(int code, int kind);
-    // How many keys the caption of a combination record of `count` events names.
-    static int CaptionKeyCount(int count);
-    // The caption of a combination record: its keys' names joined by "+".
-    static QString KeysCaption(const KeyRecord &keys);
-    // Kind and code of event `index` of a macro record from a key name.
-    static void MacroKeyNameToEvent(const QString &name, int index, MacroRecord &record);
     // Writes a combination to device button 0-5 and captions its row; the
     // function list stays open.
     void WriteKeyCombination(int button, const QString &text);
@@ -134,14 +114,8 @@ public:
     // The media button whose usage has the low byte `code`, or null.
     QToolButton *MediaButtonOfCode(int code) const;
 
-    // DPI-lock codes. The sensor's "SENSOR_<sensor>_DPI_<value>" definitions
-    // give the code of a value; a sensor without any uses value / 50 - 1.
-    static int DpiValueToCode(int value, const QString &sensor, const QVector<QString> &names,
-                              const QVector<int> &values);
-    // The value of a code, 0 when the sensor's definitions have none for it.
-    static int DpiCodeToValue(int code, const QString &sensor, const QVector<QString> &names,
-                              const QVector<int> &values);
-    // The same for the current model's sensor and the page's definitions.
+    // The DPI-lock codes of the current model's sensor with the page's
+    // definitions (dpilockcoding.h).
     int DpiValueToCode(int value) const;
     int DpiCodeToValue(int code) const;
     // The button of the DPI-lock list for `value` (100 to 1200), or null.

@@ -8,18 +8,6 @@
 #include "dpilockcoding.h"
 #include "writers.h"
 
-int Buttoninterface::DpiValueToCode(int value, const QString &sensor, const QVector<QString> &names,
-                                    const QVector<int> &values)
-{
-    return DpiLockCodeOf(value, sensor, QList<QString>::fromVector(names), QList<int>::fromVector(values));
-}
-
-int Buttoninterface::DpiCodeToValue(int code, const QString &sensor, const QVector<QString> &names,
-                                    const QVector<int> &values)
-{
-    return DpiLockValueOf(code, sensor, QList<QString>::fromVector(names), QList<int>::fromVector(values));
-}
-
 QToolButton *Buttoninterface::DpiLockButtonOf(int value) const
 {
     for (auto each = FunctionTable.constBegin(); each != FunctionTable.constEnd(); ++each) {
@@ -31,12 +19,14 @@ QToolButton *Buttoninterface::DpiLockButtonOf(int value) const
 
 int Buttoninterface::DpiValueToCode(int value) const
 {
-    return DpiValueToCode(value, SensorName, DefineNames, DefineValues);
+    return DpiLockCodeOf(value, SensorName, QList<QString>::fromVector(DefineNames),
+                         QList<int>::fromVector(DefineValues));
 }
 
 int Buttoninterface::DpiCodeToValue(int code) const
 {
-    return DpiCodeToValue(code, SensorName, DefineNames, DefineValues);
+    return DpiLockValueOf(code, SensorName, QList<QString>::fromVector(DefineNames),
+                          QList<int>::fromVector(DefineValues));
 }
 
 void Buttoninterface::on_VolumeUp_11_clicked(bool checked) { ChooseFunctionOf(ui->VolumeUp_11, checked); }

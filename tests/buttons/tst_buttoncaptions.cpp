@@ -9,11 +9,12 @@
 #include "globals.h"
 #include "guithread.h"
 #include "hidusb_control.h"
+#include "keycombination.h"
 #include "keyrecord.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
-#include "pendingmacros.h"
 #include "panelfixture.h"
+#include "pendingmacros.h"
 #include "picturedress.h"
 #include "postmsg.h"
 #include "testsupport.h"
@@ -207,17 +208,17 @@ void TestButtonCaptions::captionOfAKeyRecord_data()
     QTest::newRow("media player") << bytes(MediaKeyRecord(0x183)) << "=Player";
     QTest::newRow("media player, low byte only") << bytes(MediaKeyRecord(0x083)) << "=Player";
     QTest::newRow("unknown consumer usage") << bytes(MediaKeyRecord(0x184)) << "before";
-    QTest::newRow("combination") << bytes(Buttoninterface::ComboTextToKeyRecord("Ctrl+Shift+A")) << "Ctrl+Shift+A";
+    QTest::newRow("combination") << bytes(ComboTextToKeyRecord("Ctrl+Shift+A")) << "Ctrl+Shift+A";
     QTest::newRow("zero record") << QByteArray(kKeySequenceSize, '\0') << "";
     // A count beyond the six events names the three presses, no release.
-    KeyRecord large = Buttoninterface::ComboTextToKeyRecord("A+B+C");
+    KeyRecord large = ComboTextToKeyRecord("A+B+C");
     large.Count = 14;
     QTest::newRow("count 14") << bytes(large) << "A+B+C";
     large.Count = 200;
     QTest::newRow("count 200") << bytes(large) << "A+B+C";
     large.Count = 12;
     QTest::newRow("count 12 names its six events") << bytes(large) << "A+B+C+C+B+A";
-    QTest::newRow("keypad plus") << bytes(Buttoninterface::ComboTextToKeyRecord("Ctrl+Num+")) << "Ctrl+Num+";
+    QTest::newRow("keypad plus") << bytes(ComboTextToKeyRecord("Ctrl+Num+")) << "Ctrl+Num+";
 }
 
 void TestButtonCaptions::captionOfAKeyRecord()
@@ -226,14 +227,14 @@ void TestButtonCaptions::captionOfAKeyRecord()
     QFETCH(QString, caption);
     FlashDataMap image = m_factory;
     for (int button = 0; button < kKeyCount; ++button)  // what lies after each record
-        SetKeyRecord(image, button, Buttoninterface::ComboTextToKeyRecord("Z"));
+        SetKeyRecord(image, button, ComboTextToKeyRecord("Z"));
     for (int button = 0; button < 6; ++button) {
         std::memcpy(image.KeySequences[button], record.constData(), kKeySequenceSize);
         Button(kRowOfDevice[button])->setText("before");
         m_page->ShowButtonFunction(button, 5, 0, 0, image);
         const QString expected = caption.startsWith('=') ? Button(caption.mid(1))->text() : caption;
         QCOMPARE(Button(kRowOfDevice[button])->text(), expected);
-        SetKeyRecord(image, button, Buttoninterface::ComboTextToKeyRecord("Z"));
+        SetKeyRecord(image, button, ComboTextToKeyRecord("Z"));
     }
 }
 

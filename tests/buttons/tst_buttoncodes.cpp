@@ -2,7 +2,8 @@
 // into key records, stored codes back to display names, key names into macro
 // events, and DPI values to sensor codes and back.
 
-#include "buttoninterface.h"
+#include "dpilockcoding.h"
+#include "keycombination.h"
 #include "keynames.h"
 #include "keyrecord.h"
 #include "testsupport.h"
@@ -64,7 +65,7 @@ private slots:
 
 void TestButtonCodes::recordBytes()
 {
-    QCOMPARE(BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+Shift+A")),
+    QCOMPARE(BytesOf(ComboTextToKeyRecord("Ctrl+Shift+A")),
              Hex("06 00 00 00 | 00 00 01 00 0A 00 00 00 | 00 00 02 00 0A 00 00 00 | 00 01 04 00 0A 00 00 00 |"
                  "01 01 04 00 0A 00 00 00 | 01 00 02 00 0A 00 00 00 | 01 00 01 00 0A 00 00 00"));
     QCOMPARE(BytesOf(MediaKeyRecord(0x183)),
@@ -126,8 +127,8 @@ void TestButtonCodes::textToRecord()
     QFETCH(QString, text);
     QFETCH(QByteArray, expected);
     QFETCH(QString, kept);
-    QCOMPARE(BytesOf(Buttoninterface::ComboTextToKeyRecord(text)), expected);
-    QCOMPARE(Buttoninterface::ComboTextKept(text), kept);
+    QCOMPARE(BytesOf(ComboTextToKeyRecord(text)), expected);
+    QCOMPARE(ComboTextKept(text), kept);
 }
 
 void TestButtonCodes::codeToName_data()
@@ -164,7 +165,7 @@ void TestButtonCodes::codeToName()
     QFETCH(int, code);
     QFETCH(int, kind);
     QFETCH(QString, name);
-    QCOMPARE(Buttoninterface::KeyCodeToName(code, kind), name);
+    QCOMPARE(KeyCodeToName(code, kind), name);
 }
 
 void TestButtonCodes::everyKeyNameRoundTrips()
@@ -176,16 +177,16 @@ void TestButtonCodes::everyKeyNameRoundTrips()
         if (name.isEmpty() || !KeyNames::KeyboardUsage(name))
             continue;
         // One key ("Num+" cannot stand in a combination text, which splits at "+").
-        const KeyRecord record = Buttoninterface::KeyNameToEvents(name, 0, 1, EmptyKeyRecord());
-        QCOMPARE(Buttoninterface::KeyCodeToName(record.Events[0].Code & 0xFF, record.Events[0].Kind), name);
+        const KeyRecord record = KeyNameToEvents(name, 0, 1, EmptyKeyRecord());
+        QCOMPARE(KeyCodeToName(record.Events[0].Code & 0xFF, record.Events[0].Kind), name);
         QCOMPARE(record.Events[1].Code, record.Events[0].Code);
         ++keys;
     }
     QCOMPARE(keys, 95);  // 83 keys and F1 to F12
     for (const char *modifier : {"Ctrl", "Shift", "Alt", "Win"}) {
-        const KeyRecord record = Buttoninterface::KeyNameToEvents(modifier, 0, 1, EmptyKeyRecord());
+        const KeyRecord record = KeyNameToEvents(modifier, 0, 1, EmptyKeyRecord());
         QCOMPARE(int(record.Events[0].Kind), 0);
-        QCOMPARE(Buttoninterface::KeyCodeToName(record.Events[0].Code, record.Events[0].Kind), QString(modifier));
+        QCOMPARE(KeyCodeToName(record.Events[0].Code, record.Events[0].Kind), QString(modifier));
     }
     g_MouseLeftName.clear();
 }
@@ -217,7 +218,7 @@ void TestButtonCodes::macroKeyNames()
     record.Events[k] = MacroEvent{1, 7, 0x5A5, 1234};
     record.Events[k - 1] = MacroEvent{1, 7, 0x111, 99};
 
-    Buttoninterface::MacroKeyNameToEvent(name, k, record);
+    KeyNames::KeyNameToEvent(name, k, record);
 
     QCOMPARE(int(record.Events[k].Kind), kind);
     QCOMPARE(int(record.Events[k].Code), code);
@@ -261,11 +262,9 @@ void TestButtonCodes::dpiCodes()
     QFETCH(int, value);
     QFETCH(int, code);
     QFETCH(int, back);
-    const QVector<QString> n = names.toVector();
-    const QVector<int> v = values.toVector();
     if (value >= 0)
-        QCOMPARE(Buttoninterface::DpiValueToCode(value, sensor, n, v), code);
-    QCOMPARE(Buttoninterface::DpiCodeToValue(code, sensor, n, v), back);
+        QCOMPARE(DpiLockCodeOf(value, sensor, names, values), code);
+    QCOMPARE(DpiLockValueOf(code, sensor, names, values), back);
 }
 
 VOGM_TEST_MAIN(TestButtonCodes)

@@ -8,6 +8,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "keycombination.h"
 #include "keyrecord.h"
 #include "panelfixture.h"
 #include "postmsg.h"
@@ -320,7 +321,7 @@ void TestButtonFunctions::combinationLeavesFunctionListOpen()
 
     QCOMPARE(Button("TopMusic")->text(), QString("Ctrl+C"));
     QCOMPARE(StoredEntry(3), Entry(5, 0, 0));
-    QCOMPARE(StoredKeyRecord(3), BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+C")));
+    QCOMPARE(StoredKeyRecord(3), BytesOf(ComboTextToKeyRecord("Ctrl+C")));
     QCOMPARE(m_page->Assignments().Types().value(3), 5);
     QCOMPARE(FunctionPage(), QString("page_2"));
     QCOMPARE(DetailPage(), QString("page_9"));
@@ -330,7 +331,7 @@ void TestButtonFunctions::combinationLeavesFunctionListOpen()
     // A default of more than three keys keeps and shows its first three.
     m_page->WriteKeyCombination(0, "Ctrl+Alt+Del+A");
     QCOMPARE(Button("FireKey")->text(), QString("Ctrl+Alt+Del"));
-    QCOMPARE(StoredKeyRecord(0), BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+Alt+Del")));
+    QCOMPARE(StoredKeyRecord(0), BytesOf(ComboTextToKeyRecord("Ctrl+Alt+Del")));
 
     m_page->WriteKeyCombination(6, "A");
     QCOMPARE(ImagesSent(), 2);

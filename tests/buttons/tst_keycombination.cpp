@@ -6,6 +6,7 @@
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
 #include "groupkey.h"
+#include "keycombination.h"
 #include "keyrecord.h"
 #include "panelfixture.h"
 #include "postmsg.h"
@@ -136,7 +137,7 @@ void TestKeyCombination::confirmedCombinationReachesTheMouse()
     const QPoint page = m_page->mapToGlobal(QPoint(0, 0));
     QCOMPARE(dialogPos, page + QPoint((m_page->width() - 300) / 2 - 50, (m_page->height() - 140) / 2 - 70));
     QCOMPARE(StoredEntry(device), QByteArray::fromHex("050000"));
-    QCOMPARE(StoredKeyRecord(device), BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+C")));
+    QCOMPARE(StoredKeyRecord(device), BytesOf(ComboTextToKeyRecord("Ctrl+C")));
     QCOMPARE(Button(row)->text(), QString("Ctrl+C"));
     QCOMPARE(m_page->Assignments().Types().value(device), 5);
     QCOMPARE(Page("stackedWidget"), QString("page_2"));
@@ -158,7 +159,7 @@ void TestKeyCombination::pastedTextReachesTheMouseAsShown()
     });
     ClickCombination();
 
-    QCOMPARE(StoredKeyRecord(4), BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+A")));
+    QCOMPARE(StoredKeyRecord(4), BytesOf(ComboTextToKeyRecord("Ctrl+A")));
     QCOMPARE(Button("StartPause")->text(), QString("Ctrl+A"));
 }
 

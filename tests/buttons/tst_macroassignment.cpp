@@ -8,6 +8,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "keycombination.h"
 #include "keyrecord.h"
 #include "macrochoice.h"
 #include "macrofile.h"
@@ -463,7 +464,7 @@ void TestMacroAssignment::deleteRestoresACombinationDefault()
     PostMsg::GetInstance()->EmitDeleteMacroButton(kPrefix + "M");
 
     QCOMPARE(StoredEntry(0), Entry(5, 0, 0));
-    QCOMPARE(StoredKeyRecord(0), BytesOf(Buttoninterface::ComboTextToKeyRecord("Ctrl+C")));
+    QCOMPARE(StoredKeyRecord(0), BytesOf(ComboTextToKeyRecord("Ctrl+C")));
     QCOMPARE(Button("FireKey")->text(), QString("Ctrl+C"));
     QCOMPARE(FunctionPage(), QString("page"));
 }

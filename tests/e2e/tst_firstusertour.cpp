@@ -20,9 +20,11 @@
 #include "formsetting.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "keycombination.h"
 #include "keyrecord.h"
 #include "languagereader.h"
 #include "macro.h"
+#include "macrochoice.h"
 #include "macrofile.h"
 #include "macroini.h"
 #include "macrorecord.h"
@@ -32,7 +34,6 @@
 #include "registrystore.h"
 #include "sensorcoding.h"
 #include "startup.h"
-#include "macrochoice.h"
 #include "testsupport.h"
 #include "worldfixtures.h"
 
@@ -285,7 +286,7 @@ void TestFirstUserTour::aFirstUsersTour()
         QVERIFY(combination.done);
     }
     QCOMPARE(Entry(Stored().Keys[kButton4]), QByteArray("050000"));
-    QCOMPARE(StoredKeyRecord(kButton4), Bytes(Buttoninterface::ComboTextToKeyRecord("Ctrl+C")));
+    QCOMPARE(StoredKeyRecord(kButton4), Bytes(ComboTextToKeyRecord("Ctrl+C")));
     QCOMPARE(Find(buttons, "StartPause")->text(), QString("Ctrl+C"));
 
     // Button 5: play/pause.
