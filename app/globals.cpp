@@ -51,3 +51,5 @@ const QString g_AppName = QString::fromLatin1(Paths::kProductTitle);
 const QString g_DialogMainTitle = QString::fromLatin1(Paths::kProductTitle);
 const QString g_ProductName = QString::fromLatin1(Paths::kProductTitle);
 
+QString g_WiredModeText;
+

@@ -98,3 +98,8 @@ extern const QString g_AppName;
 extern const QString g_DialogMainTitle;
 extern const QString g_ProductName;
 
+// --- Texts of one page that others show ---
+// The settings page's text of tag WiredMode (empty until a language is
+// loaded); the main window's Space key and the tile click show it in an
+// UpDateWarning. GUI thread only.
+extern QString g_WiredModeText;

@@ -10,7 +10,6 @@
 #include "devicetiles.h"
 #include "eventwait.h"
 #include "firmwareimages.h"
-#include "formsetting.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"

@@ -8,7 +8,6 @@
 #include "dialogchange.h"
 #include "eventwait.h"
 #include "firmwareimages.h"
-#include "formsetting.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"

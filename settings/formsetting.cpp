@@ -23,8 +23,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-QString g_WiredModeText;
-
 namespace {
 
 // The repair dialog and the notice stand this far left of and above the
@@ -458,11 +456,6 @@ void FormSetting::ApplyUpdateAvailableLook()
         + QStringLiteral("WaitUpdateHover.png);}"));
 }
 
-bool FormSetting::FindUpdatesOfCurrentDevice()
-{
-    return ::FindUpdatesOfCurrentDevice();
-}
-
 void FormSetting::ShowVersionsOfState()
 {
     FillVersionLabels();
@@ -498,7 +491,7 @@ void FormSetting::SetVer(int index)
         QString receiver;
         QString mouse;
         CurrentDeviceVersions(&receiver, &mouse);
-        if (FindUpdatesOfCurrentDevice()) {
+        if (::FindUpdatesOfCurrentDevice()) {
             if (g_MouseUpdateFound || g_ReceiverUpdateFound)
                 ApplyUpdateAvailableLook();
             else

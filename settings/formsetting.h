@@ -20,8 +20,8 @@
 // state, and the update slots forward to the run. The update button opens the
 // program's firmware dialog, which the page is handed too.
 //
-// The page keeps the firmware notice UpdateWarning for the whole run, and the
-// text g_WiredModeText of its language element. Everything runs on the GUI
+// The page keeps the firmware notice UpdateWarning for the whole run, and
+// loads the text g_WiredModeText (globals.h) of its language element. Everything runs on the GUI
 // thread; the four slots that the device callback and the worker reach
 // through blocking connections run there while their emitter waits.
 
@@ -40,10 +40,6 @@ class QButtonGroup;
 class QMouseEvent;
 class Ui_FormSetting;
 class UpDateWarning;
-
-// The text of tag WiredMode (empty until the page has loaded its texts); the
-// main window's Space key and the tile click show it in an UpDateWarning.
-extern QString g_WiredModeText;
 
 class FormSetting : public QWidget
 {
@@ -69,11 +65,6 @@ public:
     // The wired-mode text g_WiredModeText of a language, for the device list
     // and the main window while this page is not built.
     static void LoadWiredModeText(int index);
-    // Sets g_MouseUpdateFound and g_ReceiverUpdateFound from the firmware
-    // images newer than the current device's versions; false (the flags as
-    // they were) when there is no firmware folder.
-    static bool FindUpdatesOfCurrentDevice();
-
     // The two looks of the update button Receive_2.
     void ApplyPlainUpdateLook();
     void ApplyUpdateAvailableLook();
