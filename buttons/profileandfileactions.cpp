@@ -11,7 +11,7 @@
 #include "notices.h"
 #include "postmsg.h"
 #include "settingsfile.h"
-#include "updataparam.h"
+#include "settingswait.h"
 #include "waits.h"
 #include "wholefile.h"
 #include "worker.h"
@@ -111,14 +111,19 @@ void ProfileAndFileActions::ResetMouse()
     }
     // The mouse announces the finished reset and is read whole again; the
     // popup closes once both pages have shown that image.
-    UpDataParam popup;
-    popup.StartWaitTimer();
-    popup.ResetWaitMode = true;
-    g_Worker->StartPass();
-    PlaceOnOpener(&popup, m_page, kPopupOffsetX, kPopupOffsetY);
-    popup.exec();
+    SettingsWait::Request wait;
+    wait.mode = SettingsWait::Request::Mode::AfterReset;
+    wait.started = [] { g_Worker->StartPass(); };
+    RunWaitPopup(wait);
     g_ApplyingSettings = 0;
     g_OnlineTimer->start(Waits::Scaled(kOnlinePollMs));
+}
+
+void ProfileAndFileActions::RunWaitPopup(SettingsWait::Request request)
+{
+    request.opener = m_page;
+    request.offset = QPoint(kPopupOffsetX, kPopupOffsetY);
+    SettingsWait::Run(request);
 }
 
 // ---- export and import ------------------------------------------------------------
@@ -161,16 +166,12 @@ void ProfileAndFileActions::Import()
         QFileDialog::getOpenFileName(m_page, QStringLiteral("SelectFile"), QDir::homePath(), kFileFilter);
     if (!path.isEmpty()) {
         // The popup takes its import text when it is built.
-        g_ImportPopupText = 1;
-        {
-            UpDataParam popup;
-            popup.StartWaitTimer();
-            popup.ImportMode = true;
-            popup.ImportPath = path;
-            PlaceOnOpener(&popup, m_page, kPopupOffsetX, kPopupOffsetY);
-            popup.exec();
-        }
-        g_ImportPopupText = 0;
+        g_ImportRunning = 1;
+        SettingsWait::Request wait;
+        wait.mode = SettingsWait::Request::Mode::Import;
+        wait.importPath = path;
+        RunWaitPopup(wait);
+        g_ImportRunning = 0;
     }
     g_ApplyingSettings = 0;
 }

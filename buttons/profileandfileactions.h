@@ -4,6 +4,7 @@
 // factory settings, and the export and import of a settings file.
 
 #include "flashdatamap.h"
+#include "settingswait.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     static bool ExportSettings(const QString &path, const FlashDataMap &DataMap);
 
 private:
+    // Runs the wait popup over the page.
+    void RunWaitPopup(SettingsWait::Request request);
+
     MyConmboBox *m_box;
     QWidget *m_page;
     const QString &m_itemPrefix;

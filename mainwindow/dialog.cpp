@@ -103,6 +103,8 @@ Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
     m_crashDumpHandler->Install();
     ReserveStackPlaces();
     ConnectHub();
+    // The button page's reset and import wait in the same popup as a read.
+    SettingsWait::SetRunner(&UpDataParam::RunFor);
     FormSetting::LoadWiredModeText(CurrentLanguageIndex());
     ui->label_3->hide();
 }

@@ -7,7 +7,6 @@
 #include "eventwait.h"
 #include "devicestate.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "imagecheck.h"
 #include "imagecache.h"
 #include "languagereader.h"
@@ -16,20 +15,12 @@
 #include "pagefilled.h"
 #include "paths.h"
 #include "postmsg.h"
-#include "settingsfile.h"
+#include "settingsimport.h"
 #include "trace.h"
 #include "waits.h"
-#include "wholefile.h"
-#include "writers.h"
 
-#include <QBuffer>
 #include <QDebug>
-#include <QFile>
 #include <QTimer>
-#include <cstring>
-
-int g_ImportRunning = 0;
-int &g_ImportPopupText = g_ImportRunning;
 
 namespace {
 // The time the image needs to travel before the popup looks at the outcome.
@@ -46,14 +37,7 @@ constexpr int kImportSettlePasses = 5;
 constexpr int kSetverRefresh = 4;
 // SigMouseOffLineo: 1 the pages did not confirm in time (0, offline: writers.h).
 constexpr int kNoticeTimeout = 1;
-
-constexpr int kImportOk = 0;
-constexpr int kImportUnreadable = 1;
-constexpr int kImportWrongModel = 2;
-QString CurrentModelGroup()
-{
-    return ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
-}
+constexpr int kImportFits = 0;
 }  // namespace
 
 UpDataParam::UpDataParam(QWidget *parent) : QDialog(parent), ui(new Ui_UpDataParam)
@@ -209,11 +193,10 @@ void UpDataParam::FinishImport()
     FlashDataMap image{};
     const int result = CheckImportFile(importPath, &image);
     g_ImportCheckResult = result;
-    if (result == kImportOk) {
+    if (result == kImportFits) {
         // A refused import is taken back, with the pages refilled and the
         // notice shown by the write path; a held one arrives with the read.
-        if (WriteWholeImage(image) == WriteResult::Done)
-            DeviceState::Instance()->TakeImported(image);
+        SettingsImport::Apply(image);
         for (int pass = 0; pass < kImportSettlePasses && !abandoned; ++pass)
             WaitProcessingEvents(kPageWaitPassMs);
     } else {
@@ -258,34 +241,18 @@ void UpDataParam::FinishRead()
 
 int UpDataParam::CheckImportFile(const QString &path, FlashDataMap *out)
 {
-    // Only a regular file is read: a FIFO chosen in the file dialog would
-    // block the window.
-    QByteArray content;
-    if (!WholeFile::Read(path, &content)) {
-        qCDebug(lcTrace) << "failed";
-        return kImportUnreadable;
-    }
-    return CheckImportContent(content, out);
+    return SettingsImport::CheckFile(path, ImageModel::OfCurrentDevice()).Code(out);
 }
 
-int UpDataParam::CheckImportContent(QByteArray content, FlashDataMap *out)
+void UpDataParam::RunFor(const SettingsWait::Request &request)
 {
-    QBuffer file(&content);
-    file.open(QIODevice::ReadOnly);
-    SettingsFile::Blocks blocks;
-    const bool whole = SettingsFile::Read(&file, &blocks);
-    file.close();
-    if (!whole || SettingsFile::BlockText(blocks.tag) != QLatin1String(SettingsFile::kTag))
-        return kImportUnreadable;
-    const QString group = CurrentModelGroup();
-    ConfigIni *config = ConfigIni::GetInstance();
-    if (SettingsFile::BlockText(blocks.sensor) != config->Value(group, QStringLiteral("Sensor")))
-        return kImportWrongModel;
-    std::memcpy(out, blocks.image.constData(), kFlashDataMapSize);
-    if (out->DpiLevelCount > config->IntValue(group, QStringLiteral("DPIMaxGrade")))
-        return kImportWrongModel;
-    // Without a checksum the values are what tells a damaged file.
-    if (!ImageFits(*out, ImageModel::OfGroup(group)))
-        return kImportUnreadable;
-    return kImportOk;
+    UpDataParam popup;
+    popup.StartWaitTimer();
+    popup.resetWaitMode = request.mode == SettingsWait::Request::Mode::AfterReset;
+    popup.importMode = request.mode == SettingsWait::Request::Mode::Import;
+    popup.importPath = request.importPath;
+    if (request.started)
+        request.started();
+    PlaceOnOpener(&popup, request.opener, request.offset.x(), request.offset.y());
+    popup.exec();
 }

@@ -11,10 +11,15 @@
 //   creates the model's cache file on its first read;
 // - resetWaitMode (a reset to defaults or a re-read the mouse asked for):
 //   only waits for the pages;
-// - importMode (a settings file chosen for import): checks importPath against
-//   the current model and applies it, or explains why not.
+// - importMode (a settings file chosen for import): has importPath checked
+//   against the current model and applied (settingsimport.h), or explains why
+//   not.
+//
+// The button page opens its popups through SettingsWait (settingswait.h),
+// which runs RunFor.
 
 #include "flashdatamap.h"
+#include "settingswait.h"
 
 #include <QDialog>
 #include <QString>
@@ -22,12 +27,6 @@
 class QShowEvent;
 class QTimer;
 class Ui_UpDataParam;
-
-// 1 while the button page's import popup exists; chooses the popup's text
-// (tag label_1 instead of label). The button page sets it around the popup.
-extern int g_ImportRunning;
-// The button page's name for the same flag.
-extern int &g_ImportPopupText;
 
 class UpDataParam : public QDialog
 {
@@ -44,16 +43,14 @@ public:
     void Abandon();
 
     // Checks a settings file against the current mouse model (the Config.ini
-    // group of g_CurrentDevice).
-    // 0: it fits and *out holds its image.
-    // 1: it cannot be opened, or it is not a settings file: its tag is not
-    //    "Qelvo", a name block is longer than any exporter writes, or the
-    //    image block is not exactly one whole image (*out untouched).
-    // 2: the sensor name differs (*out untouched) or the DPI level count is
-    //    above the model's DPIMaxGrade (*out written, not to be applied).
+    // group of g_CurrentDevice): 0 it fits and *out holds its image, 1 it is
+    // unreadable or no settings file, 2 another model's (see settingsimport.h;
+    // *out is written once the tag and the sensor name passed).
     static int CheckImportFile(const QString &path, FlashDataMap *out);
-    // The same check of a file's content already read.
-    static int CheckImportContent(QByteArray content, FlashDataMap *out);
+
+    // Builds a popup for `request`, starts its timer, places it and runs it
+    // (SettingsWait's runner).
+    static void RunFor(const SettingsWait::Request &request);
 
     // Set by the opener after StartWaitTimer() and before exec().
     QString importPath;

@@ -544,7 +544,7 @@ void TestWholeMouse::importOfflineOrCancelled()
     QCOMPARE(modals.classes, QStringList{"QFileDialog"});
     QCOMPARE(applyingInDialog, 1);
     QCOMPARE(g_ApplyingSettings.load(), uint8_t(0));
-    QCOMPARE(g_ImportPopupText, 0);
+    QCOMPARE(g_ImportRunning, 0);
 
     // Offline: no dialog, only the notice.
     PanelFixture::UnplugMouse();
@@ -630,7 +630,7 @@ void TestWholeMouse::exportedSettingsComeBackByImport()
     int importTextDuringPopup = -1;
     ModalHandler modals([&](QWidget *modal) {
         if (qobject_cast<UpDataParam *>(modal))
-            importTextDuringPopup = g_ImportPopupText;
+            importTextDuringPopup = g_ImportRunning;
         else
             AnswerFileDialog(modal, file);
     });
@@ -638,7 +638,7 @@ void TestWholeMouse::exportedSettingsComeBackByImport()
 
     QCOMPARE(modals.classes, (QStringList{"QFileDialog", "UpDataParam"}));
     QCOMPARE(importTextDuringPopup, 1);
-    QCOMPARE(g_ImportPopupText, 0);
+    QCOMPARE(g_ImportRunning, 0);
     QCOMPARE(g_ApplyingSettings.load(), uint8_t(0));
     QCOMPARE(offline.count(), 0);
     QCOMPARE(HidSim::StoredImage(kReceiverMouse), stored);

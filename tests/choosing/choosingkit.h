@@ -5,6 +5,7 @@
 // folder whose firmware images a test chooses.
 
 #include "deviceallinfo.h"
+#include "exportfile.h"
 #include "firmwareimages.h"
 #include "flashdatamap.h"
 #include "postmsg.h"
@@ -129,39 +130,7 @@ public:
     }
 };
 
-// A settings file as the button page exports it: three length-prefixed
-// blocks (tag, sensor name, image). Lengths can be overridden to build
-// damaged files; `truncateTo` >= 0 cuts the file after that many bytes.
-struct SettingsFile {
-    QByteArray tag = QByteArray("Qelvo").leftJustified(12, '\0');
-    QByteArray sensor = QByteArray("3950").leftJustified(12, '\0');
-    QByteArray image;
-    qint64 imageLengthOverride = -1;
-    qint64 tagLengthOverride = -1;
-    int truncateTo = -1;
-
-    static QByteArray NameBlock(const QByteArray &name) { return name.leftJustified(12, '\0', true); }
-
-    QByteArray Bytes() const
-    {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        auto block = [&out](const QByteArray &data, qint64 lengthOverride) {
-            out << quint32(lengthOverride >= 0 ? quint32(lengthOverride) : quint32(data.size()));
-            out.writeRawData(data.constData(), data.size());
-        };
-        block(tag, tagLengthOverride);
-        block(sensor, -1);
-        block(image, imageLengthOverride);
-        return truncateTo >= 0 ? bytes.left(truncateTo) : bytes;
-    }
-
-    bool Write(const QString &path) const
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(Bytes()) == Bytes().size();
-    }
-};
+using SettingsFile = Fixtures::ExportFile;
 
 // An application folder beside the staged one: everything of the stage is
 // linked in, except "bin", which starts empty and takes the test's images.

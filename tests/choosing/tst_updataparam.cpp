@@ -21,8 +21,8 @@
 
 using namespace ChoosingKit;
 
-// The wait popup: its three kinds of wait, the settings-file check and the
-// import that applies a file to the mouse and the pages.
+// The wait popup: its three kinds of wait, and the import that applies a
+// file to the mouse and the pages (the check itself: tst_settingsimport).
 class TestUpDataParam : public QObject
 {
     Q_OBJECT
@@ -30,8 +30,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void checkImportFile_data();
-    void checkImportFile();
     void acceptedImportReachesMouseAndPages();
     void rejectedImportChangesNothing_data();
     void rejectedImportChangesNothing();
@@ -86,19 +84,12 @@ FlashDataMap MarkedImage(uint8_t mark)
     return image;
 }
 
-// The changes of a damaged file: each leaves the tag, the sensor and the
-// level count as they are.
-struct Damage {
-    const char *name;
-    void (*change)(FlashDataMap &image);
-};
-const Damage kDamages[] = {
-    {"DPI flags 0x09", [](FlashDataMap &i) { i.DpiLevels[2].DpiFlags = 0x09; }},
-    {"current level past the count", [](FlashDataMap &i) { i.DpiLevel = i.DpiLevelCount; }},
-    {"report rate 3", [](FlashDataMap &i) { i.ReportRate = 3; }},
-    {"key type 0x7F", [](FlashDataMap &i) { i.Keys[1].Type = 0x7F; }},
-    {"macro of 200 events", [](FlashDataMap &i) { i.Macros[0][31] = 200; }},
-};
+// Damages an image: the file or cache keeps its tag, sensor and level count,
+// but no sensor codes a DPI level with these flags.
+void Damage(FlashDataMap &image)
+{
+    image.DpiLevels[2].DpiFlags = 0x09;
+}
 
 }  // namespace
 
@@ -161,79 +152,6 @@ QStringList TestUpDataParam::RunPopup(const std::function<void(UpDataParam &)> &
     return m_recorder->Names();
 }
 
-void TestUpDataParam::checkImportFile_data()
-{
-    QTest::addColumn<QByteArray>("file");  // empty: no file at all
-    QTest::addColumn<int>("maxGrade");
-    QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("imageTaken");
-
-    FlashDataMap eightLevels = MarkedImage(0x21);
-    eightLevels.DpiLevelCount = 8;
-    const QByteArray image = ImageBytes(eightLevels);
-    SettingsFile valid;
-    valid.image = image;
-
-    QTest::newRow("valid") << valid.Bytes() << 8 << 0 << true;
-    QTest::newRow("8 levels, 7 allowed") << valid.Bytes() << 7 << 2 << true;
-    SettingsFile other = valid;
-    other.sensor = SettingsFile::NameBlock("3395");
-    QTest::newRow("another sensor") << other.Bytes() << 8 << 2 << false;
-    SettingsFile emptyName = valid;
-    emptyName.sensor.clear();
-    QTest::newRow("empty sensor block") << emptyName.Bytes() << 8 << 2 << false;
-    SettingsFile wrongTag = valid;
-    wrongTag.tag = SettingsFile::NameBlock("Qelvx");
-    QTest::newRow("tag Qelvx") << wrongTag.Bytes() << 8 << 1 << false;
-    QTest::newRow("missing file") << QByteArray() << 8 << 1 << false;
-    SettingsFile shortImage = valid;
-    shortImage.image = image.left(100);
-    QTest::newRow("100-byte image block") << shortImage.Bytes() << 8 << 1 << false;
-    SettingsFile longImage = valid;
-    longImage.image = image + QByteArray(1, '\x01');
-    QTest::newRow("image block one byte long") << longImage.Bytes() << 8 << 1 << false;
-    SettingsFile cut = valid;
-    cut.truncateTo = 36 + 5000;
-    QTest::newRow("file ends inside the image") << cut.Bytes() << 8 << 1 << false;
-    SettingsFile hugeImage = valid;
-    hugeImage.image = image.left(64);
-    hugeImage.imageLengthOverride = 0xFFFFFFF0;
-    QTest::newRow("image length 0xFFFFFFF0, short file") << hugeImage.Bytes() << 8 << 1 << false;
-    SettingsFile hugeTag = valid;
-    hugeTag.tagLengthOverride = 0xFFFFFFF0;
-    QTest::newRow("tag length 0xFFFFFFF0, short file") << hugeTag.Bytes() << 8 << 1 << false;
-    SettingsFile longTag = valid;
-    longTag.tag = QByteArray("Qelvo") + QByteArray(300, '\0');
-    QTest::newRow("300-byte tag block") << longTag.Bytes() << 8 << 1 << false;
-    for (const Damage &damage : kDamages) {
-        FlashDataMap damaged = eightLevels;
-        damage.change(damaged);
-        SettingsFile file = valid;
-        file.image = ImageBytes(damaged);
-        QTest::newRow(damage.name) << file.Bytes() << 8 << 1 << true;
-    }
-}
-
-void TestUpDataParam::checkImportFile()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(int, maxGrade);
-    QFETCH(int, result);
-    QFETCH(bool, imageTaken);
-    Fixtures::ConfigVariant config({{"Drive1/DPIMaxGrade", QString::number(maxGrade)}});
-    const QString path = m_files.filePath(QStringLiteral("settings.bin"));
-    QFile::remove(path);
-    if (!file.isEmpty()) {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(file);
-    }
-    FlashDataMap out = MarkedImage(0x33);
-    const QByteArray untouched = ImageBytes(out);
-    QCOMPARE(UpDataParam::CheckImportFile(path, &out), result);
-    QCOMPARE(ImageBytes(out), imageTaken ? file.mid(36, kFlashDataMapSize) : untouched);
-}
-
 void TestUpDataParam::acceptedImportReachesMouseAndPages()
 {
     SettingsFile file;
@@ -284,7 +202,7 @@ void TestUpDataParam::rejectedImportChangesNothing()
     file.tag = SettingsFile::NameBlock(tag);
     FlashDataMap image = ImageFrom(ChangedMouseImage(8));
     if (damaged)
-        kDamages[0].change(image);
+        Damage(image);
     file.image = ImageBytes(image);
     const QString path = m_files.filePath(QStringLiteral("rejected.bin"));
     QVERIFY(file.Write(path));
@@ -348,7 +266,7 @@ void TestUpDataParam::offlineReadFillsFromTheCacheThenWarns()
     m_recorder->Clear();
     QCOMPARE(RunPopup([](UpDataParam &) {}), (QStringList{"SigSetver(4)", "closed", "SigMouseOffLineo(0)"}));
     FlashDataMap damaged = cached;
-    kDamages[0].change(damaged);
+    Damage(damaged);
     QVERIFY(SaveDeviceCache(QLatin1String(kCableCacheName), damaged));
     m_recorder->Clear();
     QCOMPARE(RunPopup([](UpDataParam &) {}), (QStringList{"SigSetver(4)", "closed", "SigMouseOffLineo(0)"}));
@@ -373,7 +291,7 @@ void TestUpDataParam::firstOnlineReadCreatesTheCache()
     QCOMPARE(ImageBytes(loaded), ImageBytes(m_before));
     // A damaged one counts as none and gets the mouse's image.
     FlashDataMap damaged = m_before;
-    kDamages[0].change(damaged);
+    Damage(damaged);
     QVERIFY(SaveDeviceCache(QLatin1String(kCableCacheName), damaged));
     SetPagesFilled(true);
     RunPopup([](UpDataParam &) {});

@@ -2,9 +2,7 @@
 // that the mouse's model cannot hold.
 #include "fuzzsupport.h"
 #include "imagecheck.h"
-#include "updataparam.h"
-
-#include <cstring>
+#include "settingsimport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -15,11 +13,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const ImageModel model = ImageModel::OfCurrentDevice();
-    FlashDataMap image;
-    std::memset(static_cast<void *>(&image), 0xA5, sizeof image);
-    const int result = UpDataParam::CheckImportContent(FuzzSupport::Bytes(data, size), &image);
-    FuzzSupport::Check(result >= 0 && result <= 2, "unknown check result");
-    if (result == 0)
-        FuzzSupport::Check(ImageFits(image, model), "an image the model cannot hold was taken");
+    const SettingsImport::Checked checked = SettingsImport::Check(FuzzSupport::Bytes(data, size), model);
+    if (checked.verdict == SettingsImport::Verdict::Fits) {
+        FuzzSupport::Check(checked.image.has_value(), "a file that fits gave no image");
+        FuzzSupport::Check(ImageFits(*checked.image, model), "an image the model cannot hold was taken");
+    }
     return 0;
 }

@@ -5,12 +5,11 @@
 // shows or writes is left alone.
 #include "configini.h"
 #include "dpilockcoding.h"
-#include "devicestate.h"
-#include "globals.h"
 #include "imagecheck.h"
-#include "profileandfileactions.h"
+#include "settingsfile.h"
+#include "settingsimport.h"
 #include "testsupport.h"
-#include "updataparam.h"
+#include "wholefile.h"
 #include "worldfixtures.h"
 
 #include <QTemporaryDir>
@@ -181,15 +180,15 @@ void TestImageCheck::worldImagesFitAndComeBackThroughTheImport()
     QFETCH(QByteArray, image);
     const QString group = GroupOfModel(mid);
     QVERIFY(!group.isEmpty());
-    QCOMPARE(UnfitField(ImageOf(image), ImageModel::OfGroup(group)), QString());
+    const ImageModel model = ImageModel::OfGroup(group);
+    QCOMPARE(UnfitField(ImageOf(image), model), QString());
 
-    g_CurrentDevice.Update([&](DeviceAllInfo &d) { d.DriveIndex = group.mid(5).toInt() - 1; });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.bin"));
-    QVERIFY(ProfileAndFileActions::ExportSettings(path, ImageOf(image)));
-    FlashDataMap back{};
-    QCOMPARE(UpDataParam::CheckImportFile(path, &back), 0);
-    QCOMPARE(BytesOf(back), image);
+    QVERIFY(WholeFile::Write(path, SettingsFile::Content(model.SensorName, ImageOf(image))));
+    const SettingsImport::Checked back = SettingsImport::CheckFile(path, model);
+    QCOMPARE(back.verdict, SettingsImport::Verdict::Fits);
+    QCOMPARE(BytesOf(*back.image), image);
 }
 
 void TestImageCheck::everyDpiValueAndLockThePagesWriteFits_data()

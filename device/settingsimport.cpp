@@ -1,0 +1,63 @@
+#include "settingsimport.h"
+
+#include "devicestate.h"
+#include "settingsfile.h"
+#include "trace.h"
+#include "wholefile.h"
+
+#include <QBuffer>
+#include <cstring>
+
+namespace SettingsImport {
+
+int Checked::Code(FlashDataMap *out) const
+{
+    if (image)
+        *out = *image;
+    return int(verdict);
+}
+
+Checked Check(const QByteArray &content, const ImageModel &model)
+{
+    QByteArray bytes = content;
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    SettingsFile::Blocks blocks;
+    const bool whole = SettingsFile::Read(&file, &blocks);
+    file.close();
+    Checked checked;
+    if (!whole || SettingsFile::BlockText(blocks.tag) != QLatin1String(SettingsFile::kTag))
+        return checked;
+    if (SettingsFile::BlockText(blocks.sensor) != model.SensorName) {
+        checked.verdict = Verdict::WrongModel;
+        return checked;
+    }
+    FlashDataMap image;
+    std::memcpy(static_cast<void *>(&image), blocks.image.constData(), kFlashDataMapSize);
+    checked.image = image;
+    if (image.DpiLevelCount > model.LevelSlots)
+        checked.verdict = Verdict::WrongModel;
+    else if (ImageFits(image, model))
+        checked.verdict = Verdict::Fits;
+    return checked;
+}
+
+Checked CheckFile(const QString &path, const ImageModel &model)
+{
+    QByteArray content;
+    if (!WholeFile::Read(path, &content)) {
+        qCDebug(lcTrace) << "failed";
+        return Checked();
+    }
+    return Check(content, model);
+}
+
+WriteResult Apply(const FlashDataMap &image)
+{
+    const WriteResult result = WriteWholeImage(image);
+    if (result == WriteResult::Done)
+        DeviceState::Instance()->TakeImported(image);
+    return result;
+}
+
+}  // namespace SettingsImport
