@@ -6,11 +6,12 @@
 
 #include "buttonassignments.h"
 #include "buttonfunction.h"
+#include "coretestsupport.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "keyrecord.h"
 #include "macrorecord.h"
-#include "panelfixture.h"
+#include "mousefixture.h"
 
 #include <QtTest>
 #include <cstring>
@@ -350,5 +351,5 @@ void TestButtonAssignments::macroIsGivenAndRenamedOnTheMouse()
     QVERIFY(model.DevicesOfMacro("Old name").isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestButtonAssignments)
+VOGM_TEST_MAIN(TestButtonAssignments)
 #include "tst_buttonassignments.moc"
