@@ -2,14 +2,12 @@
 
 #include "ui_buttoninterface.h"
 
-#include "buttontheme.h"
 #include "configini.h"
 #include "dpilockcoding.h"
-#include "firstshow.h"
 #include "functionlists.h"
 #include "languagereader.h"
 #include "macropanel.h"
-#include "pagebackground.h"
+#include "pagelook.h"
 #include "pagerefresh.h"
 #include "pagetexts.h"
 #include "paneltheme.h"
@@ -62,9 +60,9 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     // The page lies on the device page's dark background without a frame
     // line of its own; the form's scroll-bar theme stays as it is.
     ui->MainWindow->setStyleSheet(ui->MainWindow->styleSheet() + QStringLiteral("#MainWindow{border:0px;}"));
-    ApplyProfileBoxSheets();
+    PageLook::DressProfileBox(*ui, PictureDir);
     ReadSensorDefinitions();
-    ApplyButtonSheets();
+    PageLook::DressButtons(*ui, PictureDir, ButtonColor, OptionColor(QStringLiteral("LabelColor")));
     ConnectHub();
 
     ui->stackedWidget->setCurrentWidget(ui->page);
@@ -73,8 +71,8 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     Texts->Load(true, CurrentLanguageIndex());
     // After the language's texts: a sheet lays out the lists it styles, and
     // the form's placeholder texts would need a CJK font.
-    ApplyListSheets();
-    ApplyBoxSheets();
+    PageLook::DressLists(*ui, PictureDir, ButtonColor);
+    PageLook::DressBoxes(*ui);
     // Nothing to export before the first fill.
     ui->OutputData->setEnabled(false);
     Refresh->ShowState();
@@ -220,76 +218,6 @@ void Buttoninterface::ReadSensorDefinitions()
     const SensorDescription description = ReadInstalledSensorDescription();
     DefineNames = description.DefineNames.toVector();
     DefineValues = description.DefineValues.toVector();
-}
-
-// ---- the look ---------------------------------------------------------------------
-
-void Buttoninterface::ApplyListSheets()
-{
-    const QString transparent = QStringLiteral("background-color:transparent;border:none;");
-    for (QWidget *contents : {ui->scrollAreaWidgetContents_3, ui->scrollAreaWidgetContents_4,
-                              ui->scrollAreaWidgetContents_6, ui->scrollAreaWidgetContents_8,
-                              ui->scrollAreaWidgetContents_9, ui->scrollAreaWidgetContents_12,
-                              ui->scrollAreaWidgetContents_10})
-        contents->setStyleSheet(transparent);
-
-    const QString detailPage = ButtonTheme::DetailPage(PictureDir, ButtonColor);
-    for (QWidget *page : {ui->page_3, ui->page_9, ui->page_4, ui->page_6, ui->page_7, ui->page_10, ui->page_8})
-        page->setStyleSheet(detailPage);
-
-    ui->scrollAreaWidgetContents_11->setStyleSheet(ButtonTheme::Rows(PictureDir, ButtonColor));
-}
-
-void Buttoninterface::ApplyProfileBoxSheets()
-{
-    // The box's sheet, and a list view of its own as its popup.
-    PanelTheme::ApplyComboTheme(ui->ProjectChoose, PictureDir, ComboTheme::Ending::DisabledBlack, true);
-}
-
-void Buttoninterface::ApplyButtonSheets()
-{
-    ui->label_3->setStyleSheet(ButtonTheme::Label(OptionColor(QStringLiteral("LabelColor"))));
-
-    const QString action = ButtonTheme::ActionButton(PictureDir, ButtonColor);
-    for (QToolButton *button : {ui->Reset, ui->ImportData, ui->OutputData})
-        button->setStyleSheet(action);
-
-    const QString marker = ButtonTheme::Marker(PictureDir);
-    for (QToolButton *button : {ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6})
-        button->setStyleSheet(marker);
-
-    // The function list shows once a row is chosen: its buttons are dressed
-    // when it first shows.
-    FirstShow::Dress(ui->page_2, [this] { ApplyFunctionListSheets(); });
-
-    ui->label->setStyleSheet(ButtonTheme::ProfileIcon(PictureDir));
-}
-
-void Buttoninterface::ApplyFunctionListSheets()
-{
-    const QString function =
-        ButtonTheme::FunctionButton(PictureDir, QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
-    const std::initializer_list<QToolButton *> functions = {ui->LeftKey_3, ui->RightKey_3, ui->MidKey, ui->BackKey_2,
-                                                            ui->ForWardKey, ui->DPI_2,      ui->DPI_3,  ui->DPI_6,
-                                                            ui->DPI_8,      ui->DPI_5};
-    for (QToolButton *button : functions)
-        button->setStyleSheet(function);
-
-    const QString opener = ButtonTheme::FunctionButton(PictureDir, QStringLiteral("BMenuTitleB.png"),
-                                                       QStringLiteral("BMenuTitleCheckedB.png"));
-    for (QToolButton *button : {ui->DPI_13, ui->DPI_11, ui->DPI_10, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_4})
-        button->setStyleSheet(opener);
-}
-
-void Buttoninterface::ApplyBoxSheets()
-{
-    ui->groupBox->setStyleSheet(ButtonTheme::RowsBox());
-    PageBackground::PaintBehind(ui->groupBox, PageScene::RowsPanel);
-    ui->groupBox_4->setStyleSheet(ButtonTheme::NoBorderBox(QStringLiteral("groupBox_4")));
-    ui->groupBox_2->setStyleSheet(ButtonTheme::NoBorderBox(QStringLiteral("groupBox_2")));
-    for (QWidget *area : {ui->scrollArea_4, ui->scrollArea_3, ui->scrollArea_7, ui->scrollArea_8, ui->scrollArea_10,
-                          ui->scrollArea_6, ui->scrollArea_9, ui->scrollArea_12})
-        area->setStyleSheet(ButtonTheme::NoBorder(area->objectName()));
 }
 
 // ---- events -----------------------------------------------------------------------

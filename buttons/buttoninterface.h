@@ -18,7 +18,7 @@
 // - PageRefresh: the fills from the image signals (g_ButtonRefreshing for
 //   their duration, g_ButtonFilled after a read, the sleep time handed on to
 //   the settings page);
-// - PageTexts: the texts of the language file.
+// - PageTexts: the texts of the language file; PageLook its style sheets.
 // A saved macro is sent by the library (macrolibrary.h), which looks its rows
 // up in the mouse's image.
 //
@@ -277,13 +277,6 @@ private:
     void ConnectForm();
     void ConnectHub();
     void ReadSensorDefinitions();
-    // The look: the sheets of the lists, the profile box, the buttons, the
-    // function list (when it first shows) and the boxes.
-    void ApplyListSheets();
-    void ApplyProfileBoxSheets();
-    void ApplyButtonSheets();
-    void ApplyFunctionListSheets();
-    void ApplyBoxSheets();
 
     Ui_Buttoninterface *ui;
     ButtonAssignments Model;
