@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "productfolder.h"
 #include "wholefile.h"
 
 #include <QDate>
@@ -33,6 +34,11 @@ qint64 AgeInWholeDays(qint64 now, qint64 lastChange)
 }  // namespace
 
 namespace Startup {
+
+void HandOverProductFolder()
+{
+    ProductFolder::HandOver(Paths::kProductTitle, &Paths::BaseFolder);
+}
 
 QStringList UserFolderNames()
 {

@@ -18,6 +18,11 @@
 
 namespace Startup {
 
+// Hands the product title and the base folder (Paths) to the platform
+// layers, which keep their files there. The first step of Run; every other
+// program that uses a platform layer (tests, benchmarks, tools) calls it first.
+void HandOverProductFolder();
+
 // The folders below the base folder that every start makes sure exist.
 QStringList UserFolderNames();
 
@@ -67,7 +72,7 @@ bool TryAcquire();
 
 namespace Startup {
 
-// The whole start-up, in order: SIGXFSZ ignored, folders and Macro.ini, the environment for Qt, purge of "/Log" then
+// The whole start-up, in order: the product folder handed to the platform layers, SIGXFSZ ignored, folders and Macro.ini, the environment for Qt, purge of "/Log" then
 // "/Exception", the application object, the single-instance check, the
 // removal of interrupted saves (only by the instance that holds the lock, so
 // it never takes a running instance's save away), the main window and the
@@ -77,6 +82,7 @@ namespace Startup {
 template <typename Application, typename MakeMainWindow, typename ShowAlreadyRunning>
 int Run(int &argc, char **argv, MakeMainWindow makeMainWindow, ShowAlreadyRunning showAlreadyRunning)
 {
+    HandOverProductFolder();
     IgnoreFileSizeSignal();
     const QDateTime startedAt = QDateTime::currentDateTime();
     PrepareUserFolders();

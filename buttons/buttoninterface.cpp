@@ -2,46 +2,35 @@
 
 #include "ui_buttoninterface.h"
 
-#include "buttontheme.h"
 #include "configini.h"
-#include "firstshow.h"
-#include "devicestate.h"
-#include "globals.h"
+#include "dpilockcoding.h"
+#include "functionlists.h"
 #include "languagereader.h"
-#include "pagebackground.h"
+#include "macropanel.h"
+#include "pagelook.h"
+#include "pagerefresh.h"
+#include "pagetexts.h"
 #include "paneltheme.h"
 #include "paths.h"
-#include "picturedress.h"
 #include "postmsg.h"
+#include "rowlist.h"
 #include "sensordescription.h"
 #include "wheelguard.h"
-#include "worker.h"
-#include "writers.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
-#include <QScrollBar>
 
 namespace {
-// The page has one mouse picture.
-constexpr int kMousePicture = 0;
-// A press is compared with the function list's rectangle this far higher up.
-constexpr int kFunctionListLift = 340;
-
 
 QString OptionColor(const QString &key)
 {
     return ConfigIni::GetInstance()->ColorTriple(QStringLiteral("Option"), key);
 }
-}  // namespace
 
-QString Buttoninterface::CurrentSensorName()
-{
-    return ConfigIni::GetInstance()->Value(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex), QStringLiteral("Sensor"));
-}
+}  // namespace
 
 Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_Buttoninterface)
 {
@@ -55,15 +44,12 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     const QString mainPageDir = Paths::BaseFolder() + QStringLiteral("/usersetting/MainPage");
     if (!QDir(mainPageDir).exists())
         QDir().mkpath(mainPageDir);
-    ShowMousePicture();
+    PageRefresh::ShowMousePicture(ui->widget);
 
-    SetupButtonGroups();
-    WholeMouse = new ProfileAndFileActions(ui->ProjectChoose, this, ConfigPrefix, [this] { return ShownImage(); });
-    BuildFunctionTable();
-    ConnectForm();
     // A short or malformed colour list gives the theme's fallback colour.
     ButtonColor = OptionColor(QStringLiteral("ButtonColor"));
-    BuildMacroPanel();
+    BuildParts();
+    ConnectForm();
 
     // The profile switch cannot be chosen, and the lighting list opens only
     // for a row that already has a lighting function.
@@ -74,31 +60,23 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     // The page lies on the device page's dark background without a frame
     // line of its own; the form's scroll-bar theme stays as it is.
     ui->MainWindow->setStyleSheet(ui->MainWindow->styleSheet() + QStringLiteral("#MainWindow{border:0px;}"));
-    ApplyProfileBoxSheets();
+    PageLook::DressProfileBox(*ui, PictureDir);
     ReadSensorDefinitions();
-    ApplyButtonSheets();
-
-    // The device state emits these on the GUI thread, after each change.
-    connect(hub, &PostMsg::SigUpDataLightUIButton, this, &Buttoninterface::SlotUpDataButtonUIButton);
-    connect(hub, &PostMsg::SigUpDataConfigUI, this, &Buttoninterface::SlotUpDataConfigUI);
-    connect(hub, &PostMsg::SigUpDataButtonUIC, this, &Buttoninterface::SlotUpDataButtonUIB);
-    connect(hub, &PostMsg::SigAddMacroButton, this, &Buttoninterface::SlotAddMacroButton);
-    connect(hub, &PostMsg::SigDeleteMacroButton, this, &Buttoninterface::SlotDeleteMacroButton);
-    connect(hub, &PostMsg::SigMacroRename, this, &Buttoninterface::SlotMacroRename);
-    connect(hub, &PostMsg::SigFormReset, this, &Buttoninterface::SlotFormResetButton);
+    PageLook::DressButtons(*ui, PictureDir, ButtonColor, OptionColor(QStringLiteral("LabelColor")));
+    ConnectHub();
 
     ui->stackedWidget->setCurrentWidget(ui->page);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
 
-    LoadLanguage(true, CurrentLanguageIndex());
+    Texts->Load(true, CurrentLanguageIndex());
     // After the language's texts: a sheet lays out the lists it styles, and
     // the form's placeholder texts would need a CJK font.
-    ApplyListSheets();
-    ApplyBoxSheets();
+    PageLook::DressLists(*ui, PictureDir, ButtonColor);
+    PageLook::DressBoxes(*ui);
     // Nothing to export before the first fill.
     ui->OutputData->setEnabled(false);
-    ShowState();
-    connect(DeviceState::Instance(), &DeviceState::FieldsShownAgain, this, &Buttoninterface::ShowFieldsAgain);
+    Refresh->ShowState();
+    connect(DeviceState::Instance(), &DeviceState::FieldsShownAgain, Refresh, &PageRefresh::ShowFieldsAgain);
     WheelGuard::InstallOn(this);
 }
 
@@ -111,38 +89,13 @@ Buttoninterface::~Buttoninterface()
     delete ui;
 }
 
-// ---- rows and lists ---------------------------------------------------------------
+// ---- building and wiring ----------------------------------------------------------
 
-int Buttoninterface::SelectedDeviceButton() const
-{
-    return TheRows->SelectedDeviceButton();
-}
-
-QToolButton *Buttoninterface::RowOfDeviceButton(int button) const
-{
-    return TheRows->RowOfDevice(button);
-}
-
-void Buttoninterface::CloseFunctionLists()
-{
-    Lists->Close();
-}
-
-void Buttoninterface::ShowRowsScrollBar()
-{
-    Lists->ShowRowsScrollBar();
-}
-
-void Buttoninterface::ClearRowSelection()
-{
-    TheRows->Clear();
-}
-
-void Buttoninterface::SetupButtonGroups()
+void Buttoninterface::BuildParts()
 {
     TheRows = new RowList({ui->FireKey, ui->RightKey, ui->BackKey, ui->StartPause, ui->TopMusic, ui->BackMusic},
                           {ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6}, Model,
-                          this);
+                          this, [this] { return Lists->CurrentCaptionTexts(); });
     RowGroup = TheRows->Group();
     FunctionGroup = new QButtonGroup(this);
     DetailGroup = new QButtonGroup(this);
@@ -173,6 +126,40 @@ void Buttoninterface::SetupButtonGroups()
              ui->VolumeDown_14};
     for (QAbstractButton *button : details)
         DetailGroup->addButton(button);
+
+    BuildMacroPanel();
+    WholeMouse = new ProfileAndFileActions(ui->ProjectChoose, this, ConfigPrefix, [this] { return ShownImage(); });
+
+    FunctionLists::Page page;
+    page.widget = this;
+    page.rows = TheRows;
+    page.model = &Model;
+    page.macros = MacroPanel;
+    page.fireInterval = &FireInterval;
+    page.fireCount = &FireCount;
+    page.macroPrefix = &MacroPrefix;
+    page.dpiCodeOfValue = [this](int value) { return DpiValueToCode(value); };
+    page.dpiValueOfCode = [this](int code) { return DpiCodeToValue(code); };
+    Lists->Compose(page);
+
+    Refresh = new PageRefresh(*ui, TheRows, WholeMouse, SensorName, this);
+    Texts = new PageTexts(*ui, this, Lists, Refresh, WholeMouse, Model, MacroPrefix, ConfigPrefix);
+}
+
+void Buttoninterface::BuildMacroPanel()
+{
+    MacroPanel = new ::MacroPanel(this);
+    MacroPanel->SetLook(PictureDir, ButtonColor);
+    // The list scrolls itself, with the bar where the frame had its own.
+    ui->scrollArea_7->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->scrollArea_7->setWidget(MacroPanel);
+    connect(MacroPanel, &::MacroPanel::MacroChosen, this, &Buttoninterface::AssignMacro);
+    // One highlight in the detail lists: a function chosen clears the macro.
+    connect(DetailGroup, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), MacroPanel,
+            [this](QAbstractButton *, bool checked) {
+                if (checked)
+                    MacroPanel->ClearChoice();
+            });
 }
 
 void Buttoninterface::ConnectForm()
@@ -180,10 +167,9 @@ void Buttoninterface::ConnectForm()
     const auto connectClick = [this](QAbstractButton *button, void (Buttoninterface::*slot)()) {
         connect(button, &QAbstractButton::clicked, this, slot);
     };
-    // List openers and the whole-mouse buttons (rows and markers: RowList).
-    connect(TheRows, &RowList::RowClicked, this,
-            [this](int row) { SelectRow(row, ButtonAssignments::DeviceOfRow(row)); });
-    connect(TheRows, &RowList::MarkerClicked, this, &Buttoninterface::SelectRowFromMarker);
+    // Rows and markers (RowList), list openers and the whole-mouse buttons.
+    connect(TheRows, &RowList::RowClicked, Lists, &FunctionLists::OpenForRow);
+    connect(TheRows, &RowList::MarkerClicked, TheRows, &RowList::SelectFromMarker);
     connectClick(ui->DPI_11, &Buttoninterface::on_DPI_11_clicked);
     connectClick(ui->DPI_10, &Buttoninterface::on_DPI_10_clicked);
     connectClick(ui->DPI_9, &Buttoninterface::on_DPI_9_clicked);
@@ -202,7 +188,7 @@ void Buttoninterface::ConnectForm()
     const auto chosen = [this](QAbstractButton *button) {
         // The fire key acts on its own press (below).
         if (button != ui->DPI_6)
-            ChooseFunctionOf(button, button->isChecked());
+            Lists->Choose(button, button->isChecked());
     };
     for (QButtonGroup *group : {FunctionGroup, DetailGroup})
         connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this, chosen);
@@ -213,20 +199,18 @@ void Buttoninterface::ConnectForm()
     });
 }
 
-// ---- the whole mouse ---------------------------------------------------------------
-
-void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)
+void Buttoninterface::ConnectHub()
 {
-    WholeMouse->ShowProfiles(ToTalItem, SelectIndex, ItemEnable);
+    // The device state emits these on the GUI thread, after each change.
+    PostMsg *hub = PostMsg::GetInstance();
+    connect(hub, &PostMsg::SigUpDataLightUIButton, this, &Buttoninterface::SlotUpDataButtonUIButton);
+    connect(hub, &PostMsg::SigUpDataConfigUI, this, &Buttoninterface::SlotUpDataConfigUI);
+    connect(hub, &PostMsg::SigUpDataButtonUIC, this, &Buttoninterface::SlotUpDataButtonUIB);
+    connect(hub, &PostMsg::SigAddMacroButton, this, &Buttoninterface::SlotAddMacroButton);
+    connect(hub, &PostMsg::SigDeleteMacroButton, this, &Buttoninterface::SlotDeleteMacroButton);
+    connect(hub, &PostMsg::SigMacroRename, this, &Buttoninterface::SlotMacroRename);
+    connect(hub, &PostMsg::SigFormReset, this, &Buttoninterface::SlotFormResetButton);
 }
-
-void Buttoninterface::RebuildProfileItems() { WholeMouse->RebuildProfileItems(); }
-void Buttoninterface::on_ProjectChoose_activated(int index) { WholeMouse->ChooseProfile(index); }
-void Buttoninterface::on_Reset_clicked() { WholeMouse->ResetMouse(); }
-void Buttoninterface::on_OutputData_clicked() { WholeMouse->Export(); }
-void Buttoninterface::on_ImportData_clicked() { WholeMouse->Import(); }
-
-// ---- driver_sensor.h --------------------------------------------------------------
 
 void Buttoninterface::ReadSensorDefinitions()
 {
@@ -236,199 +220,158 @@ void Buttoninterface::ReadSensorDefinitions()
     DefineValues = description.DefineValues.toVector();
 }
 
-// ---- theme ------------------------------------------------------------------------
-
-void Buttoninterface::ApplyListSheets()
-{
-    const QString transparent = QStringLiteral("background-color:transparent;border:none;");
-    for (QWidget *contents : {ui->scrollAreaWidgetContents_3, ui->scrollAreaWidgetContents_4,
-                              ui->scrollAreaWidgetContents_6, ui->scrollAreaWidgetContents_8,
-                              ui->scrollAreaWidgetContents_9, ui->scrollAreaWidgetContents_12,
-                              ui->scrollAreaWidgetContents_10})
-        contents->setStyleSheet(transparent);
-
-    const QString detailPage = ButtonTheme::DetailPage(PictureDir, ButtonColor);
-    for (QWidget *page : {ui->page_3, ui->page_9, ui->page_4, ui->page_6, ui->page_7, ui->page_10, ui->page_8})
-        page->setStyleSheet(detailPage);
-
-    ui->scrollAreaWidgetContents_11->setStyleSheet(ButtonTheme::Rows(PictureDir, ButtonColor));
-}
-
-void Buttoninterface::ApplyProfileBoxSheets()
-{
-    // The box's sheet, and a list view of its own as its popup.
-    PanelTheme::ApplyComboTheme(ui->ProjectChoose, PictureDir, ComboTheme::Ending::DisabledBlack, true);
-}
-
-void Buttoninterface::ApplyButtonSheets()
-{
-    ui->label_3->setStyleSheet(ButtonTheme::Label(OptionColor(QStringLiteral("LabelColor"))));
-
-    const QString action = ButtonTheme::ActionButton(PictureDir, ButtonColor);
-    for (QToolButton *button : {ui->Reset, ui->ImportData, ui->OutputData})
-        button->setStyleSheet(action);
-
-    const QString marker = ButtonTheme::Marker(PictureDir);
-    for (QToolButton *button : {ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6})
-        button->setStyleSheet(marker);
-
-    // The function list shows once a row is chosen: its buttons are dressed
-    // when it first shows.
-    FirstShow::Dress(ui->page_2, [this] { ApplyFunctionListSheets(); });
-
-    ui->label->setStyleSheet(ButtonTheme::ProfileIcon(PictureDir));
-}
-
-void Buttoninterface::ApplyFunctionListSheets()
-{
-    const QString function =
-        ButtonTheme::FunctionButton(PictureDir, QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
-    const std::initializer_list<QToolButton *> functions = {ui->LeftKey_3, ui->RightKey_3, ui->MidKey, ui->BackKey_2,
-                                                            ui->ForWardKey, ui->DPI_2,      ui->DPI_3,  ui->DPI_6,
-                                                            ui->DPI_8,      ui->DPI_5};
-    for (QToolButton *button : functions)
-        button->setStyleSheet(function);
-
-    const QString opener = ButtonTheme::FunctionButton(PictureDir, QStringLiteral("BMenuTitleB.png"),
-                                                       QStringLiteral("BMenuTitleCheckedB.png"));
-    for (QToolButton *button : {ui->DPI_13, ui->DPI_11, ui->DPI_10, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_4})
-        button->setStyleSheet(opener);
-}
-
-void Buttoninterface::ApplyBoxSheets()
-{
-    ui->groupBox->setStyleSheet(ButtonTheme::RowsBox());
-    PageBackground::PaintBehind(ui->groupBox, PageScene::RowsPanel);
-    ui->groupBox_4->setStyleSheet(ButtonTheme::NoBorderBox(QStringLiteral("groupBox_4")));
-    ui->groupBox_2->setStyleSheet(ButtonTheme::NoBorderBox(QStringLiteral("groupBox_2")));
-    for (QWidget *area : {ui->scrollArea_4, ui->scrollArea_3, ui->scrollArea_7, ui->scrollArea_8, ui->scrollArea_10,
-                          ui->scrollArea_6, ui->scrollArea_9, ui->scrollArea_12})
-        area->setStyleSheet(ButtonTheme::NoBorder(area->objectName()));
-}
-
 // ---- events -----------------------------------------------------------------------
-
-Buttoninterface::PressOutcome Buttoninterface::PressOutcomeAt(const QPoint &at, bool functionListOpen,
-                                                              bool detailListOpen) const
-{
-    // Every rectangle is the widget's geometry in its own parent's frame; the
-    // press is compared with them as it is, in page coordinates.
-    const QRect rows = ui->scrollArea_11->geometry();
-    const QRect functions = ui->stackedWidget->geometry();
-    const QRect details = ui->stackedWidget_2->geometry();
-    const QRect box = ui->groupBox->geometry();
-    const QPoint lifted = at - QPoint(0, kFunctionListLift);
-
-    PressOutcome outcome;
-    bool listOpen = functionListOpen;
-    bool detailOpen = detailListOpen;
-    const bool closeFirst = (listOpen && detailOpen && !box.contains(at))
-                            || (listOpen && !detailOpen && !rows.contains(at) && !functions.contains(lifted));
-    if (closeFirst) {
-        outcome.closeLists = true;
-        listOpen = detailOpen = false;
-    }
-
-    bool release = false;
-    if (!listOpen && !detailOpen)
-        release = !rows.contains(at) || functions.contains(lifted);
-    else if (listOpen && !detailOpen)
-        release = !box.contains(at);
-    else if (listOpen && detailOpen)
-        release = !rows.contains(at) && !functions.contains(at) && !details.contains(at);
-    if (ui->widget->geometry().contains(at))
-        release = true;
-
-    if (release)
-        outcome.closeLists = outcome.clearRows = true;
-    return outcome;
-}
 
 void Buttoninterface::mousePressEvent(QMouseEvent *event)
 {
     // Qt also hands the second press of a double click here; only a plain
     // left press acts. The event is not passed on.
-    if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton)
-        return;
-    const PressOutcome outcome = PressOutcomeAt(event->pos(), Lists->FunctionListOpen(), Lists->DetailListOpen());
-    if (outcome.clearRows)
-        ClearRowSelection();
-    if (outcome.closeLists)
-        CloseFunctionLists();
+    if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton)
+        Lists->Press(event->pos());
 }
 
 void Buttoninterface::changeEvent(QEvent *event)
 {
-    if (event->type() != QEvent::LanguageChange)
-        return;
     // The form's default texts come back; the profile box keeps its entry and stays quiet.
-    const int profile = ui->ProjectChoose->currentIndex();
-    ui->ProjectChoose->blockSignals(true);
-    ui->retranslateUi(this);
-    ui->ProjectChoose->setCurrentIndex(profile);
-    ui->ProjectChoose->blockSignals(false);
+    if (event->type() == QEvent::LanguageChange)
+        WholeMouse->KeepProfileWhile([this] { ui->retranslateUi(this); });
 }
 
-// ---- openers and markers ----------------------------------------------------------
+// ---- forwarders -------------------------------------------------------------------
 
-void Buttoninterface::on_DPI_11_clicked()
+QString Buttoninterface::MousePicturePath() { return PageRefresh::MousePicturePath(); }
+int Buttoninterface::SelectedDeviceButton() const { return TheRows->SelectedDeviceButton(); }
+QToolButton *Buttoninterface::RowOfDeviceButton(int button) const { return TheRows->RowOfDevice(button); }
+QList<QToolButton *> Buttoninterface::FunctionListButtons() const { return Lists->FunctionListButtons(); }
+std::optional<FlashDataMap> Buttoninterface::ShownImage() const { return Model.ShownImage(); }
+void Buttoninterface::UncheckFunctionButtons() { Lists->ClearAllHighlights(); }
+void Buttoninterface::WriteKeyCombination(int button, const QString &text) { Lists->WriteKeyCombination(button, text); }
+void Buttoninterface::WriteMediaKey(int button, int code) { Lists->WriteMediaKey(button, code); }
+
+void Buttoninterface::ShowButtonFunction(int button, int type, int param1, int param2, const FlashDataMap &image)
 {
-    Lists->ShowDetail(ui->page_4);
+    TheRows->ShowButtonFunction(button, type, param1, param2, image);
 }
 
-void Buttoninterface::on_DPI_9_clicked()
+std::optional<Function> Buttoninterface::FunctionOfButton(const QAbstractButton *button) const
 {
-    Lists->ShowDetail(ui->page_6);
+    return Lists->FunctionOfButton(button);
 }
 
-void Buttoninterface::on_DPI_7_clicked()
+int Buttoninterface::DpiValueToCode(int value) const
 {
-    Lists->ShowDetail(ui->page_7);
+    return DpiLockCodeOf(value, SensorName, QList<QString>::fromVector(DefineNames), QList<int>::fromVector(DefineValues));
 }
 
-void Buttoninterface::on_DPI_12_clicked()
+int Buttoninterface::DpiCodeToValue(int code) const
 {
-    Lists->ShowDetail(ui->page_3);
+    return DpiLockValueOf(code, SensorName, QList<QString>::fromVector(DefineNames), QList<int>::fromVector(DefineValues));
 }
 
-void Buttoninterface::on_DPI_4_clicked()
+Buttoninterface::MacroBuild Buttoninterface::BuildMacroRecord(const QString &name, MacroRecord *record,
+                                                              int *loopCode) const
 {
-    Lists->ShowDetail(ui->page_8);
+    return ButtonAssignments::BuildMacroRecord(name, record, loopCode);
 }
 
-void Buttoninterface::on_DPI_13_clicked()
+// Row selectors and markers.
+void Buttoninterface::on_FireKey_clicked() { Lists->OpenForRow(0); }
+void Buttoninterface::on_RightKey_clicked() { Lists->OpenForRow(1); }
+void Buttoninterface::on_BackKey_clicked() { Lists->OpenForRow(2); }
+void Buttoninterface::on_StartPause_clicked() { Lists->OpenForRow(3); }
+void Buttoninterface::on_TopMusic_clicked() { Lists->OpenForRow(4); }
+void Buttoninterface::on_BackMusic_clicked() { Lists->OpenForRow(5); }
+void Buttoninterface::on_Number1_clicked() { TheRows->SelectFromMarker(0); }
+void Buttoninterface::on_Number2_clicked() { TheRows->SelectFromMarker(1); }
+void Buttoninterface::on_Number3_clicked() { TheRows->SelectFromMarker(2); }
+void Buttoninterface::on_Number4_clicked() { TheRows->SelectFromMarker(3); }
+void Buttoninterface::on_Number5_clicked() { TheRows->SelectFromMarker(4); }
+void Buttoninterface::on_Number6_clicked() { TheRows->SelectFromMarker(5); }
+
+// Openers of the detail lists.
+void Buttoninterface::on_DPI_11_clicked() { Lists->ShowDetail(ui->page_4); }
+void Buttoninterface::on_DPI_9_clicked() { Lists->ShowDetail(ui->page_6); }
+void Buttoninterface::on_DPI_7_clicked() { Lists->ShowDetail(ui->page_7); }
+void Buttoninterface::on_DPI_12_clicked() { Lists->ShowDetail(ui->page_3); }
+void Buttoninterface::on_DPI_4_clicked() { Lists->ShowDetail(ui->page_8); }
+void Buttoninterface::on_DPI_13_clicked() { Lists->ShowDetail(ui->page_10); }
+void Buttoninterface::on_DPI_10_clicked() { Lists->OpenMacroList(); }
+
+// Functions: the function list, the dialogs, and the detail lists.
+void Buttoninterface::OnFunctionChosen(const Function &function) { Lists->ChooseFunction(function); }
+void Buttoninterface::on_DPI_8_clicked() { Lists->AskKeyCombination(); }
+void Buttoninterface::on_DPI_6_clicked(bool checked) { Lists->Choose(ui->DPI_6, checked); }
+void Buttoninterface::on_DPI_6_clicked() { Lists->AskFireKey(); }
+void Buttoninterface::on_LeftKey_3_clicked(bool checked) { Lists->Choose(ui->LeftKey_3, checked); }
+void Buttoninterface::on_RightKey_3_clicked(bool checked) { Lists->Choose(ui->RightKey_3, checked); }
+void Buttoninterface::on_MidKey_clicked(bool checked) { Lists->Choose(ui->MidKey, checked); }
+void Buttoninterface::on_BackKey_2_clicked(bool checked) { Lists->Choose(ui->BackKey_2, checked); }
+void Buttoninterface::on_ForWardKey_clicked(bool checked) { Lists->Choose(ui->ForWardKey, checked); }
+void Buttoninterface::on_DPI_2_clicked(bool checked) { Lists->Choose(ui->DPI_2, checked); }
+void Buttoninterface::on_DPI_3_clicked(bool checked) { Lists->Choose(ui->DPI_3, checked); }
+void Buttoninterface::on_DPI_5_clicked(bool checked) { Lists->Choose(ui->DPI_5, checked); }
+void Buttoninterface::on_VolumeUp_2_clicked(bool checked) { Lists->Choose(ui->VolumeUp_2, checked); }
+void Buttoninterface::on_VolumeDown_2_clicked(bool checked) { Lists->Choose(ui->VolumeDown_2, checked); }
+void Buttoninterface::on_VolumeUp_4_clicked(bool checked) { Lists->Choose(ui->VolumeUp_4, checked); }
+void Buttoninterface::on_VolumeUp_5_clicked(bool checked) { Lists->Choose(ui->VolumeUp_5, checked); }
+void Buttoninterface::on_VolumeUp_6_clicked(bool checked) { Lists->Choose(ui->VolumeUp_6, checked); }
+void Buttoninterface::on_VolumeUp_7_clicked(bool checked) { Lists->Choose(ui->VolumeUp_7, checked); }
+void Buttoninterface::on_VolumeUp_8_clicked(bool checked) { Lists->Choose(ui->VolumeUp_8, checked); }
+void Buttoninterface::on_VolumeUp_9_clicked(bool checked) { Lists->Choose(ui->VolumeUp_9, checked); }
+void Buttoninterface::on_VolumeUp_10_clicked(bool checked) { Lists->Choose(ui->VolumeUp_10, checked); }
+void Buttoninterface::on_VolumeUp_14_clicked(bool checked) { Lists->Choose(ui->VolumeUp_14, checked); }
+void Buttoninterface::on_VolumeDown_14_clicked(bool checked) { Lists->Choose(ui->VolumeDown_14, checked); }
+void Buttoninterface::on_Player_clicked(bool checked) { Lists->Choose(ui->Player, checked); }
+void Buttoninterface::on_StartPause_2_clicked(bool checked) { Lists->Choose(ui->StartPause_2, checked); }
+void Buttoninterface::on_BackMusic_2_clicked(bool checked) { Lists->Choose(ui->BackMusic_2, checked); }
+void Buttoninterface::on_TopMusic_2_clicked(bool checked) { Lists->Choose(ui->TopMusic_2, checked); }
+void Buttoninterface::on_Mute_clicked(bool checked) { Lists->Choose(ui->Mute, checked); }
+void Buttoninterface::on_VolumeUp_clicked(bool checked) { Lists->Choose(ui->VolumeUp, checked); }
+void Buttoninterface::on_VolumeDown_clicked(bool checked) { Lists->Choose(ui->VolumeDown, checked); }
+void Buttoninterface::on_VolumeDown_4_clicked(bool checked) { Lists->Choose(ui->VolumeDown_4, checked); }
+void Buttoninterface::on_VolumeDown_5_clicked(bool checked) { Lists->Choose(ui->VolumeDown_5, checked); }
+void Buttoninterface::on_VolumeDown_6_clicked(bool checked) { Lists->Choose(ui->VolumeDown_6, checked); }
+void Buttoninterface::on_VolumeDown_3_clicked(bool checked) { Lists->Choose(ui->VolumeDown_3, checked); }
+void Buttoninterface::on_VolumeDown_8_clicked(bool checked) { Lists->Choose(ui->VolumeDown_8, checked); }
+void Buttoninterface::on_VolumeDown_9_clicked(bool checked) { Lists->Choose(ui->VolumeDown_9, checked); }
+void Buttoninterface::on_VolumeDown_7_clicked(bool checked) { Lists->Choose(ui->VolumeDown_7, checked); }
+void Buttoninterface::on_VolumeDown_10_clicked(bool checked) { Lists->Choose(ui->VolumeDown_10, checked); }
+void Buttoninterface::on_VolumeDown_12_clicked(bool checked) { Lists->Choose(ui->VolumeDown_12, checked); }
+void Buttoninterface::on_VolumeDown_13_clicked(bool checked) { Lists->Choose(ui->VolumeDown_13, checked); }
+void Buttoninterface::on_VolumeDown_11_clicked(bool checked) { Lists->Choose(ui->VolumeDown_11, checked); }
+void Buttoninterface::on_VolumeUp_11_clicked(bool checked) { Lists->Choose(ui->VolumeUp_11, checked); }
+void Buttoninterface::on_VolumeUp_12_clicked(bool checked) { Lists->Choose(ui->VolumeUp_12, checked); }
+void Buttoninterface::on_VolumeUp_13_clicked(bool checked) { Lists->Choose(ui->VolumeUp_13, checked); }
+void Buttoninterface::on_VolumeUp_16_clicked(bool checked) { Lists->Choose(ui->VolumeUp_16, checked); }
+void Buttoninterface::on_VolumeUp_15_clicked(bool checked) { Lists->Choose(ui->VolumeUp_15, checked); }
+void Buttoninterface::on_VolumeUp_19_clicked(bool checked) { Lists->Choose(ui->VolumeUp_19, checked); }
+void Buttoninterface::on_VolumeUp_20_clicked(bool checked) { Lists->Choose(ui->VolumeUp_20, checked); }
+void Buttoninterface::on_VolumeUp_22_clicked(bool checked) { Lists->Choose(ui->VolumeUp_22, checked); }
+void Buttoninterface::on_VolumeUp_18_clicked(bool checked) { Lists->Choose(ui->VolumeUp_18, checked); }
+void Buttoninterface::on_VolumeUp_24_clicked(bool checked) { Lists->Choose(ui->VolumeUp_24, checked); }
+void Buttoninterface::on_VolumeUp_23_clicked(bool checked) { Lists->Choose(ui->VolumeUp_23, checked); }
+void Buttoninterface::on_VolumeUp_21_clicked(bool checked) { Lists->Choose(ui->VolumeUp_21, checked); }
+
+// Macros: the macro list and the macro editor's news.
+void Buttoninterface::AssignMacro(const QString &name) { Lists->ChooseMacro(name); }
+void Buttoninterface::SlotAddMacroButton() { MacroPanel->ListAgain(); }
+void Buttoninterface::SlotDeleteMacroButton(QString MacroName) { Lists->RestoreRowsOfMacro(MacroName); }
+void Buttoninterface::SlotMacroRename(QString OldName, QString NewName) { TheRows->RenameMacro(OldName, NewName); }
+void Buttoninterface::SlotUpDataMacro(QString MacroName, int index) { ButtonAssignments::FollowMacroSave(MacroName, index); }
+
+// Fills, the mouse picture and the texts.
+void Buttoninterface::SlotUpDataButtonUIButton(FlashDataMap DataMap) { Refresh->FromRead(DataMap); }
+void Buttoninterface::SlotUpDataButtonUIB(FlashDataMap DataMap) { Refresh->FromHandOver(DataMap); }
+void Buttoninterface::SlotFormResetButton() { Refresh->ToDefaults(); }
+void Buttoninterface::SlotMouseIndex(int) { PageRefresh::ShowMousePicture(ui->widget); }
+void Buttoninterface::SlotChangeLanguage(int index) { Texts->Load(false, index); }
+
+// The whole mouse.
+void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)
 {
-    Lists->ShowDetail(ui->page_10);
+    WholeMouse->ShowProfiles(ToTalItem, SelectIndex, ItemEnable);
 }
-
-void Buttoninterface::SelectRowFromMarker(int row)
-{
-    // Offline this raises the notice (unless a page is filling itself); the
-    // row is selected either way. Nothing opens and nothing is written.
-    CheckDeviceOnline();
-    TheRows->Select(row);
-}
-
-void Buttoninterface::on_Number1_clicked() { SelectRowFromMarker(0); }
-void Buttoninterface::on_Number2_clicked() { SelectRowFromMarker(1); }
-void Buttoninterface::on_Number3_clicked() { SelectRowFromMarker(2); }
-void Buttoninterface::on_Number4_clicked() { SelectRowFromMarker(3); }
-void Buttoninterface::on_Number5_clicked() { SelectRowFromMarker(4); }
-void Buttoninterface::on_Number6_clicked() { SelectRowFromMarker(5); }
-
-void Buttoninterface::SlotMouseIndex(int index)
-{
-    Q_UNUSED(index);
-    ShowMousePicture();
-}
-
-void Buttoninterface::ShowMousePicture()
-{
-    PictureDress::Dress(ui->widget, {MousePicturePath(), QString(), QString()}, PictureDress::Fit::Centre);
-}
-
-QString Buttoninterface::MousePicturePath()
-{
-    return ButtonTheme::MousePicture(PanelTheme::PictureDir(QStringLiteral("Buttoninterface")), kMousePicture);
-}
-
+void Buttoninterface::on_ProjectChoose_activated(int index) { WholeMouse->ChooseProfile(index); }
+void Buttoninterface::on_Reset_clicked() { WholeMouse->ResetMouse(); }
+void Buttoninterface::on_OutputData_clicked() { WholeMouse->Export(); }
+void Buttoninterface::on_ImportData_clicked() { WholeMouse->Import(); }

@@ -3,58 +3,49 @@
 //
 // Six rows stand for the mouse's buttons 0-5; the function list
 // (`stackedWidget`) and the detail lists (`stackedWidget_2`) offer what a row
-// can be given. The page keeps a copy of the device's button table in three
-// lists, indexed by device button. It starts the one Worker (the device page
-// frame's) for a reset, and answers the image signals: every fill raises
-// g_ButtonRefreshing for its duration, and a fill from a device read ends with
-// g_ButtonFilled set, which the wait popup waits for. A fill also hands the
-// image's sleep time on to the settings page (SigLightToFrom).
+// can be given. The page is composed of parts and only builds and wires them;
+// its slots hand each event to the part that owns it:
+// - RowList: the rows and markers, their captions, and what a row is given,
+//   sent through the model (ButtonAssignments, what each device button
+//   holds; captions, the left-button guard and the rows of a macro come from
+//   it, never from the texts the rows show);
+// - FunctionLists: the two lists, what each of their buttons gives a row (one
+//   table, button -> Function), the dialogs of the fire key and the key
+//   combination, and the macro list's choices and the editor's deletions;
+// - MacroPanel: the macro list over the macro library's files;
+// - ProfileAndFileActions: the whole mouse (profiles, reset, settings file
+//   export and import);
+// - PageRefresh: the fills from the image signals (g_ButtonRefreshing for
+//   their duration, g_ButtonFilled after a read, the sleep time handed on to
+//   the settings page);
+// - PageTexts: the texts of the language file; PageLook its style sheets.
+// A saved macro is sent by the library (macrolibrary.h), which looks its rows
+// up in the mouse's image.
 //
-// The rows show a ButtonAssignments model: what each device button holds, by
-// entry and record. Captions, the left-button guard and the rows of a macro
-// come from the model, never from the texts the rows show.
-//
-// The whole mouse: the profile box lists the mouse's profiles and switches
-// between them (the pages are then read again from the new profile); Reset
-// returns the mouse to its factory settings; the settings the rows show are
-// exported to a file, and a file is handed to the wait popup for import.
-//
-// Macros: the page lists the macro library's files on the macro list
-// (MacroPanel); choosing one builds the device's macro record from the file and
-// writes it with the entry {6, button, loop code}. The macro editor's
-// deletions and new names find their rows in the model: entries of a macro
-// whose record carries the macro's name. A saved macro is sent by the library
-// (macrolibrary.h), which looks its rows up in the mouse's image.
-//
-// The form's widgets are connected by the constructor, not by object name:
-// the function buttons through one table (button -> Function) to
-// OnFunctionChosen. The on_<object>_clicked slots stay as the public names of
-// what a click does.
+// The form's widgets are connected by the constructor, not by object name.
+// The on_<object>_clicked slots stay as the public names of what a click does.
 
 #include "buttonassignments.h"
 #include "buttonfunction.h"
 #include "devicestate.h"
 #include "flashdatamap.h"
-#include "functionlists.h"
 #include "profileandfileactions.h"
-#include "rowlist.h"
-#include "keyrecord.h"
-#include "languagereader.h"
 #include "macrorecord.h"
-#include "writers.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 #include <optional>
 
+class FunctionLists;
+class PageRefresh;
+class PageTexts;
 class QAbstractButton;
 class QButtonGroup;
-class QDialog;
 class QToolButton;
 class MacroPanel;
+class RowList;
 class Ui_Buttoninterface;
 
 class Buttoninterface : public QWidget
@@ -63,8 +54,8 @@ class Buttoninterface : public QWidget
 public:
     // Row r (0-5) stands for device button kRowDeviceButtons[r]: rows 4 and 5
     // carry buttons 4 and 3.
-    static constexpr int kRows = 6;
-    static constexpr int kRowDeviceButtons[kRows] = {0, 1, 2, 4, 3, 5};
+    static constexpr int kRows = ButtonAssignments::kRows;
+    static constexpr const int (&kRowDeviceButtons)[kRows] = ButtonAssignments::kRowDeviceButtons;
 
     explicit Buttoninterface(QWidget *parent = nullptr);
     ~Buttoninterface() override;
@@ -81,10 +72,7 @@ public:
     // The 17 buttons of the function list, top to bottom.
     QList<QToolButton *> FunctionListButtons() const;
 
-    // The settings image whose functions the rows show: the mouse's own image
-    // while it is online and its whole dump was taken, otherwise a copy of the
-    // image the page was last filled from; none before the first fill and
-    // after a reset to the defaults.
+    // The settings image whose functions the rows show (see the model).
     std::optional<FlashDataMap> ShownImage() const;
     // Captions the row of device button `button` (0-5) with the function of
     // the entry (type, param1, param2) and the records of `image`; entries
@@ -106,20 +94,14 @@ public:
     // Writes a combination to device button 0-5 and captions its row; the
     // function list stays open.
     void WriteKeyCombination(int button, const QString &text);
-    // The same for a record already built.
-    void WriteKeyRecord(int button, const KeyRecord &record);
     // Writes the media key whose usage has the low byte `code` to device
     // button 0-5 and captions its row; any other code or button does nothing.
     void WriteMediaKey(int button, int code);
-    // The media button whose usage has the low byte `code`, or null.
-    QToolButton *MediaButtonOfCode(int code) const;
 
     // The DPI-lock codes of the current model's sensor with the page's
     // definitions (dpilockcoding.h).
     int DpiValueToCode(int value) const;
     int DpiCodeToValue(int code) const;
-    // The button of the DPI-lock list for `value` (100 to 1200), or null.
-    QToolButton *DpiLockButtonOf(int value) const;
 
     // Writes the settings file of `DataMap` for the current model, whole or
     // not at all (see settingsfile.h); false when it could not be written.
@@ -131,12 +113,7 @@ public:
     // Macros. The macro list shows the macro folder's files; it is the widget
     // of the macro list's scroll area.
     void BuildMacroPanel();
-    enum class MacroBuild {
-        Built,
-        NotAllowed,     // writes are not allowed yet
-        NoFile,         // the macro's file is missing or unreadable
-        TooManyEvents,  // the file is over the record's limits (see MacroFile::Load)
-    };
+    using MacroBuild = ButtonAssignments::MacroBuild;
     // The device record of macro `name` from its file, and the file's loop
     // code; both are set only when the result is Built.
     MacroBuild BuildMacroRecord(const QString &name, MacroRecord *record, int *loopCode = nullptr) const;
@@ -284,7 +261,7 @@ public slots:
     void on_VolumeDown_14_clicked(bool checked);
     // A macro chosen on the macro list: gives the selected row that macro.
     void AssignMacro(const QString &name);
-    // Loads the texts of language `index` (see LoadLanguage).
+    // Loads the texts of language `index` (PageTexts::Load).
     void SlotChangeLanguage(int index);
     // The whole mouse: its profile, the reset to its factory settings and the
     // import of a settings file. A profile chosen while the mouse is away
@@ -295,106 +272,17 @@ public slots:
     void on_ImportData_clicked();
 
 private:
-    // What a left press at page point `at` does, given which lists are open.
-    struct PressOutcome {
-        bool closeLists = false;
-        bool clearRows = false;
-    };
-    PressOutcome PressOutcomeAt(const QPoint &at, bool functionListOpen, bool detailListOpen) const;
-
-    // Shows the closed state of both lists: the empty function page, the
-    // debounce panel, and the rows' 10 px scroll bar.
-    void CloseFunctionLists();
-    // Gives the rows' vertical scroll bar its 10 px width.
-    void ShowRowsScrollBar();
-    // Unchecks all six rows.
-    void ClearRowSelection();
-    // Selects row `row` (0-5) for a marker button.
-    void SelectRowFromMarker(int row);
-    // What a click on row `row` (device button `button`) does: refuses when
-    // it is the one row left with the left button, otherwise opens the lists
-    // at the row's function, highlighted and scrolled into view.
-    void SelectRow(int row, int button);
-    // Shows the function list and `detailPage`, checking `category` and
-    // `function` where given.
-    void OpenListsAt(QWidget *detailPage, QToolButton *category, QToolButton *function);
-    // Highlights the row's macro on the macro list and scrolls to it.
-    void ShowMacroOfRow(int row);
-    // The media button of device button `button`'s key record in the image the
-    // page shows, or null when the record is no media key.
-    QToolButton *MediaButtonOfRow(int button) const;
-
-    // The button that gives an entry of type 0-4, 7-9 or 11, or null.
-    QToolButton *FunctionButtonOf(int type, int param1) const;
-    // Hands a macro row's record on to the macro library, or sends the saved
-    // file of a macro not yet on the mouse.
-    void FollowMacroRow(int button, const FlashDataMap &image);
-    void SendSavedMacro(int button, const QString &name);
-    // Fills the page lists from the image's first KeyNumber entries and
-    // captions their rows.
-    void ShowButtons(const FlashDataMap &image);
-    void ShowDefaults();
-    void ShowState();
-    void ShowFieldsAgain(const ImageFields &fields);
-
-    // The forwarders' common step: a checked click chooses the button's function.
-    void ChooseFunctionOf(QAbstractButton *button, bool checked);
-    // Writes `function` to the selected row's device button; unless the mouse
-    // refused it, the row shows the function's caption and the model keeps
-    // it. Refused, with nothing written, when no row is selected.
-    WriteResult AssignToSelectedRow(const Function &function);
-    // The same for the row of device button `device`.
-    WriteResult AssignToDevice(int device, const Function &function);
-    // Sends `function` to device button `device` by the writer its kind needs.
-    static WriteResult WriteFunction(int device, const Function &function);
-    // Gives device button `device` its factory function again (a row's
-    // default after its macro was deleted), its key record cleared.
-    void RestoreFunctionDefault(int device, QToolButton *button);
-    // The texts captions are made of, as the page shows them now.
-    CaptionTexts CurrentCaptionTexts() const;
-    // Shows `function`'s caption on the row of device button `device`; a
-    // function without one leaves the caption.
-    void ShowCaption(int device, const Function &function);
-
-    // The one table of the function buttons, and the connections of the form.
-    void BuildFunctionTable();
+    // The parts, built and wired by the constructor.
+    void BuildParts();
     void ConnectForm();
-
-    void SetupButtonGroups();
-    // Device buttons of the rows that play macro `name` (see the model).
-    QList<int> RowsShowingMacro(const QString &name) const;
-    // Runs `notice` modally over the page at the offset of the page's notices.
-    void RunNotice(QDialog &notice);
+    void ConnectHub();
     void ReadSensorDefinitions();
-    void ApplyListSheets();
-    void ApplyProfileBoxSheets();
-    void ApplyButtonSheets();
-    void ApplyFunctionListSheets();
-    void ApplyBoxSheets();
-
-    // Texts of language `index`: the function list's font first (also
-    // without a file), then the page's element of the language file; then,
-    // unless the file did not open or is no language file, and only for a
-    // model with cached settings, the rows are captioned again (not at the
-    // first load) and the profile items take the new prefix.
-    void LoadLanguage(bool FirstLoad, int index);
-    TagMap PageTextTargets();
-    // Keeps the profile items' count, current item and enabled state.
-    void RebuildProfileItems();
-    // The current model's sensor name (Config.ini); empty while no model is known.
-    static QString CurrentSensorName();
-    // The sleep time of an image in seconds, as the settings page shows it.
-    static int SleepSeconds(const FlashDataMap &image);
-    // The page's one mouse picture on `widget`.
-    void ShowMousePicture();
 
     Ui_Buttoninterface *ui;
     ButtonAssignments Model;
     RowList *TheRows = nullptr;
     FunctionLists *Lists = nullptr;
     ProfileAndFileActions *WholeMouse = nullptr;
-    // What each function button gives a row.
-    QHash<QAbstractButton *, Function> FunctionTable;
-    // The connection on which sending a pending macro was refused.
-    uint64_t pendingSendRefusedOn = 0;
+    PageRefresh *Refresh = nullptr;
+    PageTexts *Texts = nullptr;
 };

@@ -1,14 +1,14 @@
-// The page's texts from the language file: the widget texts, the caption
-// prefixes of macro rows and profile items, and the debounce units; then the
-// captions and profile items are drawn again with them.
-
-#include "buttoninterface.h"
+#include "pagetexts.h"
 
 #include "ui_buttoninterface.h"
 
+#include "buttonassignments.h"
 #include "devicecache.h"
+#include "devicestate.h"
+#include "functionlists.h"
 #include "globals.h"
-#include "languagereader.h"
+#include "pagerefresh.h"
+#include "profileandfileactions.h"
 
 #include <QFont>
 
@@ -40,26 +40,29 @@ const QString kFunctionListFont = QStringLiteral("微软雅黑");
 
 }  // namespace
 
-void Buttoninterface::SlotChangeLanguage(int index)
+PageTexts::PageTexts(Ui_Buttoninterface &form, QWidget *page, const FunctionLists *lists, PageRefresh *refresh,
+                     ProfileAndFileActions *wholeMouse, const ButtonAssignments &model, QString &macroPrefix,
+                     QString &configPrefix)
+    : QObject(page)
+    , ui(form)
+    , m_page(page)
+    , m_lists(lists)
+    , m_refresh(refresh)
+    , m_wholeMouse(wholeMouse)
+    , m_model(model)
+    , m_macroPrefix(macroPrefix)
+    , m_configPrefix(configPrefix)
 {
-    LoadLanguage(false, index);
 }
 
-QList<QToolButton *> Buttoninterface::FunctionListButtons() const
-{
-    return {ui->LeftKey_3, ui->RightKey_3, ui->MidKey, ui->BackKey_2, ui->ForWardKey, ui->DPI_2,
-            ui->DPI_3,     ui->DPI_6,      ui->DPI_8,  ui->DPI_5,     ui->DPI_13,     ui->DPI_11,
-            ui->DPI_4,     ui->DPI_9,      ui->DPI_7,  ui->DPI_12,    ui->DPI_10};
-}
-
-void Buttoninterface::LoadLanguage(bool FirstLoad, int index)
+void PageTexts::Load(bool FirstLoad, int index)
 {
     // The font holds also when no file can be read.
     const QFont font(kFunctionListFont, index == kSmallFontLanguage ? kSmallFontPoints : kFontPoints);
-    for (QToolButton *button : FunctionListButtons())
+    for (QToolButton *button : m_lists->FunctionListButtons())
         button->setFont(font);
 
-    const LanguageReader::Outcome outcome = LanguageReader(QStringLiteral("Buttoninterface"), PageTextTargets()).Load(index);
+    const LanguageReader::Outcome outcome = LanguageReader(QStringLiteral("Buttoninterface"), Targets()).Load(index);
     if (outcome == LanguageReader::Outcome::NoFile || outcome == LanguageReader::Outcome::NotLabelsFile)
         return;
 
@@ -70,35 +73,36 @@ void Buttoninterface::LoadLanguage(bool FirstLoad, int index)
     // The captions come from the image the rows show; before any fill and
     // after a reset there is none, and the rows keep their captions.
     if (!FirstLoad) {
-        if (const std::optional<FlashDataMap> image = ShownImage())
-            ShowButtons(*image);
+        if (const std::optional<FlashDataMap> image = m_model.ShownImage())
+            m_refresh->ShowButtons(*image);
     }
-    RebuildProfileItems();
+    m_wholeMouse->RebuildProfileItems();
 }
 
-TagMap Buttoninterface::PageTextTargets()
+TagMap PageTexts::Targets()
 {
     TagMap tags;
     for (const char *tag : kWidgetTags)
-        tags.insert(QLatin1String(tag), PropertyTarget(findChild<QWidget *>(QLatin1String(tag))));
+        tags.insert(QLatin1String(tag), PropertyTarget(m_page->findChild<QWidget *>(QLatin1String(tag))));
 
     const bool withToolTip = CurrentLanguageIndex() == kToolTipLanguage;
-    for (QToolButton *button : {ui->ImportData, ui->OutputData}) {
+    for (QToolButton *button : {ui.ImportData, ui.OutputData}) {
         tags.insert(button->objectName(), [button, withToolTip](const QString &text) {
             button->setText(text);
             button->setToolTip(withToolTip ? text : QString());
         });
     }
-    tags.insert(QStringLiteral("checkBox"), PropertyTarget(ui->label_3));
-    tags.insert(QStringLiteral("Macro_"), StoreTarget(&MacroPrefix));
-    tags.insert(QStringLiteral("Config"), StoreTarget(&ConfigPrefix));
+    tags.insert(QStringLiteral("checkBox"), PropertyTarget(ui.label_3));
+    tags.insert(QStringLiteral("Macro_"), StoreTarget(&m_macroPrefix));
+    tags.insert(QStringLiteral("Config"), StoreTarget(&m_configPrefix));
 
+    Ui_Buttoninterface *form = &ui;
     for (int item = 0; item < kDebounceUnitTags; ++item) {
         const bool last = item == kDebounceUnitTags - 1;
-        tags.insert(QStringLiteral("S%1").arg(item + 1), [this, item, last](const QString &unit) {
-            ui->DebunceButton->SetItemUnit(item, unit);
+        tags.insert(QStringLiteral("S%1").arg(item + 1), [form, item, last](const QString &unit) {
+            form->DebunceButton->SetItemUnit(item, unit);
             if (last)
-                ui->DebunceButton->SetItemUnit(item + 1, unit);
+                form->DebunceButton->SetItemUnit(item + 1, unit);
         });
     }
     return tags;

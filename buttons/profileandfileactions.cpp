@@ -2,7 +2,7 @@
 
 #include "myconmbobox.h"
 
-#include "configini.h"
+#include "buttonassignments.h"
 #include "connection.h"
 #include "devicestate.h"
 #include "globals.h"
@@ -35,11 +35,6 @@ const QString kFileSuffix = QStringLiteral("bin");
 bool MousePresent()
 {
     return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
-}
-
-QString CurrentSensorName()
-{
-    return ConfigIni::GetInstance()->Value(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex), QStringLiteral("Sensor"));
 }
 
 }  // namespace
@@ -77,6 +72,15 @@ void ProfileAndFileActions::RebuildProfileItems()
     for (int item = 0; item < count; ++item)
         m_box->addItem(m_itemPrefix + QString::number(item + 1));
     m_box->setCurrentIndex(current);
+}
+
+void ProfileAndFileActions::KeepProfileWhile(const std::function<void()> &change)
+{
+    const int profile = m_box->currentIndex();
+    m_box->blockSignals(true);
+    change();
+    m_box->setCurrentIndex(profile);
+    m_box->blockSignals(false);
 }
 
 void ProfileAndFileActions::ChooseProfile(int index)
@@ -130,7 +134,7 @@ void ProfileAndFileActions::RunWaitPopup(SettingsWait::Request request)
 
 bool ProfileAndFileActions::ExportSettings(const QString &path, const FlashDataMap &DataMap)
 {
-    return WholeFile::Write(path, SettingsFile::Content(CurrentSensorName(), DataMap));
+    return WholeFile::Write(path, SettingsFile::Content(ButtonAssignments::ModelSensorName(), DataMap));
 }
 
 void ProfileAndFileActions::Export()

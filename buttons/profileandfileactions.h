@@ -27,6 +27,9 @@ public:
     void ShowProfiles(int ToTalItem, int SelectIndex, bool ItemEnable);
     // The items again with the current prefix; count and current item stay.
     void RebuildProfileItems();
+    // Runs `change` (the form's default texts set again) while the box keeps
+    // its entry and emits nothing.
+    void KeepProfileWhile(const std::function<void()> &change);
     // Switches the mouse to profile `index`; a switch the mouse refuses puts
     // the box back.
     void ChooseProfile(int index);

@@ -1,10 +1,18 @@
 #include "rowlist.h"
 
+#include "macrolibrary.h"
+
 #include <QButtonGroup>
+#include <QTimer>
 #include <QToolButton>
 
-RowList::RowList(const Rows &rows, const Markers &markers, const ButtonAssignments &model, QObject *parent)
-    : QObject(parent), m_rows(rows), m_model(model), m_group(new QButtonGroup(this))
+RowList::RowList(const Rows &rows, const Markers &markers, ButtonAssignments &model, QObject *parent,
+                 std::function<CaptionTexts()> captionTexts)
+    : QObject(parent)
+    , m_rows(rows)
+    , m_model(model)
+    , m_group(new QButtonGroup(this))
+    , m_captionTexts(std::move(captionTexts))
 {
     m_group->setExclusive(true);
     for (int row = 0; row < ButtonAssignments::kRows; ++row) {
@@ -46,4 +54,114 @@ void RowList::Select(int row)
 {
     if (row >= 0 && row < ButtonAssignments::kRows)
         m_rows[size_t(row)]->setChecked(true);
+}
+
+void RowList::SelectFromMarker(int row)
+{
+    CheckDeviceOnline();
+    Select(row);
+}
+
+// ---- captions and assignments -------------------------------------------------------
+
+void RowList::ShowCaption(int device, const Function &function)
+{
+    QToolButton *row = RowOfDevice(device);
+    if (!row || !m_captionTexts)
+        return;
+    if (const std::optional<QString> caption = function.Caption(m_captionTexts()))
+        row->setText(*caption);
+}
+
+WriteResult RowList::Give(int device, const Function &function)
+{
+    const WriteResult result = m_model.Give(device, function);
+    // A change the mouse did not take: the row shows what the mouse holds again.
+    if (!WriteFailed(result))
+        ShowCaption(device, function);
+    return result;
+}
+
+WriteResult RowList::GiveSelected(const Function &function)
+{
+    const int device = SelectedDeviceButton();
+    if (device < 0)
+        return WriteResult::Refused;
+    return Give(device, function);
+}
+
+void RowList::GiveDefault(int device, const Function &function)
+{
+    const Function restored = function.ClearingKeyRecord();
+    if (!WriteFailed(m_model.GiveDefault(device, restored)))
+        ShowCaption(device, restored);
+}
+
+void RowList::GiveMacro(int device, const QString &name, const MacroRecord &record, int loopCode)
+{
+    if (!WriteFailed(m_model.GiveMacro(device, record, loopCode)) && m_captionTexts)
+        RowOfDevice(device)->setText(m_captionTexts().macroPrefix + name);
+}
+
+// ---- filling from an image ----------------------------------------------------------
+
+void RowList::ShowButtonFunction(int button, int type, int param1, int param2, const FlashDataMap &image)
+{
+    if (!RowOfDevice(button))
+        return;
+    const KeyEntry entry{uint8_t(type), uint8_t(param1), uint8_t(param2)};
+    ShowCaption(button, Function::Stored(entry, image.KeySequences[button], image.Macros[button]));
+    if (type == Function::kMacro)
+        FollowMacroRow(button, image);
+}
+
+void RowList::FollowMacroRow(int button, const FlashDataMap &image)
+{
+    // A macro saved but not yet on the mouse keeps its file, which goes to
+    // the mouse once the fill is over.
+    if (MacroLibrary::Instance()->FromMouse(image, button) != MacroLibrary::FromMouseResult::Pending)
+        return;
+    const QString name = Function::MacroNameOf(image.Macros[button]);
+    QTimer::singleShot(0, this, [this, button, name] { m_model.SendSavedMacro(button, name); });
+}
+
+void RowList::ShowImage(const FlashDataMap &image)
+{
+    m_model.Load(image, ButtonAssignments::ModelKeyNumber());
+    for (int i = 0; i < m_model.KeyCount(); ++i) {
+        const KeyEntry entry = image.Keys[i];
+        ShowButtonFunction(i, entry.Type, entry.Param1, entry.Param2, image);
+    }
+}
+
+void RowList::ShowDefaults()
+{
+    m_model.Reset();
+    for (int row = 0; row < ButtonAssignments::kRows; ++row)
+        ShowCaption(ButtonAssignments::DeviceOfRow(row), *m_model.FunctionOfRow(row));
+}
+
+// A macro row only shows its caption again: the macro's file and the macro
+// editor stay as they are.
+void RowList::ShowAgain(const FlashDataMap &image, const ImageFields &fields)
+{
+    for (int device = 0; device < m_model.KeyCount(); ++device) {
+        const int row = ButtonAssignments::RowOfDevice(device);
+        if (row < 0 || !fields.TouchesKey(device))
+            continue;
+        const Function shown = Function::Stored(image, device);
+        ShowCaption(device, shown);
+        m_model.Assign(row, shown);
+    }
+}
+
+// ---- macro rows ---------------------------------------------------------------------
+
+void RowList::RenameMacro(const QString &oldName, const QString &newName)
+{
+    const QString prefix = m_captionTexts ? m_captionTexts().macroPrefix : QString();
+    for (int device : RowsShowingMacro(oldName)) {
+        RowOfDevice(device)->setText(prefix + newName);
+        m_model.RenameMacro(device, newName);
+    }
 }

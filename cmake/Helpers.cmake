@@ -37,13 +37,19 @@ else()
   set(VOGM_TEST_WAIT_DIVISOR 10)
 endif()
 
-# vogm_add_test(name SOURCES a.cpp ... [LIBS lib ...] [ENV K=V ...] [TIMEOUT s])
+# vogm_add_test(name [CORE] SOURCES a.cpp ... [LIBS lib ...] [ENV K=V ...] [TIMEOUT s])
 # Every test runs offscreen with its own HOME and XDG_DATA_HOME (made by the
 # test-support library), the application folder pointed at the staged data.
+# A CORE test links the widget-free test support (and so core) only; LIBS
+# names the layers a test needs beyond its support library.
 function(vogm_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "CORE" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE testsupport Qt5::Test ${T_LIBS})
+  if(T_CORE)
+    target_link_libraries(${name} PRIVATE testsupport_core Qt5::Test ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE testsupport Qt5::Test ${T_LIBS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
     BUILD_RPATH "${VOGM_STAGE_DIR}")
   add_test(NAME ${name} COMMAND ${name})

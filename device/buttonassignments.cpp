@@ -1,9 +1,41 @@
 #include "buttonassignments.h"
 
+#include "configini.h"
+#include "connection.h"
+#include "devicestate.h"
+#include "globals.h"
+#include "macrofile.h"
+#include "macrolibrary.h"
+#include "pendingmacros.h"
+
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The model's default of a button whose default is a key: "0x05", then a
+// media code (three items) or a combination text (four items).
+const char kKeyDefault[] = "0x05";
+// What the editor's save announces: its events changed, or its loop mode.
+constexpr int kEventsSaved = 0;
+constexpr int kLoopModeSaved = 1;
+constexpr int kMediaDefaultItems = 3;
+constexpr int kCombinationDefaultItems = 4;
+
+QString CurrentDriveGroup()
+{
+    return ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
+}
+
+// Sends `function` to device button `device` by the writer its kind needs.
+WriteResult WriteFunction(int device, const Function &function)
+{
+    const KeyEntry entry = function.Entry();
+    if (const auto &keys = function.KeyRecordBytesToStore())
+        return WriteKeySequence(device, &entry, keys->data());
+    return WriteKeyFunction(device, entry.Type, entry.Param1, entry.Param2);
+}
 
 // The factory functions of device buttons 0-5.
 constexpr KeyEntry kResetEntries[ButtonAssignments::kRows] = {{1, 1, 0}, {1, 2, 0}, {1, 4, 0},
@@ -113,4 +145,149 @@ MacroRecordBytes ButtonAssignments::Renamed(const uint8_t *in, const QString &na
     std::memcpy(record.Name, bytes.constData(), size_t(bytes.size()));
     record.NameLength = uint8_t(bytes.size());
     return StoreRecord(record);
+}
+
+std::optional<FlashDataMap> ButtonAssignments::ShownImage() const
+{
+    // The model's defaults, shown while no image of the mouse exists, are no
+    // settings of it.
+    if (!HoldsSettings() || DeviceState::Instance()->NeverRead())
+        return std::nullopt;
+    return ReadImage();
+}
+
+// ---- changes sent to the mouse ------------------------------------------------------
+
+WriteResult ButtonAssignments::Kept(int device, const Function &function, WriteResult result)
+{
+    if (!WriteFailed(result))
+        Assign(RowOfDevice(device), function);
+    return result;
+}
+
+WriteResult ButtonAssignments::Give(int device, const Function &function)
+{
+    if (RowOfDevice(device) < 0)
+        return WriteResult::Refused;
+    return Kept(device, function, WriteFunction(device, function));
+}
+
+WriteResult ButtonAssignments::GiveDefault(int device, const Function &function)
+{
+    if (RowOfDevice(device) < 0)
+        return WriteResult::Refused;
+    const Function restored = function.ClearingKeyRecord();
+    const KeyEntry entry = restored.Entry();
+    const WriteResult result = WriteImageChange([device, entry](FlashDataMap &image) {
+        std::memset(image.KeySequences[device], 0, kKeySequenceSize);
+        image.Keys[device] = entry;
+    });
+    return Kept(device, restored, result);
+}
+
+WriteResult ButtonAssignments::GiveMacro(int device, const MacroRecord &record, int loopCode)
+{
+    if (RowOfDevice(device) < 0)
+        return WriteResult::Refused;
+    const Function macro = Function::Macro(device, record, loopCode);
+    return Kept(device, macro, SendMacroToButton(device, macro.Entry(), record));
+}
+
+WriteResult ButtonAssignments::RenameMacro(int device, const QString &name)
+{
+    const std::optional<KeyEntry> entry = Entry(device);
+    if (!entry)
+        return WriteResult::Refused;
+    // The record the mouse holds: the editor may have sent new events since the fill.
+    const FlashDataMap image = ReadImage();
+    const MacroRecordBytes renamed = Renamed(image.Macros[device], name);
+    const WriteResult result = WriteKeyMacro(device, &*entry, renamed.data());
+    if (!WriteFailed(result))
+        KeepMacroRecord(device, renamed);
+    return result;
+}
+
+void ButtonAssignments::SendSavedMacro(int device, const QString &name)
+{
+    if (!PendingMacros::IsPending(name) || !ImageIsDevicesOwn() || !DevicesOfMacro(name).contains(device))
+        return;
+    // A refusal refills the pages; that fill must not send again on the same
+    // connection, or a mouse that keeps refusing is asked for ever. The next
+    // connection's read sends the file.
+    const uint64_t serial = OpenedConnection().serial;
+    if (m_pendingSendRefusedOn == serial)
+        return;
+    MacroRecord record = EmptyMacroRecord();
+    int loopCode = 0;
+    if (BuildMacroRecord(name, &record, &loopCode) != MacroBuild::Built)
+        return;
+    // Set before the send: a refusal shows the row again and its notice
+    // while the send is still under way.
+    m_pendingSendRefusedOn = serial;
+    if (WriteFailed(GiveMacro(device, record, loopCode)))
+        return;
+    m_pendingSendRefusedOn = 0;
+    if (PendingMacros::SavedFileReachedMouse(name, ReadImage()))
+        PendingMacros::Clear(name);
+}
+
+void ButtonAssignments::FollowMacroSave(const QString &name, int index)
+{
+    const QString bare = QString(name).remove(QChar(0));
+    if (index == kEventsSaved)
+        MacroLibrary::Instance()->SendSaved(bare, MacroLibrary::SendWhen::AfterWait);
+    else if (index == kLoopModeSaved)
+        MacroLibrary::Instance()->SendSaved(bare, MacroLibrary::SendWhen::Now);
+}
+
+// ---- the macro library and the model's configuration ------------------------------
+
+// The same reading, repair and builder as the library's send, so every path
+// sends one record for one file.
+ButtonAssignments::MacroBuild ButtonAssignments::BuildMacroRecord(const QString &name, MacroRecord *record,
+                                                                  int *loopCode)
+{
+    if (!g_WritesAllowed)
+        return MacroBuild::NotAllowed;
+    const QString path = MacroLibrary::Instance()->PathOf(name);
+    switch (MacroFile::BuildRecord(path, QString(name).remove(QChar(0)), record, loopCode)) {
+    case MacroFile::LoadResult::Loaded:
+        return MacroBuild::Built;
+    case MacroFile::LoadResult::Unreadable:
+        return MacroBuild::NoFile;
+    case MacroFile::LoadResult::OverLimit:
+        break;
+    }
+    return MacroBuild::TooManyEvents;
+}
+
+ButtonAssignments::KeyDefault ButtonAssignments::KeyDefaultOf(int device)
+{
+    const QStringList items =
+        ConfigIni::GetInstance()->ValueList(CurrentDriveGroup(), QStringLiteral("KeyParam%1").arg(device + 1));
+    KeyDefault found;
+    if (items.value(0) != QLatin1String(kKeyDefault))
+        return found;
+    if (items.size() == kMediaDefaultItems) {
+        found.kind = KeyDefault::Kind::Media;
+        found.mediaCode = items.at(2).toInt(nullptr, 16);
+    } else if (items.size() == kCombinationDefaultItems) {
+        found.kind = KeyDefault::Kind::Combination;
+        found.combination = items.at(3);
+    } else {
+        found.kind = KeyDefault::Kind::Nothing;
+    }
+    return found;
+}
+
+QString ButtonAssignments::ModelSensorName()
+{
+    return ConfigIni::GetInstance()->Value(CurrentDriveGroup(), QStringLiteral("Sensor"));
+}
+
+int ButtonAssignments::ModelKeyNumber()
+{
+    bool ok = false;
+    const int keys = ConfigIni::GetInstance()->Value(CurrentDriveGroup(), QStringLiteral("KeyNumber")).toInt(&ok, 10);
+    return ok ? std::clamp(keys, 0, kKeyCount) : 0;
 }

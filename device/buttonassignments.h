@@ -4,12 +4,19 @@
 // by the page. Six rows stand for device buttons 0-5; rows 4 and 5 carry
 // buttons 4 and 3. The page shows this model and decides by it; nothing of
 // it is kept only in widgets.
+//
+// A function given to a button goes to the mouse first, through the one write
+// path (writers.h); the model keeps it only when the mouse did not refuse it.
 
 #include "buttonfunction.h"
 #include "flashdatamap.h"
+#include "macrorecord.h"
+#include "writers.h"
 
 #include <QList>
+#include <QString>
 #include <QVector>
+#include <cstdint>
 #include <optional>
 
 class ButtonAssignments
@@ -56,11 +63,71 @@ public:
     // A device macro record under the name `name`; its count and events stay.
     static MacroRecordBytes Renamed(const uint8_t *record, const QString &name);
 
+    // The settings image whose functions the rows show: the mouse's own image
+    // while it is online and its whole dump was taken, otherwise a copy of the
+    // image last loaded; none before the first load and after a Reset.
+    std::optional<FlashDataMap> ShownImage() const;
+
+    // ---- changes sent to the mouse
+    // Device button `device` (one with a row) gets `function`, by the writer
+    // its kind needs; kept when the mouse did not refuse it.
+    WriteResult Give(int device, const Function &function);
+    // The same, and the button's key record is cleared with it (a button's
+    // default after its macro went).
+    WriteResult GiveDefault(int device, const Function &function);
+    // Device button `device` plays macro `record` with `loopCode`.
+    WriteResult GiveMacro(int device, const MacroRecord &record, int loopCode);
+    // The macro record of `device` takes the name `name` on the mouse; its
+    // entry, count and events stay.
+    WriteResult RenameMacro(int device, const QString &name);
+    // Sends the saved file of pending macro `name` to device button `device`
+    // while the image is the mouse's own and the button shows the macro; the
+    // mark goes when every button showing it holds the file. After a refusal
+    // the same connection is not asked again (its refill would ask for ever).
+    void SendSavedMacro(int device, const QString &name);
+
+    // The macro editor saved macro `name`: index 0 its events changed (the
+    // buttons holding it get the saved file after the library's wait), 1 its
+    // loop mode (at once); any other index nothing. The library sends it.
+    static void FollowMacroSave(const QString &name, int index);
+
+    // ---- the macro library and the model's configuration
+    enum class MacroBuild {
+        Built,
+        NotAllowed,     // writes are not allowed yet
+        NoFile,         // the macro's file is missing or unreadable
+        TooManyEvents,  // the file is over the record's limits (see MacroFile::Load)
+    };
+    // The device record of macro `name` from its file, and the file's loop
+    // code; both are set only when the result is Built.
+    static MacroBuild BuildMacroRecord(const QString &name, MacroRecord *record, int *loopCode = nullptr);
+
+    // What a model gives device button `device` when its macro is deleted
+    // (Config.ini "KeyParam<device + 1>"): a key default "0x05" with a media
+    // code (three items) or a combination text (four items); any other list
+    // of "0x05" restores nothing; without "0x05" the row's default function.
+    struct KeyDefault {
+        enum class Kind { RowFunction, Media, Combination, Nothing };
+        Kind kind = Kind::RowFunction;
+        int mediaCode = 0;
+        QString combination;
+    };
+    static KeyDefault KeyDefaultOf(int device);
+    // The current model's sensor name, empty while no model is known.
+    static QString ModelSensorName();
+    // How many device buttons the current model shows, at most the image's 16.
+    static int ModelKeyNumber();
+
 private:
     bool Holds(int device) const { return device >= 0 && device < m_keyCount; }
     QVector<int> Field(uint8_t KeyEntry::*field) const;
 
+    // Keeps `function` for a button the mouse took it for.
+    WriteResult Kept(int device, const Function &function, WriteResult result);
+
     FlashDataMap m_image{};
     int m_keyCount = 0;
     bool m_holdsSettings = false;
+    // The connection on which sending a pending macro was refused.
+    uint64_t m_pendingSendRefusedOn = 0;
 };

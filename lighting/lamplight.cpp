@@ -10,7 +10,6 @@
 #include "postmsg.h"
 #include "screencolor.h"
 #include "sleeptime.h"
-#include "stopclosetime.h"
 #include "wheelguard.h"
 #include "writers.h"
 

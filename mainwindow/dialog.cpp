@@ -13,6 +13,7 @@
 #include "hidusb.h"
 #include "imagecache.h"
 #include "macro.h"
+#include "match.h"
 #include "noticedialog.h"
 #include "pagebackground.h"
 #include "paths.h"
@@ -105,6 +106,8 @@ Dialog::Dialog(QWidget *parent, UpdateRun *run, RepairDialogSource repairDialog)
     ConnectHub();
     // The button page's reset and import wait in the same popup as a read.
     SettingsWait::SetRunner(&UpDataParam::RunFor);
+    // The settings page's pairing button opens the pairing dialog.
+    FormSetting::SetPairingOpener(&RunPairingFromSettingsPage);
     FormSetting::LoadWiredModeText(CurrentLanguageIndex());
     ui->label_3->hide();
 }

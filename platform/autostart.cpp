@@ -1,6 +1,6 @@
 #include "autostart.h"
 
-#include "paths.h"
+#include "productfolder.h"
 #include "wholefile.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,7 @@ QString QuotedExec(const QString &programPath)
 QByteArray EntryText(const QString &programPath)
 {
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=")
-        + EscapedAsString(QString::fromLatin1(Paths::kProductTitle)) + QStringLiteral("\nExec=")
+        + EscapedAsString(QString::fromLatin1(ProductFolder::Title())) + QStringLiteral("\nExec=")
         + QuotedExec(programPath) + QLatin1Char('\n');
     return text.toUtf8();
 }

@@ -1,6 +1,6 @@
 #include "crashdump.h"
 
-#include "paths.h"
+#include "productfolder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -36,6 +36,7 @@ constexpr const char kDumpSuffix[] = ".dmp";
 // Prepared by Install(), only read by the handlers (except MakeFolder, which
 // runs on the one reporting thread).
 char g_dumpFolder[PATH_MAX];  // "<base>/Exception"; empty when the path does not fit
+const char *g_productTitle = "";  // taken with the folder, read by the handlers
 std::atomic<long> g_utcOffset{0};
 // The program file and its GNU build id in hexadecimal (empty when it has
 // none), so a dump can be matched with the build that wrote it.
@@ -197,7 +198,7 @@ void WriteHeader(DumpWriter &out, const char (&name)[CrashDumpHandler::kNameLeng
     ::prctl(PR_GET_NAME, threadName, 0, 0, 0);
     const pid_t thread = CurrentThreadId();
 
-    out.Text(Paths::kProductTitle).Text(" crash dump\n");
+    out.Text(g_productTitle).Text(" crash dump\n");
     out.Text("time: ").Chars(name, CrashDumpHandler::kNameLength - (sizeof kDumpSuffix - 1));
     out.Text(" (local, UTC offset ").Decimal(offsetMinutes).Text(" min)\n");
     out.Text("process: ").Decimal(::getpid()).Text("\n");
@@ -433,7 +434,8 @@ void WriteTerminateDump()
 
 void PrepareDumpFolder()
 {
-    const QByteArray folder = QFile::encodeName(Paths::BaseFolder() + "/Exception");
+    g_productTitle = ProductFolder::Title();
+    const QByteArray folder = QFile::encodeName(ProductFolder::Base() + "/Exception");
     const bool fits = static_cast<size_t>(folder.size()) + 1 + CrashDumpHandler::kNameLength < sizeof g_dumpFolder;
     if (!fits) {
         g_dumpFolder[0] = '\0';

@@ -1,6 +1,6 @@
 #include "registrystore.h"
 
-#include "paths.h"
+#include "productfolder.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -522,7 +522,7 @@ Lookup LookUp(const QString &filePath, const QString &keyPath, const QString &na
 
 QString ProductTitle()
 {
-    return QString::fromLatin1(Paths::kProductTitle);
+    return QString::fromLatin1(ProductFolder::Title());
 }
 
 }  // namespace
@@ -533,7 +533,7 @@ RegistryStore::RegistryStore(const QString &filePath) : m_filePath(filePath) {}
 
 QString RegistryStore::DefaultFilePath()
 {
-    return Paths::BaseFolder() + "/registry.ini";
+    return ProductFolder::Base() + "/registry.ini";
 }
 
 QString RegistryStore::Value(const QString &keyPath, const QString &name, const QString &fallback) const

@@ -1,7 +1,7 @@
 #include "wholefile.h"
 
 #include "foldernames.h"
-#include "paths.h"
+#include "productfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +118,7 @@ QString TemporaryName(const QString &target)
 
 QString BaseFolderPath()
 {
-    return QDir::cleanPath(Paths::BaseFolder());
+    return QDir::cleanPath(ProductFolder::Base());
 }
 
 // Inside the base folder: every subfolder below it opened without following

@@ -10,7 +10,7 @@
 // (Startup::IgnoreFileSizeSignal), so a write past the file-size limit fails
 // with EFBIG like one on a full disk.
 //
-// Inside the per-user base folder (Paths::BaseFolder) a write never follows a
+// Inside the per-user base folder (ProductFolder::Base) a write never follows a
 // symbolic link: neither a subfolder below the base folder nor the target may
 // be one, and the write fails when one is. Outside it (exports to a path the
 // user picked, the autostart entry) links are followed as picked, and each

@@ -65,6 +65,13 @@ public:
     // The wired-mode text g_WiredModeText of a language, for the device list
     // and the main window while this page is not built.
     static void LoadWiredModeText(int index);
+
+    // The pairing button opens the main window's pairing dialog through this
+    // hook, which the device page sets when it is built (the dialog belongs
+    // to the main window, like the device list it hands the connection back to).
+    using PairingOpener = void (*)(const QWidget *over);
+    static void SetPairingOpener(PairingOpener opener);
+
     // The two looks of the update button Receive_2.
     void ApplyPlainUpdateLook();
     void ApplyUpdateAvailableLook();

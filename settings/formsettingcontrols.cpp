@@ -13,7 +13,6 @@
 #include "globals.h"
 #include "hidusb.h"
 #include "macroini.h"
-#include "match.h"
 #include "mousesettings.h"
 #include "notices.h"
 #include "postmsg.h"
@@ -295,9 +294,19 @@ void FormSetting::ShowControlNotice(const QString &text)
 
 // ---- pairing ------------------------------------------------------------------------------
 
+namespace {
+FormSetting::PairingOpener s_pairingOpener = nullptr;
+}  // namespace
+
+void FormSetting::SetPairingOpener(PairingOpener opener)
+{
+    s_pairingOpener = opener;
+}
+
 void FormSetting::on_pushButton_2_clicked()
 {
-    RunPairingFromSettingsPage(this);
+    if (s_pairingOpener)
+        s_pairingOpener(this);
 }
 
 // ---- sleep time ---------------------------------------------------------------------------

@@ -141,6 +141,7 @@ private:
 int main(int argc, char **argv)
 {
     StayOnThisCore();
+    Startup::HandOverProductFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The environment the program's start-up gives Qt.

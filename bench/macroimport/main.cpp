@@ -133,6 +133,7 @@ qint64 LongestIdleGap(qint64 ms)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

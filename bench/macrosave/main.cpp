@@ -100,6 +100,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

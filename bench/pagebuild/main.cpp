@@ -11,6 +11,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "startup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,6 +50,7 @@ void ClickNavigation(DialogMain *window, const char *button)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     Q_INIT_RESOURCE(qtconf);
     LoadCompiledResources();
     QApplication app(argc, argv);

@@ -9,6 +9,7 @@
 //
 //   vogm_bench_registry [--runs N] [--program path/to/VeltraneOrvandel]
 #include "registrystore.h"
+#include "startup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -106,6 +107,7 @@ std::vector<double> MedianStarts(int runs, const QString &program, const QString
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     QCoreApplication app(argc, argv);
     int runs = 5;
     QString program;

@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macrorecord.h"
+#include "startup.h"
 #include "writers.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,7 @@ bool TwoKeyRecord(MacroRecordBytes *bytes)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     QCoreApplication app(argc, argv);
     HidSim::SetWorld(HidSim::DefaultWorld());
     const QByteArray path = HidSim::PathOf(kReceiver);

@@ -1,12 +1,17 @@
 // The button page's model without any widget: what it holds after a load, a
 // reset and an assignment, the left-button guard, the rows of a macro (by
-// entry and record, whatever the names look like), and the captions a
-// function names from the page's texts.
+// entry and record, whatever the names look like), the captions a function
+// names from the page's texts, and what it sends to the simulated mouse
+// (kept only when the mouse took it).
 
 #include "buttonassignments.h"
 #include "buttonfunction.h"
+#include "coretestsupport.h"
+#include "devicestate.h"
+#include "globals.h"
 #include "keyrecord.h"
 #include "macrorecord.h"
+#include "mousefixture.h"
 
 #include <QtTest>
 #include <cstring>
@@ -57,6 +62,40 @@ CaptionTexts Texts()
     return texts;
 }
 
+// Where the image keeps the button table and the key and macro records.
+constexpr int kKeysAt = 0x4A;
+constexpr int kKeySequencesAt = 0x7C;
+constexpr int kMacrosAt = 0x3BC;
+
+QByteArray StoredEntry(int device)
+{
+    return PanelFixture::StoredImage().mid(kKeysAt + 3 * device, 3);
+}
+
+QByteArray StoredKeyRecord(int device)
+{
+    return PanelFixture::StoredImage().mid(kKeySequencesAt + kKeySequenceSize * device, kKeySequenceSize);
+}
+
+QByteArray StoredMacro(int device)
+{
+    return PanelFixture::StoredImage().mid(kMacrosAt + kMacroRecordSize * device, kMacroRecordSize);
+}
+
+QByteArray Bytes(const uint8_t *data, int size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), size);
+}
+
+// A model of the opened mouse's own image.
+ButtonAssignments LoadedFromMouse()
+{
+    PanelFixture::OpenMouse();
+    ButtonAssignments model;
+    model.Load(ReadImage(), ButtonAssignments::kRows);
+    return model;
+}
+
 }  // namespace
 
 class TestButtonAssignments : public QObject
@@ -72,6 +111,10 @@ private slots:
     void renamedRecordKeepsItsEvents();
     void captions_data();
     void captions();
+
+    void givenFunctionsReachTheMouseFirst();
+    void refusedChangesAreNotKept();
+    void macroIsGivenAndRenamedOnTheMouse();
 };
 
 void TestButtonAssignments::loadHoldsTheModelsButtons()
@@ -245,5 +288,68 @@ void TestButtonAssignments::captions()
     QCOMPARE(named.value_or("-"), caption);
 }
 
-QTEST_APPLESS_MAIN(TestButtonAssignments)
+void TestButtonAssignments::givenFunctionsReachTheMouseFirst()
+{
+    ButtonAssignments model = LoadedFromMouse();
+    const KeyRecord player = MediaKeyRecord(0x183);
+
+    // A key record goes with its entry; a plain function keeps the record.
+    QCOMPARE(model.Give(4, Function::Keys(player)), WriteResult::Done);
+    QCOMPARE(StoredEntry(4), QByteArray::fromHex("050000"));
+    QCOMPARE(StoredKeyRecord(4), Bytes(StoreKeyRecord(player).data(), kKeySequenceSize));
+    QCOMPARE(model.Give(1, Function::Plain(2, 3)), WriteResult::Done);
+    QCOMPARE(StoredEntry(1), QByteArray::fromHex("020300"));
+    QCOMPARE(model.Entry(1)->Type, uint8_t(2));
+
+    // A default given again clears the key record on the mouse and in the model.
+    QCOMPARE(model.GiveDefault(4, Function::Plain(1, 16)), WriteResult::Done);
+    QCOMPARE(StoredEntry(4), QByteArray::fromHex("011000"));
+    QCOMPARE(StoredKeyRecord(4), QByteArray(kKeySequenceSize, '\0'));
+    QCOMPARE(Bytes(model.Image().KeySequences[4], kKeySequenceSize), QByteArray(kKeySequenceSize, '\0'));
+
+    // A button without a row is refused before anything is sent.
+    const int sent = PanelFixture::ImagesSent();
+    QCOMPARE(model.Give(6, Function::Plain(1, 1)), WriteResult::Refused);
+    QCOMPARE(PanelFixture::ImagesSent(), sent);
+}
+
+void TestButtonAssignments::refusedChangesAreNotKept()
+{
+    ButtonAssignments model = LoadedFromMouse();
+    const KeyEntry before = *model.Entry(3);
+    const QByteArray stored = PanelFixture::StoredImage();
+    PanelFixture::UnplugMouse();
+    g_ButtonRefreshing = 1;  // no notice to show in a suite without pages
+
+    QVERIFY(WriteFailed(model.Give(3, Function::Plain(11, 1))));
+    QVERIFY(WriteFailed(model.GiveDefault(3, Function::Plain(1, 8))));
+    QVERIFY(WriteFailed(model.GiveMacro(3, NamedRecord("M", 1), 254)));
+    QCOMPARE(model.Entry(3)->Type, before.Type);
+    QCOMPARE(model.Entry(3)->Param1, before.Param1);
+    QCOMPARE(PanelFixture::StoredImage(), stored);
+    g_ButtonRefreshing = 0;
+}
+
+void TestButtonAssignments::macroIsGivenAndRenamedOnTheMouse()
+{
+    ButtonAssignments model = LoadedFromMouse();
+    MacroRecord record = NamedRecord("Old name", 2);
+    record.Events[1].Delay = 40;
+
+    // The entry names the button itself and the loop code's low byte.
+    QCOMPARE(model.GiveMacro(3, record, 300), WriteResult::Done);
+    QCOMPARE(StoredEntry(3), QByteArray::fromHex("06032c"));
+    QCOMPARE(model.DevicesOfMacro("Old name"), QList<int>{3});
+
+    QCOMPARE(model.RenameMacro(3, "New"), WriteResult::Done);
+    const MacroRecord stored = LoadRecord(reinterpret_cast<const uint8_t *>(StoredMacro(3).constData()));
+    QCOMPARE(Function::MacroNameOf(reinterpret_cast<const uint8_t *>(StoredMacro(3).constData())), QString("New"));
+    QCOMPARE(stored.Count, uint8_t(2));
+    QCOMPARE(stored.Events[1].Delay, uint32_t(40));
+    QCOMPARE(StoredEntry(3), QByteArray::fromHex("06032c"));
+    QCOMPARE(model.DevicesOfMacro("New"), QList<int>{3});
+    QVERIFY(model.DevicesOfMacro("Old name").isEmpty());
+}
+
+VOGM_TEST_MAIN(TestButtonAssignments)
 #include "tst_buttonassignments.moc"

@@ -6,7 +6,7 @@
 #include "keycombination.h"
 #include "keynames.h"
 #include "keyrecord.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "postmsg.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "updaterun.h"
 
 #include <QMetaMethod>

@@ -8,7 +8,7 @@
 #include "hidcallback.h"
 #include "sensormodel.h"
 #include "signalrecorder.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "worldfixtures.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "discovery.h"
 #include "devicestate.h"
 #include "globals.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "worldfixtures.h"
 
 #include <QtTest>

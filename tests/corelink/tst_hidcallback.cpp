@@ -4,7 +4,7 @@
 #include "hidcallback.h"
 #include "registrystore.h"
 #include "signalrecorder.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "waits.h"
 #include "worldfixtures.h"
 

@@ -2,7 +2,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "signalrecorder.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "waits.h"
 #include "worker.h"
 #include "worldfixtures.h"

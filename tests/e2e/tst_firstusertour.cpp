@@ -529,6 +529,7 @@ private slots:
 int main(int argc, char **argv)
 {
     const bool secondRun = qEnvironmentVariableIsSet(kSecondRun);
+    Startup::HandOverProductFolder();
     if (!secondRun) {
         // Both runs keep the per-user files and the world in the folders this first run makes.
         TestSupport::IsolateUserFolders();

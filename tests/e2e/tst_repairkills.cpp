@@ -16,6 +16,7 @@
 #include "languagereader.h"
 #include "postmsg.h"
 #include "registrystore.h"
+#include "startup.h"
 #include "testsupport.h"
 #include "updaterepair.h"
 #include "updaterun.h"
@@ -322,6 +323,7 @@ int main(int argc, char **argv)
 {
     const QString mode = qEnvironmentVariable(kChildMode);
     if (!mode.isEmpty()) {
+        Startup::HandOverProductFolder();
         QApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
         return RunChild(mode);

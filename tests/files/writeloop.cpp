@@ -186,6 +186,7 @@ int Check(const QString &name, const Writer &writer)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 4)

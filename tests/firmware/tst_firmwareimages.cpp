@@ -2,7 +2,7 @@
 #include "firmwareimages.h"
 #include "devicestate.h"
 #include "globals.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "receiverclass.h"
 #include "registrystore.h"
 #include "repaircheck.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "updatefailinfo.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The failed-update record "UpdateFailInfo" over the registry store.
 
 #include "registrystore.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "updatefailinfo.h"
 
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "hidusb_control.h"
 #include "receiverclass.h"
 #include "registrystore.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "updatefailinfo.h"
 #include "updaterun.h"
 #include "worldfixtures.h"

@@ -1,5 +1,7 @@
 #include "fuzzsupport.h"
 
+#include "startup.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@ void SetUp(int *argc, char ***argv)
 {
     if (s_home)
         return;
+    Startup::HandOverProductFolder();
     s_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vogm-fuzz-XXXXXX"));
     qputenv("HOME", QFile::encodeName(s_home->path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(s_home->path() + QStringLiteral("/data")));

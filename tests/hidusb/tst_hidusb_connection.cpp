@@ -4,7 +4,7 @@
 #include "flashdatamap.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include "hidusb.h"
 #include "hidusb_control.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "hidusb.h"
 #include "hidusb_control.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDir>
 #include <QFile>

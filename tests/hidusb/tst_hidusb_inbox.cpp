@@ -2,7 +2,7 @@
 // moment the library has made its inbox is applied and answered, every time,
 // without being sent again.
 
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDateTime>
 #include <QDir>

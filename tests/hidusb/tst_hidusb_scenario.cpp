@@ -3,7 +3,7 @@
 
 #include "hidusb.h"
 #include "hidusb_control.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QProcess>
 #include <QSaveFile>

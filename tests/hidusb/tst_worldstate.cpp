@@ -6,7 +6,7 @@
 #include "flashdatamap.h"
 #include "hidusb.h"
 #include "hidusb_control.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QFile>
 #include <QJsonDocument>

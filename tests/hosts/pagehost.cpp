@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "hidusb.h"
 #include "hostedpages.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -40,6 +41,7 @@ QTabWidget *HostWindow(const FlashDataMap &image)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     // Run from the build tree, the host finds the staged data by itself.
     if (qEnvironmentVariableIsEmpty("VOGM_APP_DIR"))
         qputenv("VOGM_APP_DIR", VOGM_STAGED_DATA);

@@ -5,7 +5,7 @@
 
 #include "keylabels.h"
 #include "keynames.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QHash>
 #include <QSet>

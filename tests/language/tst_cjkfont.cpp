@@ -67,6 +67,7 @@ class TestCjkFont : public QObject
 private slots:
     void initTestCase()
     {
+        Startup::HandOverProductFolder();
         Startup::PrepareUserFolders();
         HidSim::SetWorld(Fixtures::FastDefaultWorld());
     }

@@ -2,7 +2,7 @@
 // land, the 70-key cap, and the repair of lists read from damaged files.
 
 #include "eventlisteditor.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // the key names of combination texts.
 
 #include "keynames.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QtTest>
 #include <optional>

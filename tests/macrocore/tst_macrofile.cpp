@@ -3,7 +3,7 @@
 
 #include "keynames.h"
 #include "macrofile.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDir>
 #include <QFile>

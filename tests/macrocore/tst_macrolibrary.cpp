@@ -8,9 +8,9 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macrolistmodels.h"
-#include "panelfixture.h"
+#include "mousefixture.h"
 #include "pendingmacros.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDir>
 #include <QFile>

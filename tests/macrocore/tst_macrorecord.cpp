@@ -3,7 +3,7 @@
 
 #include "keynames.h"
 #include "macrorecord.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QTextCodec>
 #include <QtTest>

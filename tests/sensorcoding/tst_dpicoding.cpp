@@ -4,7 +4,7 @@
 #include "sensorcoding.h"
 #include "sensordescription.h"
 #include "sensormodel.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 namespace {
 

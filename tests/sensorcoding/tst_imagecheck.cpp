@@ -8,7 +8,7 @@
 #include "imagecheck.h"
 #include "settingsfile.h"
 #include "settingsimport.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "wholefile.h"
 #include "worldfixtures.h"
 

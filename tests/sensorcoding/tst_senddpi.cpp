@@ -11,7 +11,7 @@
 #include "sensordescription.h"
 #include "sensormodel.h"
 #include "devicesession.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QSignalSpy>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The reader of driver_sensor.h: one fixture with a line per reading rule,
 // read as it is (LF) and with CRLF line ends; and the shipped file.
 #include "sensordescription.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QFile>
 #include <QRegularExpression>

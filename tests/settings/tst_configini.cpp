@@ -1,7 +1,7 @@
 #include "configini.h"
 #include "macroini.h"
 #include "paths.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDir>
 #include <QFile>

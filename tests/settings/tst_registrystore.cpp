@@ -1,6 +1,6 @@
 #include "paths.h"
 #include "registrystore.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -329,6 +329,8 @@ private:
 void TestSettingsControls::initTestCase()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    // As the device page sets it: the pairing button opens the pairing dialog.
+    FormSetting::SetPairingOpener(&RunPairingFromSettingsPage);
 }
 
 void TestSettingsControls::init()

@@ -1,5 +1,5 @@
 #include "configini.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QSettings>
 #include <QtTest>

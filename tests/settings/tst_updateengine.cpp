@@ -8,7 +8,7 @@
 #include "hidusb_control.h"
 #include "postmsg.h"
 #include "registrystore.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "updatefailinfo.h"
 #include "updaterun.h"
 #include "worldfixtures.h"

@@ -9,7 +9,7 @@
 #include "hidusb_control.h"
 #include "postmsg.h"
 #include "settingsimport.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "worldfixtures.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // its libraries through $ORIGIN or absolute folders only. An empty entry
 // means the current folder (and a relative one a folder below it), so a
 // library left where the user starts the program would be loaded into it.
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QDirIterator>
 #include <QFile>

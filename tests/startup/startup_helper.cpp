@@ -123,6 +123,7 @@ int RunCrash(const char *kind, bool installHandler, int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     if (argc < 2)
         return 2;
     if (!std::strcmp(argv[1], "start")) {

@@ -1,4 +1,4 @@
-# Checks three rules of the program's structure on its sources:
+# Checks four rules of the program's structure on its sources:
 #  1. Only device/writers.cpp sends anything to the mouse or the receiver: no
 #     other program file (hidusb/ is the library, tests/ drive it) calls the
 #     library's writing functions.
@@ -6,6 +6,9 @@
 #  3. The device's state is the device state's: each name the program's code
 #     knows it by is declared in device/devicestate.h only, is one of the
 #     known names, and is defined in device/devicestate.cpp onto the state.
+#  4. The layers' sources stay in their layers: main.cpp is not in app/, and
+#     no file of app/, device/ or signals/ (the widget-free core) reaches for
+#     the screen, the display's application object or the X keyboard.
 # Run: cmake -DSOURCE_DIR=<checkout> [-DBINARY_DIR=<build tree>] -P checkstructure.cmake
 
 cmake_minimum_required(VERSION 3.16)
@@ -138,6 +141,16 @@ foreach(name ${state_names})
     fail("${name} is defined ${count} times in device/devicestate.cpp, not once")
   elseif(NOT definition MATCHES "^const [A-Za-z]+Accessor ${name}[;(,]|= DeviceState::|= &ReceiverLedStorage\\(\\)")
     fail("${name} is not an accessor onto the state nor a reference into it: ${definition}")
+  endif()
+endforeach()
+
+# ---- 4. the widget-free core stays off the display ----
+if(EXISTS "${SOURCE_DIR}/app/main.cpp")
+  fail("app/main.cpp exists: the program's main() is main/main.cpp, above every layer")
+endif()
+foreach(f ${code_files})
+  if(f MATCHES "^(app|device|signals)/")
+    fail_lines("${f}" "QGuiApplication|QScreen|XKBlib" "reaches for the display in the widget-free core")
   endif()
 endforeach()
 

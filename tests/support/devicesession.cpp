@@ -5,7 +5,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 
 #include <QTest>
 

@@ -31,6 +31,7 @@
 #include "paths.h"
 #include "programwindow.h"
 #include "sensor.h"
+#include "startup.h"
 #include "testsupport.h"
 #include "updataparam.h"
 #include "updaterepair.h"
@@ -303,6 +304,7 @@ bool Sweep::Run()
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     if (qEnvironmentVariableIsEmpty("VOGM_APP_DIR"))
         qputenv("VOGM_APP_DIR", VOGM_STAGED_DATA);
     LoadCompiledResources();

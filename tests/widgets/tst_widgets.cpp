@@ -8,6 +8,7 @@
 #include "picturecache.h"
 #include "picturedress.h"
 #include "programwindow.h"
+#include "startup.h"
 #include "testsupport.h"
 #include "wheelguard.h"
 
@@ -717,6 +718,7 @@ void TestWidgets::prefetchingEndsWithTheApplication()
 
 int main(int argc, char **argv)
 {
+    Startup::HandOverProductFolder();
     if (qEnvironmentVariableIsSet(kPrefetchRun))
         return PrefetchUntilTheApplicationEnds(argc, argv);
     TestSupport::IsolateUserFolders();

@@ -3,7 +3,7 @@
 #include "devicecache.h"
 #include "devicestate.h"
 #include "globals.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "worldfixtures.h"
 
 #include <QDir>

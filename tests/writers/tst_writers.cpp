@@ -7,7 +7,7 @@
 #include "hidusb_control.h"
 #include "postmsg.h"
 #include "devicesession.h"
-#include "testsupport.h"
+#include "coretestsupport.h"
 #include "worldfixtures.h"
 #include "writers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The waits of the main window, the device page and the wait popup that keep
-// the GUI thread serving events (queued and blocking-queued signals, timers,
-// painting) for a named duration.
+// The waits of the GUI thread (the main window, the device page, the wait
+// popup, the macro page) that keep it serving events (queued and
+// blocking-queued signals, timers, painting) for a named duration.
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
-// Theme pieces the small panels share: the picture folders and the combo
-// colours of Config.ini group "Option".
+// Theme pieces the pages and their small panels share: the picture folders
+// and the combo colours of Config.ini group "Option".
 
 #include "combotheme.h"
 
