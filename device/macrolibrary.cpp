@@ -426,7 +426,8 @@ void MacroLibrary::SendSave(const QString &name)
 {
     SaveResult result = SendToRows(name);
     result.written = true;
-    if (ImageIsDevicesOwn() && !result.overLimit && g_WritesAllowed && result.AllDone())
+    // With no row sent the file is still the truth for a profile read later.
+    if (ImageIsDevicesOwn() && !result.overLimit && g_WritesAllowed && !result.rows.isEmpty() && result.AllDone())
         PendingMacros::Clear(name);
     FinishSave(name, result);
 }

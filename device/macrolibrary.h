@@ -20,8 +20,9 @@
 // never before. A change of the loop mode alone is sent at once, changed
 // events after a longer wait; a second Save of the same macro restarts both
 // waits. The waits are timers. The pending mark goes once every row took the
-// file (or none holds the macro); otherwise the next read of the mouse sends
-// the file. The outcome comes in Saved.
+// file; otherwise, and also when no row of the shown profile holds the macro
+// (another profile may), the next read of the mouse that finds it sends the
+// file. The outcome comes in Saved.
 //
 // A macro read back from the mouse (FromMouse) becomes the file of its name,
 // unless that macro is pending: its saved file then goes to the mouse instead.

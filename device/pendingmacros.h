@@ -2,10 +2,12 @@
 // Macros saved by the user that have not reached the mouse yet.
 //
 // Save marks its macro pending before it tells the button page; the mark is
-// cleared once every button showing the macro holds the saved file's record,
-// or none shows it on the mouse. While a macro is pending, its file is the
-// truth: a read of the mouse does not rebuild the file from the mouse's
-// (older) record but sends the file to the mouse.
+// cleared once a button showing the macro was sent the saved file's record
+// and every such button holds it. A save that finds the macro on no button of
+// the shown profile keeps the mark: another profile may hold it. While a
+// macro is pending, its file is the truth: a read of the mouse does not
+// rebuild the file from the mouse's (older) record but sends the file to the
+// mouse.
 //
 // The marks are one file in the per-user folder ("usersetting/PendingMacros",
 // one macro name a line, written whole), beside and not inside the macro

@@ -2,8 +2,10 @@
 // the program with the simulated world's faults: one table, a row per fault.
 // After each row the mouse holds what the device state holds, the controls
 // the row touched show the state, the notices are counted by kind, and a
-// notice that a change was not taken (kind 2) is still open after the online
-// poll had three chances to close it (3 s of the program's time).
+// notice that a change was not taken (kind 2) is still open 3 s of the
+// program's time later: after as many ticks of the online poll, which closes
+// an offline notice once the mouse answers, and after the signal by which it
+// does so.
 
 #include "buttoninterface.h"
 #include "connection.h"
@@ -49,7 +51,11 @@
 namespace {
 
 constexpr int kMacroButton = 3;
-constexpr int kPollsAOpenNoticeOutlives = 3;
+constexpr int kRefusalOpenMs = 3000;
+// Ticks of the online poll that span the time a refusal stays open at least
+// on the program's clock (the named wait, divided as the suite divides it):
+// the first may come at once after the notice opened.
+constexpr int kPollsAOpenNoticeOutlives = (kRefusalOpenMs + kOnlinePollMs - 1) / kOnlinePollMs + 1;
 
 QByteArray Bytes(const FlashDataMap &image)
 {
@@ -57,8 +63,11 @@ QByteArray Bytes(const FlashDataMap &image)
 }
 
 // Answers the dialogs of a row as a person does, and notes the offline
-// notices by kind. A kind-2 notice is left open until the online poll has run
-// three times, then closed; whether it was still open then is noted.
+// notices by kind. A kind-2 notice is left open until the online poll has
+// ticked kPollsAOpenNoticeOutlives times (or at once while the poll is
+// stopped, as during a reset); then the signal that closes offline notices is
+// given, and whether the notice was still open after it is noted before it is
+// closed.
 class Answers : public QObject
 {
 public:
@@ -94,8 +103,10 @@ private:
             const bool pollsToCome = m_onlinePoll->isActive();
             if (kinds.last() == kNoticeRefused && pollsToCome && m_polls - m_pollsAtShow < kPollsAOpenNoticeOutlives)
                 return;
-            if (kinds.last() == kNoticeRefused)
+            if (kinds.last() == kNoticeRefused) {
+                PostMsg::GetInstance()->EmitCloseOffOnline();
                 refusalOutlivedPolls = refusalOutlivedPolls && modal->isVisible();
+            }
             TestSupport::AnswerModal(modal, QStringLiteral("NewHong"));
         } else if (name == QLatin1String("ContainReset")) {
             TestSupport::AnswerModal(modal, QStringLiteral("OK"));

@@ -413,7 +413,8 @@ void TestMacroLibrary::save_data()
     const int done = int(WriteResult::Done);
     const int refused = int(WriteResult::Refused);
     const int offline = int(WriteResult::Offline);
-    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << false;
+    // A row of another profile may hold the macro: its file stays the truth.
+    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << true;
     QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << false;
     QTest::newRow("two rows") << QList<int>{5, 2} << "" << QList<int>{2, 5} << QList<int>{done, done} << true
                               << false;
@@ -423,7 +424,7 @@ void TestMacroLibrary::save_data()
                                 << true;
     // The rows are those holding the macro when the send happens.
     QTest::newRow("row given another macro") << QList<int>{3} << "reassign" << QList<int>{} << QList<int>{}
-                                             << false << false;
+                                             << false << true;
 }
 
 void TestMacroLibrary::save()

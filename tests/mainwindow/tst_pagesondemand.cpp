@@ -21,12 +21,14 @@
 #include "macroini.h"
 #include "mainwindowkit.h"
 #include "myconmbobox.h"
+#include "noticedialog.h"
 #include "programwindow.h"
 #include "testsupport.h"
 #include "updaterepair.h"
 #include "waits.h"
 #include "worker.h"
 #include "worldfixtures.h"
+#include "writers.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -179,6 +181,14 @@ bool ChangeStoredSettings(int profile)
     return HidSim::SetStoredImage("m2", stored, profile);
 }
 
+// The state holds what a step's report brought: waited for, as reports come
+// when they come. A sequence that brought nothing would compare pages that
+// show the same old values.
+bool StateShows(const std::function<bool()> &brought)
+{
+    return QTest::qWaitFor(brought, TestSupport::kHangGuardMs) && Idle();
+}
+
 // The read a step asked for has been taken and nothing waits.
 bool ReadTaken(const std::function<bool()> &done)
 {
@@ -225,13 +235,28 @@ const std::map<QString, std::function<bool(DialogMain *)>> kCases{
      [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && HidSim::ReceiverLedChanged("r4k", 3) && Idle(); }},
     {"status m2 FLAGS",
      [](DialogMain *w) {
-         // The current level, the report rate and the DPI indicator changed.
-         return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(-1) && Fixtures::World("status m2 0x0B") && Idle();
+         // The current level, the report rate and the DPI indicator are
+         // reported changed. (The rate's report sends the image back, so the
+         // indicator is read as the program last wrote it.)
+         return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(-1) && Fixtures::World("status m2 0x0B")
+                && StateShows([] {
+                       const FlashDataMap image = ReadImage();
+                       return image.DpiLevel == 2 && image.ReportRate == 2;
+                   });
      }},
     {"longrange-off r4k",
-     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("longrange-off r4k") && Idle(); }},
+     [](DialogMain *w) {
+         return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("longrange-off r4k")
+                && StateShows([] { return DeviceState::Instance()->Receiver().longRangeAnnounced; });
+     }},
     {"battery m2 12 charging",
-     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("battery m2 12 charging") && Idle(); }},
+     [](DialogMain *w) {
+         return TestSupport::OpenTile(w, "0xFF14") && Fixtures::World("battery m2 12 charging")
+                && StateShows([] {
+                       const BatteryState battery = DeviceState::Instance()->Battery();
+                       return battery.known && battery.level == 12 && battery.charging;
+                   });
+     }},
     {"reset-report m2",
      [](DialogMain *w) {
          // The receiver's options are applied and the mouse read again.
@@ -239,7 +264,10 @@ const std::map<QString, std::function<bool(DialogMain *)>> kCases{
                 && ReadTaken([] { return g_CheckDefaultMacros == 0 && g_SkipDongleQuery == 0; });
      }},
     {"profile switch",
-     [](DialogMain *w) { return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(1) && ChooseProfile(w, 1); }},
+     [](DialogMain *w) {
+         return TestSupport::OpenTile(w, "0xFF14") && ChangeStoredSettings(1) && ChooseProfile(w, 1)
+                && ReadImage().ReportRate == 2;
+     }},
     {"refused write",
      [](DialogMain *w) {
          if (!TestSupport::OpenTile(w, "0xFF14") || !Fixtures::World("failwrite m2"))
@@ -247,8 +275,11 @@ const std::map<QString, std::function<bool(DialogMain *)>> kCases{
          auto *debounce = w->DevicePage()->findChild<DebounceTime *>("DebunceButton");
          if (!debounce)
              return false;
+         const int before = ReadImage().DebounceTime;
          debounce->ChooseIndex(12);
-         return Idle();
+         // Said why (the notice is answered), and the state kept the mouse's time.
+         return Idle() && g_OfflineNoticeKind == kNoticeRefused && ReadImage().DebounceTime == before
+                && int(uint8_t(HidSim::StoredImage("m2").at(int(offsetof(FlashDataMap, DebounceTime))))) == before;
      }},
 };
 
