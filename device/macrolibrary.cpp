@@ -25,7 +25,6 @@
 
 namespace {
 
-const char kXml[] = "xml";
 const char kIniSuffix[] = ".ini";
 constexpr int kMacroFunction = 6;
 // Past this many vanished files a relisting starts the rows afresh rather

@@ -86,7 +86,6 @@ constexpr int kLink8k = 5;
 // Report-rate panel classes: which high rates a link offers.
 constexpr int kRateClassNone = 0;
 constexpr int kRateClass4k = 1;
-constexpr int kRateClass2k = 2;
 constexpr int kRateClassAll = 3;
 
 bool IsReceiverLinkWithHighRates(int linkType)
