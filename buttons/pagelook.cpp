@@ -63,9 +63,16 @@ void DressLists(Ui_Buttoninterface &ui, const QString &dir, const QString &butto
                               ui.scrollAreaWidgetContents_10})
         contents->setStyleSheet(transparent);
 
+    // The form has polished every list's buttons already (a scroll area lays
+    // out the contents it is given), but of the pages only those the detail
+    // stack has shown: its first and the current one. Qt hands a new sheet
+    // on to the children of a polished widget only; an unpolished page keeps
+    // it to itself, and its buttons, polished before, would never take it.
     const QString detailPage = ButtonTheme::DetailPage(dir, buttonColor);
-    for (QWidget *page : {ui.page_3, ui.page_9, ui.page_4, ui.page_6, ui.page_7, ui.page_10, ui.page_8})
+    for (QWidget *page : {ui.page_3, ui.page_9, ui.page_4, ui.page_6, ui.page_7, ui.page_10, ui.page_8}) {
+        page->ensurePolished();
         page->setStyleSheet(detailPage);
+    }
 
     ui.scrollAreaWidgetContents_11->setStyleSheet(ButtonTheme::Rows(dir, buttonColor));
 }

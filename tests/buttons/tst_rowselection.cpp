@@ -17,6 +17,7 @@
 
 #include <QButtonGroup>
 #include <QFile>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -73,6 +74,8 @@ private slots:
     void macroRowFindsItsButtonByCaption();
     void rowWithoutAnEntryOpensNothing();
     void mediaFromTheCachedImage();
+    void openedListHasTheThemeLook_data();
+    void openedListHasTheThemeLook();
 
 private:
     QString FunctionPage() const { return Child<QStackedWidget>("stackedWidget")->currentWidget()->objectName(); }
@@ -89,6 +92,8 @@ private:
     void CloseAndUncheck();
     QStringList CheckedFunctions() const;
     void Click(const QString &button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
+    // Each item of the detail list shown, as drawn, with whether it is checked.
+    QList<QPair<QImage, bool>> DrawnItems() const;
 
     FlashDataMap m_factory{};
 };
@@ -369,6 +374,116 @@ void TestRowSelection::mediaFromTheCachedImage()
     QCOMPARE(DetailPage(), QString("page_3"));
     QVERIFY(Button("VolumeDown_10")->isChecked());
     QVERIFY(Shoot(m_page, "row-media-from-cache"));
+}
+
+QList<QPair<QImage, bool>> TestRowSelection::DrawnItems() const
+{
+    QList<QPair<QImage, bool>> items;
+    QWidget *page = Child<QStackedWidget>("stackedWidget_2")->currentWidget();
+    if (page->objectName() == "page_5") {
+        const MacroPanel *list = m_page->MacroPanel;
+        const QImage drawn = list->viewport()->grab().toImage();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            items.append({drawn.copy(list->visualRect(index)), list->selectionModel()->isSelected(index)});
+        }
+        return items;
+    }
+    for (QToolButton *button : page->findChildren<QToolButton *>()) {
+        if (!button->isHidden())
+            items.append({button->grab().toImage(), button->isChecked()});
+    }
+    return items;
+}
+
+void TestRowSelection::openedListHasTheThemeLook_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<int>("usage");  // a media key's usage, else 0
+    QTest::addColumn<QString>("detailPage");
+    QTest::addColumn<QString>("function");  // the button (or macro) of the row's function
+
+    QTest::newRow("media") << 5 << 0 << 0xCD << "page_3" << "StartPause_2";
+    QTest::newRow("DPI") << 2 << 1 << 0 << "page_7" << "VolumeUp_8";
+    QTest::newRow("wheel") << 11 << 2 << 0 << "page_10" << "VolumeDown_14";
+    QTest::newRow("tilt") << 3 << 1 << 0 << "page_4" << "VolumeUp_2";
+    QTest::newRow("DPI lock") << 10 << 17 << 0 << "page_8" << "VolumeUp_18";
+    QTest::newRow("lighting") << 8 << 3 << 0 << "page_6" << "VolumeUp_6";
+    QTest::newRow("macro") << 6 << 2 << 0 << "page_5" << "M";
+}
+
+// Whichever list a row opens, its items are drawn on the list pictures in the
+// theme's colour, and the row's function on the checked picture.
+void TestRowSelection::openedListHasTheThemeLook()
+{
+    QFETCH(int, type);
+    QFETCH(int, param);
+    QFETCH(int, usage);
+    QFETCH(QString, detailPage);
+    QFETCH(QString, function);
+    for (const char *name : {"A", "M", "Z"}) {
+        QFile file(MacroFile::Folder() + "/" + name + ".ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("254\n");
+    }
+    BuildPage();
+    const int device = Buttoninterface::kRowDeviceButtons[1];
+    FlashDataMap image = m_factory;
+    SetEntry(image, device, type, param, type == 6 ? 254 : 0);
+    if (usage)
+        SetFirstEvent(image, device, 2, usage);
+    if (type == 6)
+        SetMacroName(image, device, function.toLatin1());
+    FillFromMouse(image);
+    CloseAndUncheck();
+
+    Click("RightKey");
+
+    QCOMPARE(DetailPage(), detailPage);
+    QVERIFY(Shoot(m_page, "detail-list-" + QString(QTest::currentDataTag()).replace(' ', '-')));
+    // The texts stay clear of the items' ends, which show the list pictures
+    // smoothly stretched over the item.
+    const QString dir = m_page->PictureDir;
+    const QPixmap plain(dir + "CMenuTitle.png");
+    const QPixmap checked(dir + "CMenuTitleChecked.png");
+    QVERIFY(!plain.isNull() && !checked.isNull());
+    const auto ends = [](const QImage &drawn) {
+        constexpr int kEnd = 20;
+        const QImage same = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return qMakePair(same.copy(0, 0, kEnd, same.height()), same.copy(same.width() - kEnd, 0, kEnd, same.height()));
+    };
+    const auto stretched = [&ends](const QPixmap &picture, const QSize &size) {
+        QImage item(size, QImage::Format_ARGB32_Premultiplied);
+        item.fill(Qt::transparent);
+        QPainter painter(&item);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(item.rect(), picture);
+        painter.end();
+        return ends(item);
+    };
+
+    const QList<QPair<QImage, bool>> items = DrawnItems();
+    QVERIFY(items.size() >= 2);
+    int checkedItems = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        const auto &[drawn, isChecked] = items.at(i);
+        QVERIFY(stretched(plain, drawn.size()) != stretched(checked, drawn.size()));
+        QVERIFY2(ends(drawn) == stretched(isChecked ? checked : plain, drawn.size()),
+                 qPrintable(QString("item %1%2 is not drawn on its picture").arg(i).arg(isChecked ? " (checked)" : "")));
+        checkedItems += isChecked ? 1 : 0;
+    }
+    QCOMPARE(checkedItems, 1);
+    if (type == 6) {
+        QCOMPARE(m_page->MacroPanel->ChosenMacro(), function);
+        return;
+    }
+    QVERIFY(Button(function)->isChecked());
+    const QStringList rgb = m_page->ButtonColor.split(',');
+    QCOMPARE(rgb.size(), 3);
+    const QColor theme(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+    for (QToolButton *button : Child(detailPage)->findChildren<QToolButton *>())
+        QCOMPARE(button->palette().color(QPalette::ButtonText), theme);
 }
 
 VOGM_TEST_MAIN(TestRowSelection)
