@@ -11,6 +11,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "keypresses.h"
 #include "languagereader.h"
 #include "macroini.h"
 #include "match.h"
@@ -92,6 +93,8 @@ DialogMain::DialogMain(UpdateRun *run, QWidget *parent) : QDialog(parent), ui(ne
     QApplication::setQuitOnLastWindowClosed(false);
     TranslucentWindows::Install();
     WindowPlace::Follow();
+    // Space answers once per press, not once per repeat of a held key.
+    KeyPresses::Watch();
     MigrateLanguageIndex();
     m_pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Dialog/");
     // Before the pages exist: changing a window's flags re-parents everything below it.
@@ -444,12 +447,25 @@ void DialogMain::keyPressEvent(QKeyEvent *event)
     case Qt::Key_F12:
         break;
     case Qt::Key_Space:
-        HandleSpaceKey();
+        if (NewSpacePress())
+            HandleSpaceKey();
         break;
     default:
         QWidget::keyPressEvent(event);
         break;
     }
+}
+
+// A held Space repeats its press, into the dialog it opened and, once that
+// has closed, into this window again: only a press that began since the last
+// one answered opens anything.
+bool DialogMain::NewSpacePress()
+{
+    const quint64 press = KeyPresses::Number(Qt::Key_Space);
+    if (press == m_answeredSpacePress)
+        return false;
+    m_answeredSpacePress = press;
+    return true;
 }
 
 void DialogMain::HandleSpaceKey()

@@ -3,7 +3,8 @@
 // holds the device-selection page (index 0, shown first) and the device page
 // (index 1). It switches pages on SigChangeMainDialog, hides to the tray or
 // closes on SigChangeSize, shows the offline notice on SigMouseOffLineo, moves
-// when dragged, and handles Return, Escape, F12 and Space.
+// when dragged, and handles Return, Escape, F12 and Space (once per press:
+// the repeats of a held Space do nothing).
 //
 // The program ends only at the end of a close sequence (the application does
 // not quit when its last visible window closes: a notice closed while this
@@ -87,6 +88,7 @@ private:
     void ShowFromTray(bool restoreDriverStatus);
     void CloseSequence();
     void CloseFromCurrentPage();
+    bool NewSpacePress();
     void HandleSpaceKey();
     void PairFromDevicePage();
     void SpaceOnSelectionPage();
@@ -123,6 +125,8 @@ private:
     bool m_devicePageQueued = false;
     // Minimised (no tray) from the device page: restoring attaches the driver again.
     bool m_minimisedFromDevicePage = false;
+    // The number of the last Space press that was answered (keypresses.h).
+    quint64 m_answeredSpacePress = 0;
 
     static TrayUse s_trayUse;
 };

@@ -7,6 +7,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
+#include "keypresses.h"
 #include "languagereader.h"
 #include "noticedialog.h"
 #include "paths.h"
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QTimer>
 
 std::atomic<int> g_PairState{kPairIdle};
@@ -98,25 +100,47 @@ void ForgetTimer(QTimer *&global, QTimer *mine)
         global = nullptr;
 }
 
-// A focused push button clicks on its own when Space goes up, besides the
-// click of its Space shortcut: one press would start two pairings. The
-// shortcut alone answers the key.
-class SpaceLeftToShortcut : public QObject
+}  // namespace
+
+// Space answers through the start button's shortcut, once for each press that
+// began while the dialog was open. The press that opened the dialog (the
+// device page's Space) goes on repeating into it while it is held, and the
+// repeats of a press held during a pairing would start the pairing again:
+// neither is a press. A focused push button would also click on its own when
+// Space goes up (one press, two pairings): the shortcut alone answers the key.
+class SpacePresses : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit SpacePresses(QObject *parent) : QObject(parent) { KeyPresses::Watch(); }
+
+    // The presses that began before now are not the dialog's.
+    void StartFromNow() { answered = KeyPresses::Number(Qt::Key_Space); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease)
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space)
-            return true;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        case QEvent::Shortcut: {
+            if (static_cast<QShortcutEvent *>(event)->key() != QKeySequence(Qt::Key_Space))
+                break;
+            const quint64 press = KeyPresses::Number(Qt::Key_Space);
+            if (press <= answered)
+                return true;
+            answered = press;
+            break;
+        }
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    quint64 answered = 0;
 };
-}  // namespace
 
 // Runs on the library's delivery thread: sets the shared flags and tells the
 // dialog through the hub (automatic connections, so its slots run on the GUI
@@ -150,7 +174,8 @@ Match::Match(QWidget *parent) : QDialog(parent), ui(new Ui_Match)
     connect(hub, &PostMsg::SigTimerStop, this, &Match::SlotStopTimer);
     connect(hub, &PostMsg::SigButtonEnable, this, &Match::SlotButtonenable);
     connect(ui->CloseButton, &QToolButton::clicked, this, &Match::WindowClosedSet);
-    ui->MatchButton->installEventFilter(new SpaceLeftToShortcut(this));
+    spacePresses = new SpacePresses(this);
+    ui->MatchButton->installEventFilter(spacePresses);
     SlotChangeLanguage(CurrentLanguageIndex());
 }
 
@@ -208,6 +233,7 @@ void Match::CreateTimers()
 void Match::PrepareShow()
 {
     ui->MatchButton->setShortcut(QKeySequence(Qt::Key_Space));
+    spacePresses->StartFromNow();
     g_PairTextStep = 0;
     g_PairState.store(kPairIdle);
     ui->MatchButton->setEnabled(true);

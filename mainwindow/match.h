@@ -16,8 +16,10 @@
 // button set aside (g_SessionParked) is handed back whenever the pairing ends
 // or the dialog closes, so the device page keeps following its mouse.
 //
-// Space starts one pairing: the start button's shortcut answers it, also when
-// the button has the focus.
+// Space starts one pairing per press that began after the dialog was shown
+// (PrepareShow): the start button's shortcut answers it, also when the button
+// has the focus. A press held from before, and the repeats of any held press,
+// start nothing.
 //
 // PairCallBack stays the library's data callback after the dialog closes,
 // until an opener or the worker installs another one.
@@ -31,6 +33,7 @@
 
 class QTimer;
 class QWidget;
+class SpacePresses;
 class Ui_Match;
 
 // g_PairState values.
@@ -119,6 +122,7 @@ private:
     QTimer *usbTimer = nullptr;
     QTimer *statusTimer = nullptr;
     QTimer *textTimer = nullptr;
+    SpacePresses *spacePresses = nullptr;
     bool canPair = false;
     bool hasTarget = false;
     QString startPath;  // the current device's path when the dialog was built

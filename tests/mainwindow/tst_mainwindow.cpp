@@ -8,6 +8,7 @@
 #include "dialogchange.h"
 #include "dialogmain.h"
 #include "firmwareimages.h"
+#include "keypresses.h"
 #include "formsetting.h"
 #include "languagereader.h"
 #include "macroini.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -149,6 +151,10 @@ private slots:
     void spaceOnSelectionPage_data();
     void spaceOnSelectionPage();
     void spaceOnDevicePageFollowsTheMouseAgain();
+    void keyPressBeginsOnlyWithTheKeyUp_data();
+    void keyPressBeginsOnlyWithTheKeyUp();
+    void heldSpacePairsNothingAFreshPressPairsOnce_data();
+    void heldSpacePairsNothingAFreshPressPairsOnce();
 
 private:
     DialogMain *MakeWindow();
@@ -792,6 +798,134 @@ void TestMainWindow::spaceOnDevicePageFollowsTheMouseAgain()
     // selection page's list was left alone.
     QVERIFY(setver.count() >= 1);
     QCOMPARE(g_PageDevices.size(), 1);
+}
+
+// One key event as a window system delivers it: `kind` is 'P' a press, 'R' a
+// release, in lower case flagged as a repeat; `time` its server time; a scan
+// code only when `native`.
+struct KeyStep {
+    char kind;
+    ulong time;
+    bool native;
+};
+Q_DECLARE_METATYPE(QVector<KeyStep>)
+
+void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp_data()
+{
+    QTest::addColumn<QVector<KeyStep>>("steps");
+    QTest::addColumn<int>("presses");
+
+    QTest::newRow("two taps") << QVector<KeyStep>{{'P', 10, true}, {'R', 60, true}, {'P', 90, true}, {'R', 140, true}}
+                              << 2;
+    QTest::newRow("held, detectable auto-repeat: presses alone")
+        << QVector<KeyStep>{{'P', 10, true}, {'P', 670, true}, {'P', 710, true}, {'R', 750, true}} << 1;
+    QTest::newRow("held, repeats read as flagged pairs")
+        << QVector<KeyStep>{{'P', 10, true}, {'r', 670, true}, {'p', 670, true}, {'r', 710, true},
+                            {'p', 710, true}, {'R', 750, true}}
+        << 1;
+    QTest::newRow("held, pairs read apart: release and press of one time")
+        << QVector<KeyStep>{{'P', 10, true}, {'R', 670, true}, {'P', 670, true}, {'R', 710, true},
+                            {'P', 710, true}, {'R', 750, true}}
+        << 1;
+    // Synthetic events carry no scan code: their times say nothing.
+    QTest::newRow("synthetic taps of one time")
+        << QVector<KeyStep>{{'P', 0, false}, {'R', 0, false}, {'P', 0, false}, {'R', 0, false}} << 2;
+    QTest::newRow("a flagged press of a key that was up")
+        << QVector<KeyStep>{{'p', 10, true}, {'R', 50, true}, {'P', 90, true}, {'R', 130, true}} << 1;
+}
+
+void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp()
+{
+    QFETCH(QVector<KeyStep>, steps);
+    QFETCH(int, presses);
+    KeyPresses::Watch();
+    const int key = Qt::Key_F20;
+    QObject receiver;
+    if (KeyPresses::IsDown(key)) {  // a row that failed half-way
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&receiver, &release);
+    }
+    const quint64 before = KeyPresses::Number(key);
+    for (const KeyStep &step : steps) {
+        const bool press = QChar(step.kind).toUpper() == 'P';
+        const bool flagged = QChar(step.kind).isLower();
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, step.native ? 198 : 0,
+                        0, 0, QString(), flagged);
+        event.setTimestamp(step.time);
+        // A press is seen first by the shortcut check, then as itself by the
+        // window and the widgets: each delivery counts once.
+        if (press) {
+            QKeyEvent check(QEvent::ShortcutOverride, key, Qt::NoModifier, step.native ? 198 : 0, 0, 0, QString(),
+                            flagged);
+            check.setTimestamp(step.time);
+            QCoreApplication::sendEvent(&receiver, &check);
+        }
+        QCoreApplication::sendEvent(&receiver, &event);
+        QCoreApplication::sendEvent(&receiver, &event);
+        QCOMPARE(KeyPresses::IsDown(key), press || flagged);
+    }
+    QCOMPARE(int(KeyPresses::Number(key) - before), presses);
+}
+
+void TestMainWindow::heldSpacePairsNothingAFreshPressPairsOnce_data()
+{
+    QTest::addColumn<bool>("flaggedPairs");
+    QTest::newRow("repeats as presses alone (detectable auto-repeat)") << false;
+    QTest::newRow("repeats as flagged release and press pairs") << true;
+}
+
+// Space held on the device page opens the pairing dialog once; its repeats,
+// into the dialog and into the window again once the dialog has closed, start
+// nothing. A fresh press in a dialog starts one pairing.
+void TestMainWindow::heldSpacePairsNothingAFreshPressPairsOnce()
+{
+    QFETCH(bool, flaggedPairs);
+    constexpr int kRepeats = 5;
+    DialogMain *window = MakeWindow();
+    ShowDevicePage();
+    g_PairDevice = ListedReceiverMouse();
+    const auto repeat = [flaggedPairs](QWindow *to) {
+        if (flaggedPairs)
+            QTest::simulateEvent(to, false, Qt::Key_Space, Qt::NoModifier, " ", true);
+        QTest::simulateEvent(to, true, Qt::Key_Space, Qt::NoModifier, " ", flaggedPairs);
+    };
+    QList<int> pairingsPerDialog;
+    ModalWatcher watcher({{"Match", ""}});  // Escape closes it, also while pairing
+    watcher.inspect = [&](QWidget *modal) {
+        auto *match = qobject_cast<Match *>(modal);
+        QVERIFY(match);
+        const bool first = pairingsPerDialog.isEmpty();
+        // Pairable, so that only the key decides.
+        QVERIFY(QTest::qWaitFor([match] { return match->CanPair(); }, TestSupport::kHangGuardMs));
+        match->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(match));
+        if (first) {
+            for (int i = 0; i < kRepeats; ++i)
+                repeat(match->windowHandle());
+        } else {
+            // The key that opened it goes up over the dialog; then a new press.
+            QTest::simulateEvent(match->windowHandle(), false, Qt::Key_Space, Qt::NoModifier, " ", false);
+            QTest::keyClick(match->windowHandle(), Qt::Key_Space);
+        }
+        // A click of the Space shortcut comes as the button goes up.
+        auto *start = match->findChild<QPushButton *>("MatchButton");
+        QVERIFY(TestSupport::WaitFor([start] { return !start->isDown(); }));
+        pairingsPerDialog << Calls({"UsbServer_EnterDonglePairOnlyCid"}).size();
+    };
+
+    QTest::simulateEvent(window->windowHandle(), true, Qt::Key_Space, Qt::NoModifier, " ", false);
+    QCOMPARE(watcher.Classes(), QStringList{"Match"});
+    QCOMPARE(pairingsPerDialog, QList<int>{0});
+    // Still held: the repeats come to the window now.
+    for (int i = 0; i < kRepeats; ++i)
+        repeat(window->windowHandle());
+    QCOMPARE(watcher.Classes(), QStringList{"Match"});
+    QTest::simulateEvent(window->windowHandle(), false, Qt::Key_Space, Qt::NoModifier, " ", false);
+
+    QTest::simulateEvent(window->windowHandle(), true, Qt::Key_Space, Qt::NoModifier, " ", false);
+    QCOMPARE(watcher.Classes(), (QStringList{"Match", "Match"}));
+    QCOMPARE(pairingsPerDialog, (QList<int>{0, 1}));
+    QCOMPARE(Calls({"UsbServer_EnterDonglePairOnlyCid"}), QStringList{"UsbServer_EnterDonglePairOnlyCid(18)"});
 }
 
 VOGM_TEST_MAIN(TestMainWindow)

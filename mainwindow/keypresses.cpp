@@ -1,0 +1,101 @@
+#include "keypresses.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QObject>
+#include <QPointer>
+
+namespace {
+
+struct KeyState
+{
+    bool down = false;
+    quint64 number = 0;
+    // The server time of the release that let the key go, when it came from
+    // the window system; a press at that time is the same repeat's second half.
+    bool releaseTimed = false;
+    ulong releasedAt = 0;
+};
+
+QHash<int, KeyState> &Keys()
+{
+    static QHash<int, KeyState> keys;
+    return keys;
+}
+
+void TakePress(const QKeyEvent *event)
+{
+    KeyState &key = Keys()[event->key()];
+    if (key.down)
+        return;
+    key.down = true;
+    const bool secondHalf =
+        key.releaseTimed && event->nativeScanCode() != 0 && event->timestamp() == key.releasedAt;
+    key.releaseTimed = false;
+    if (!event->isAutoRepeat() && !secondHalf)
+        ++key.number;
+}
+
+void TakeRelease(const QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    KeyState &key = Keys()[event->key()];
+    if (!key.down)
+        return;
+    key.down = false;
+    key.releaseTimed = event->nativeScanCode() != 0;
+    key.releasedAt = event->timestamp();
+}
+
+class PressFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            TakePress(static_cast<QKeyEvent *>(event));
+            break;
+        case QEvent::KeyRelease:
+            TakeRelease(static_cast<QKeyEvent *>(event));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+namespace KeyPresses {
+
+void Watch()
+{
+    // Installed for the application's life, like key capture's filter.
+    static QPointer<PressFilter> filter;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (filter || !app)
+        return;
+    filter = new PressFilter(app);
+    app->installEventFilter(filter);
+}
+
+quint64 Number(int key)
+{
+    return Keys().value(key).number;
+}
+
+bool IsDown(int key)
+{
+    return Keys().value(key).down;
+}
+
+}  // namespace KeyPresses
