@@ -29,6 +29,7 @@
 #include "keyrecord.h"
 #include "macro.h"
 #include "macrorecord.h"
+#include "match.h"
 #include "panelfixture.h"
 #include "programwindow.h"
 #include "../macro/eventrows.h"
@@ -42,6 +43,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QMenu>
 #include <QScreen>
@@ -51,9 +53,11 @@
 #include <QWindow>
 #include <QX11Info>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -291,6 +295,9 @@ private slots:
     void dropDownListsOpenAtTheirBoxes_data();
     void dropDownListsOpenAtTheirBoxes();
     void dragMovesTheWindowByThePointersTravel();
+
+    void heldSpaceOpensPairingAndPairsNothing_data();
+    void heldSpaceOpensPairingAndPairsNothing();
 
 private:
     static void Layouts();
@@ -881,6 +888,142 @@ void TestXKeys::dropDownListsOpenAtTheirBoxes()
     QVERIFY2(qAbs(listOnScreen.top() - boxOnScreen.bottom() - 1) <= 2
                  || qAbs(listOnScreen.bottom() + 1 - boxOnScreen.top()) <= 2,
              qPrintable(where));
+}
+
+namespace {
+
+constexpr unsigned kSpaceKey = 65;
+constexpr unsigned kEscapeKey = 9;
+constexpr unsigned kMarkerKey = 56;  // B
+
+// The shortcut checks (the first delivery of every press) and the releases of
+// keys, by X keycode, as they reach the program's windows.
+class KeysAtWindows : public QObject
+{
+public:
+    KeysAtWindows() { qApp->installEventFilter(this); }
+    ~KeysAtWindows() override { qApp->removeEventFilter(this); }
+
+    int Presses(const QObject *window, unsigned keycode) const
+    {
+        return int(std::count(m_presses.begin(), m_presses.end(), qMakePair(window, keycode)));
+    }
+    int Releases(unsigned keycode) const { return m_releases.count(keycode); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!receiver->isWindowType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::ShortcutOverride)
+            m_presses.append(qMakePair(static_cast<const QObject *>(receiver), unsigned(key->nativeScanCode())));
+        else if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            m_releases.append(key->nativeScanCode());
+        return false;
+    }
+
+private:
+    QList<QPair<const QObject *, unsigned>> m_presses;
+    QList<unsigned> m_releases;
+};
+
+// Sets whether the server sends the program's connection a held key's
+// repeats as presses alone; the setting before comes back at the end.
+class DetectableRepeatFor
+{
+public:
+    explicit DetectableRepeatFor(bool on) : m_before(DetectableAutoRepeatOn(QX11Info::display())) { Set(on); }
+    ~DetectableRepeatFor() { Set(m_before); }
+
+private:
+    static void Set(bool on) { SetDetectableAutoRepeat(QX11Info::display(), on); }
+    bool m_before;
+};
+
+int PairingCommands()
+{
+    return int(HidSim::CallsOf("UsbServer_EnterDonglePairOnlyCid").size());
+}
+
+}  // namespace
+
+void TestXKeys::heldSpaceOpensPairingAndPairsNothing_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("detectable");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("repeats as presses alone, us") << "us" << true << false;
+    QTest::newRow("repeats as presses alone, ru") << "ru" << true << false;
+    QTest::newRow("repeats as release and press pairs, fr") << "fr" << false << false;
+    QTest::newRow("pairs, every core busy, de") << "de" << false << true;
+}
+
+// Space held 1.2 s on the device page opens the pairing dialog; the key's
+// repeats reach the dialog and start no pairing, however the server sends
+// them. A new press in the dialog then starts exactly one.
+void TestXKeys::heldSpaceOpensPairingAndPairsNothing()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, detectable);
+    QFETCH(bool, busy);
+    SetLayout(layout);
+    const DetectableRepeatFor repeats(detectable);
+    QCOMPARE(DetectableAutoRepeatOn(QX11Info::display()), detectable);
+    ShowButtonPage();
+    Activate(m_window);
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();  // nothing takes Space but the window
+    QVERIFY(Settled());
+    HidSim::ClearCallLog();
+    KeysAtWindows keys;
+
+    int repeatsInDialog = -1;
+    int pairingsAfterHold = -1;
+    int pairingsAfterPress = -1;
+    std::thread hold;
+    TestSupport::ModalWatcher dialogs;
+    dialogs.answer = false;
+    dialogs.inspect = [&](QWidget *opened) {
+        auto *match = qobject_cast<Match *>(opened);
+        QVERIFY(match);
+        auto *start = Find<QPushButton>(match, "MatchButton");
+        // All of the hold has been handled once the tap after it shows; a
+        // click that a repeat started comes as the button goes up.
+        (void)QTest::qWaitFor([&] { return keys.Releases(kMarkerKey) > 0 && !start->isDown(); },
+                              TestSupport::kHangGuardMs);
+        hold.join();
+        repeatsInDialog = keys.Presses(match->windowHandle(), kSpaceKey);
+        pairingsAfterHold = PairingCommands();
+
+        (void)QTest::qWaitFor([match] { return match->CanPair(); }, TestSupport::kHangGuardMs);
+        Activate(match);
+        g_keyboard->Tap(kSpaceKey);
+        (void)QTest::qWaitFor([&] { return keys.Releases(kSpaceKey) > 1 && PairingCommands() > 0 && !start->isDown(); },
+                              TestSupport::kHangGuardMs);
+        pairingsAfterPress = PairingCommands();
+        g_keyboard->Tap(kEscapeKey);  // ends the pairing and closes the dialog
+    };
+
+    hold = std::thread([busy] {
+        std::unique_ptr<CpuBurners> burners(busy ? new CpuBurners : nullptr);
+        g_keyboard->Key(kSpaceKey, true);
+        g_keyboard->Key(kSpaceKey, false, 1200);
+        g_keyboard->Flush();  // returns once the server has let the key go
+        burners.reset();
+        g_keyboard->Tap(kMarkerKey);
+    });
+    const bool closed = QTest::qWaitFor([&] { return !dialogs.seen.isEmpty() && Settled(); }, TestSupport::kHangGuardMs);
+    if (hold.joinable())
+        hold.join();
+    QVERIFY(closed);
+
+    QCOMPARE(dialogs.Classes(), QStringList{"Match"});
+    QVERIFY2(repeatsInDialog > 0, "the held key's repeats reached the dialog");
+    QCOMPARE(pairingsAfterHold, 0);
+    QCOMPARE(pairingsAfterPress, 1);
+    QVERIFY(HidSim::WaitUntilIdle());
+    QCOMPARE(PairingCommands(), 1);
 }
 
 int main(int argc, char **argv)

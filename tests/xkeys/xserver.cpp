@@ -246,3 +246,10 @@ void SyncWithServer(Display *display)
 {
     XSync(display, False);
 }
+
+void SetDetectableAutoRepeat(Display *display, bool on)
+{
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, on ? True : False, &supported);
+    XSync(display, False);
+}

@@ -78,3 +78,7 @@ bool DetectableAutoRepeatOn(Display *display);
 
 // Waits until the server has handled every request of the client of `display`.
 void SyncWithServer(Display *display);
+
+// Asks the server to send the client of `display` a held key's repeats as
+// presses alone (on) or as release and press pairs (off).
+void SetDetectableAutoRepeat(Display *display, bool on);
