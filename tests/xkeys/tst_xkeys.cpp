@@ -913,12 +913,13 @@ public:
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (!receiver->isWindowType())
+        const QEvent::Type type = event->type();
+        if (!receiver->isWindowType() || (type != QEvent::ShortcutOverride && type != QEvent::KeyRelease))
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (event->type() == QEvent::ShortcutOverride)
+        if (type == QEvent::ShortcutOverride)
             m_presses.append(qMakePair(static_cast<const QObject *>(receiver), unsigned(key->nativeScanCode())));
-        else if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+        else if (!key->isAutoRepeat())
             m_releases.append(key->nativeScanCode());
         return false;
     }
