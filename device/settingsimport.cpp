@@ -52,12 +52,22 @@ Checked CheckFile(const QString &path, const ImageModel &model)
     return Check(content, model);
 }
 
+namespace {
+
+// What the mouse took (the file's image with the device's own bytes) is
+// handed to the pages as an import.
+WriteResult Announced(WriteResult result)
+{
+    if (result == WriteResult::Done)
+        DeviceState::Instance()->TakeImported(ReadImage());
+    return result;
+}
+
+}  // namespace
+
 WriteResult Apply(const FlashDataMap &image)
 {
-    const WriteResult result = WriteWholeImage(image);
-    if (result == WriteResult::Done)
-        DeviceState::Instance()->TakeImported(image);
-    return result;
+    return Announced(WriteWholeImage(image));
 }
 
 }  // namespace SettingsImport

@@ -41,10 +41,12 @@ Checked Check(const QByteArray &content, const ImageModel &model);
 // would block); a file that cannot be read is Unreadable.
 Checked CheckFile(const QString &path, const ImageModel &model);
 
-// Writes `image`, which fitted, to the mouse through the write path. Done:
-// the device state takes it as imported and the pages show it. Held until
-// the mouse's settings are read (NotYetRead): it arrives with the read. A
-// refusal has shown the pages at the mouse's values again and told the user.
+// Writes `image`, which fitted, to the mouse through the write path
+// (WriteWholeImage: the bytes the device owns stay the mouse's). Done: the
+// device state takes what the mouse took as imported and the pages show it.
+// Held until the mouse's settings are read (NotYetRead): it arrives with the
+// read. A refusal has shown the pages at the mouse's values again and told
+// the user.
 WriteResult Apply(const FlashDataMap &image);
 
 }  // namespace SettingsImport

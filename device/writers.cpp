@@ -431,7 +431,11 @@ WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice)
 
 WriteResult WriteWholeImage(const FlashDataMap &image)
 {
-    return WriteImage([image](FlashDataMap &target) { target = image; });
+    return WriteImage([image](FlashDataMap &target) {
+        FlashDataMap whole = image;
+        KeepDeviceOwnedBytes(whole, target);
+        target = whole;
+    });
 }
 
 WriteResult WriteFlashDataMap()

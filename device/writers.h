@@ -59,7 +59,9 @@ enum class WriteNotice { Shown, Later, Quiet };
 
 // The write path itself: `change` is applied to the image and the image sent.
 WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice = WriteNotice::Shown);
-// The image as a whole, such as an imported settings file.
+// The image as a whole, such as an imported settings file. It is laid over
+// the mouse's own image (now, or its dump when held for the read) and keeps
+// the bytes the device owns (KeepDeviceOwnedBytes, flashdatamap.h) from it.
 WriteResult WriteWholeImage(const FlashDataMap &image);
 
 WriteResult WriteReportRate(int code);

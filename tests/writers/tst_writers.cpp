@@ -478,6 +478,37 @@ private slots:
         QCOMPARE(notices.count(), 0);
     }
 
+    // A whole image (an imported file) laid over the mouse's image, at once or
+    // held for the read of a profile: the bytes the device owns stay the
+    // mouse's, whatever the image holds there; everything else is the image's.
+    void aWholeImageKeepsTheDevicesOwnBytes_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("sent at once") << false;
+        QTest::newRow("held for the read") << true;
+    }
+
+    void aWholeImageKeepsTheDevicesOwnBytes()
+    {
+        QFETCH(bool, held);
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(HidSim::WaitUntilIdle());
+        const QByteArray stored = HidSim::StoredImage(kCableMouse);
+        FlashDataMap image = ReadImage();
+        image.DebounceTime = image.DebounceTime == 7 ? 8 : 7;
+        image.Reserved[0] ^= 0xFF;
+        image.Reserved[1] ^= 0xFF;
+        if (held)
+            ForgetProfileImage();
+
+        QCOMPARE(WriteWholeImage(image), held ? WriteResult::NotYetRead : WriteResult::Done);
+        QVERIFY(TestSupport::WaitFor([] { return HeldChangeCount() == 0 && ImageIsDevicesOwn(); }));
+        QVERIFY(HidSim::WaitUntilIdle());
+
+        QCOMPARE(ChangedOffsets(stored, HidSim::StoredImage(kCableMouse)), QList<int>{0x006});
+        QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
+    }
+
     // A read that ends without a dump: the held change goes, with one notice.
     void aReadWithoutADumpDropsTheHeldChange()
     {
