@@ -471,11 +471,21 @@ WriteResult WriteFactoryReset()
         Tell(WriteResult::Offline, WriteNotice::Shown);
         return WriteResult::Offline;
     }
-    // The image goes once more before the reset, as the mouse expects.
-    SendImage(ReadImage());
+    // The image goes once more before the reset, as the mouse expects; only
+    // the mouse's own image of the profile it has now. While that profile is
+    // still being read the state holds another profile's settings, which
+    // would land in this one if the reset were refused.
+    if (ImageIsDevicesOwn())
+        SendImage(ReadImage());
     const WriteResult result = RunOnMouse([] { return UsbServer_SetClearSetting(); });
-    if (result != WriteResult::Done)
+    if (result != WriteResult::Done) {
         Tell(result, WriteNotice::Shown);
+        return result;
+    }
+    // Changes held for the read were made before the reset; the read the
+    // reset brings holds the factory settings, and they stay so.
+    Held().clear();
+    PatienceTimer()->stop();
     return result;
 }
 

@@ -126,6 +126,11 @@ WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfi
 
 // The image once more, then the reset to the factory settings; otherwise the
 // notice of the cause (the mouse announces a reset it took with command 9).
+// The image goes only when it is the one the mouse gave for the profile it
+// now has (ImageIsDevicesOwn); while that profile is still being read
+// nothing goes before the reset, so a refused or cut-off reset leaves every
+// profile as it was. Changes held for that read are dropped when the reset
+// is taken: they would land on the factory settings it brings.
 WriteResult WriteFactoryReset();
 
 // The receiver's options on the current device's receiver: long range, and

@@ -509,6 +509,31 @@ private slots:
         QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
     }
 
+    // A reset the mouse took brings the factory settings: a change held for
+    // the read of the profile before it does not land on them.
+    void aTakenResetDropsTheChangesHeldBeforeIt()
+    {
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(HidSim::WaitUntilIdle());
+        const char factoryDebounce = HidSim::FactoryImage(kCableMouse).at(0x006);
+        ForgetProfileImage();
+        // The profile's read is never answered: the change waits for it.
+        QVERIFY(HidSim::DropNextReads(kCableMouse, 1));
+        QCOMPARE(WriteDebounceTime(factoryDebounce == 7 ? 8 : 7), WriteResult::NotYetRead);
+        QCOMPARE(HeldChangeCount(), 1);
+        ResetLogs();
+
+        QCOMPARE(WriteFactoryReset(), WriteResult::Done);
+        QCOMPARE(HeldChangeCount(), 0);
+        // Nothing went before the reset: the image was not the profile's own.
+        QCOMPARE(UpdateCalls(), 0);
+        // The mouse announces the reset and is read again.
+        QVERIFY(TestSupport::WaitFor([] { return ImageIsDevicesOwn() && g_CheckDefaultMacros == 0; }));
+        QVERIFY(HidSim::WaitUntilIdle());
+        QCOMPARE(HidSim::StoredImage(kCableMouse).at(0x006), factoryDebounce);
+        QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
+    }
+
     // A read that ends without a dump: the held change goes, with one notice.
     void aReadWithoutADumpDropsTheHeldChange()
     {
