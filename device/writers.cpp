@@ -88,12 +88,17 @@ void RaiseNoticeLater(int kind)
     QMetaObject::invokeMethod(app, [kind] { RaiseNotice(kind); }, Qt::QueuedConnection);
 }
 
-void Tell(WriteResult result, WriteNotice notice)
+void TellKind(int kind, WriteNotice notice)
 {
     if (notice == WriteNotice::Shown)
-        RaiseNotice(NoticeKindOf(result));
+        RaiseNotice(kind);
     else if (notice == WriteNotice::Later)
-        RaiseNoticeLater(NoticeKindOf(result));
+        RaiseNoticeLater(kind);
+}
+
+void Tell(WriteResult result, WriteNotice notice)
+{
+    TellKind(NoticeKindOf(result), notice);
 }
 
 // A change that did not reach the mouse: the controls of its fields show the
@@ -144,7 +149,7 @@ WriteResult FailReceiver(WriteResult result, WriteNotice notice)
     if (notice == WriteNotice::Quiet)
         return result;
     DeviceState::Instance()->ShowReceiverAgain();
-    Tell(result, notice);
+    TellKind(ReceiverNoticeKindOf(result), notice);
     return result;
 }
 
@@ -489,8 +494,17 @@ WriteResult WriteFactoryReset()
     return result;
 }
 
+bool HasReceiver(const DeviceAllInfo &device)
+{
+    return !device.Wired;
+}
+
 WriteResult WriteLongRange(bool on)
 {
+    if (!HasReceiver(g_CurrentDevice.Get())) {
+        DeviceState::Instance()->ShowReceiverAgain();
+        return WriteResult::Refused;
+    }
     if (!DevicePresent())
         return FailReceiver(WriteResult::Offline, WriteNotice::Shown);
     return SetLongRangeOf(g_CurrentPath, on, WriteNotice::Shown);
@@ -498,6 +512,10 @@ WriteResult WriteLongRange(bool on)
 
 WriteResult WriteReceiverLed(int mode)
 {
+    if (!HasReceiver(g_CurrentDevice.Get())) {
+        DeviceState::Instance()->ShowReceiverAgain();
+        return WriteResult::Refused;
+    }
     if (!DevicePresent())
         return FailReceiver(WriteResult::Offline, WriteNotice::Shown);
     return SetReceiverLedOf(g_CurrentPath, mode, WriteNotice::Shown);
@@ -530,6 +548,11 @@ void TellReceiverFailure(WriteResult result, WriteNotice notice)
 bool WriteFailed(WriteResult result)
 {
     return result == WriteResult::Offline || result == WriteResult::Refused || result == WriteResult::ConnectionLost;
+}
+
+int ReceiverNoticeKindOf(WriteResult result)
+{
+    return result == WriteResult::Refused ? kNoticeReceiverRefused : NoticeKindOf(result);
 }
 
 int NoticeKindOf(WriteResult result)

@@ -31,6 +31,7 @@
 // the GUI thread, except AdoptDump and EndOfWholeRead, which the data callback
 // calls from the library's thread (they hop to the GUI thread).
 
+#include "deviceallinfo.h"
 #include "flashdatamap.h"
 
 #include <cstdint>
@@ -42,11 +43,15 @@ enum class WriteResult { Done, NotYetRead, Offline, Refused, ConnectionLost };
 bool WriteFailed(WriteResult result);
 
 // The kinds of SigMouseOffLineo a failed change raises (1 is the wait
-// popup's: the pages did not confirm in time).
+// popup's: the pages did not confirm in time). A receiver option the
+// receiver refused has a kind of its own, which names the receiver.
 constexpr int kNoticeOffline = 0;
 constexpr int kNoticeRefused = 2;
 constexpr int kNoticeLost = 3;
+constexpr int kNoticeReceiverRefused = 4;
 int NoticeKindOf(WriteResult result);
+// The same for a receiver option.
+int ReceiverNoticeKindOf(WriteResult result);
 
 using ImageChange = std::function<void(FlashDataMap &)>;
 
@@ -133,14 +138,21 @@ WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfi
 // is taken: they would land on the factory settings it brings.
 WriteResult WriteFactoryReset();
 
+// Whether `device` is reached through a receiver, which alone has the
+// long-range and LED options; a mouse on its cable has none.
+bool HasReceiver(const DeviceAllInfo &device);
+
 // The receiver's options on the current device's receiver: long range, and
 // the LED mode (byte 0 of the whole record). The state's receiver record
 // changes only when the receiver took the option; otherwise the boxes show
-// the receiver's values again and the notice of the cause follows.
+// the receiver's values again and the notice of the cause follows (a
+// receiver's refusal names the receiver). On a cable path nothing is sent:
+// Refused, the boxes show the state again, without a notice.
 WriteResult WriteLongRange(bool on);
 WriteResult WriteReceiverLed(int mode);
 // The same on the receiver of `path`, without the mouse's online test (the
-// options a reset of the mouse brings).
+// options a reset of the mouse brings; the caller makes sure the path is a
+// receiver's).
 WriteResult SetLongRangeOf(const char *path, bool on, WriteNotice notice);
 WriteResult SetReceiverLedOf(const char *path, int mode, WriteNotice notice);
 // A receiver option that failed quietly, told now: the boxes show the

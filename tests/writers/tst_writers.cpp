@@ -534,6 +534,21 @@ private slots:
         QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
     }
 
+    // A mouse on its cable has no receiver: its options go nowhere, and the
+    // boxes show the state again without a notice.
+    void receiverOptionsNeedAReceiver()
+    {
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(g_CurrentDevice.Get().Wired);
+        ResetLogs();
+        QSignalSpy notices(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
+        QCOMPARE(WriteLongRange(true), WriteResult::Refused);
+        QCOMPARE(WriteReceiverLed(2), WriteResult::Refused);
+        QCOMPARE(int(HidSim::CallsOf(QStringLiteral("UsbFinderC_SetLongRangeMode")).size()), 0);
+        QCOMPARE(int(HidSim::CallsOf(QStringLiteral("UsbFinderC_Set4KDongleRGB")).size()), 0);
+        QCOMPARE(notices.count(), 0);
+    }
+
     // A read that ends without a dump: the held change goes, with one notice.
     void aReadWithoutADumpDropsTheHeldChange()
     {
