@@ -1,5 +1,6 @@
 #include "settingsimport.h"
 
+#include "configini.h"
 #include "devicestate.h"
 #include "settingsfile.h"
 #include "trace.h"
@@ -52,6 +53,15 @@ Checked CheckFile(const QString &path, const ImageModel &model)
     return Check(content, model);
 }
 
+Choice ChooseForCurrentDevice(const QString &path)
+{
+    Choice choice;
+    choice.path = path;
+    choice.mouse = g_CurrentDevice.Get();
+    choice.checked = CheckFile(path, ImageModel::OfGroup(ConfigIni::DriveGroup(choice.mouse.DriveIndex)));
+    return choice;
+}
+
 namespace {
 
 // What the mouse took (the file's image with the device's own bytes) is
@@ -68,6 +78,13 @@ WriteResult Announced(WriteResult result)
 WriteResult Apply(const FlashDataMap &image)
 {
     return Announced(WriteWholeImage(image));
+}
+
+WriteResult Apply(const Choice &choice)
+{
+    if (choice.checked.verdict != Verdict::Fits || !choice.checked.image)
+        return WriteResult::Refused;
+    return Announced(WriteWholeImageFor(*choice.checked.image, choice.mouse));
 }
 
 }  // namespace SettingsImport

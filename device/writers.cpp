@@ -153,6 +153,20 @@ WriteResult FailReceiver(WriteResult result, WriteNotice notice)
     return result;
 }
 
+// The open connection reaches `mouse`: the same model, by the same path, or
+// the same mouse by its pairing address (followed from its receiver to its
+// cable).
+bool ReachesMouse(const DeviceAllInfo &mouse)
+{
+    const ConnectionSnapshot opened = OpenedConnection();
+    if (!IsCurrentConnection(opened.serial))
+        return false;
+    const DeviceAllInfo &open = opened.device;
+    if (open.Cid != mouse.Cid || open.Mid != mouse.Mid || open.DriveIndex != mouse.DriveIndex)
+        return false;
+    return open.Path == mouse.Path || (!mouse.Address.isEmpty() && open.Address == mouse.Address);
+}
+
 // ---- changes held for the dump ---------------------------------------------------
 
 QTimer *PatienceTimer();
@@ -441,6 +455,13 @@ WriteResult WriteWholeImage(const FlashDataMap &image)
         KeepDeviceOwnedBytes(whole, target);
         target = whole;
     });
+}
+
+WriteResult WriteWholeImageFor(const FlashDataMap &image, const DeviceAllInfo &mouse)
+{
+    if (!ReachesMouse(mouse))
+        return Fail(WriteResult::ConnectionLost, ImageFields(), WriteNotice::Shown);
+    return WriteWholeImage(image);
 }
 
 WriteResult WriteFlashDataMap()

@@ -68,6 +68,11 @@ WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice = Wri
 // the mouse's own image (now, or its dump when held for the read) and keeps
 // the bytes the device owns (KeepDeviceOwnedBytes, flashdatamap.h) from it.
 WriteResult WriteWholeImage(const FlashDataMap &image);
+// The same, for the mouse `mouse` (the one the image was checked for): when
+// the open connection no longer reaches that mouse (the device page was left,
+// another mouse was chosen), nothing is sent and the connection counts as
+// lost, with its notice.
+WriteResult WriteWholeImageFor(const FlashDataMap &image, const DeviceAllInfo &mouse);
 
 WriteResult WriteReportRate(int code);
 WriteResult WriteDpiLevelCount(int count);
