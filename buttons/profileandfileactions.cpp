@@ -174,6 +174,8 @@ void ProfileAndFileActions::Import()
         SettingsWait::Request wait;
         wait.mode = SettingsWait::Request::Mode::Import;
         wait.importPath = path;
+        // The file is checked now, for the mouse it was chosen for.
+        wait.importChoice = SettingsImport::ChooseForCurrentDevice(path);
         RunWaitPopup(wait);
         g_ImportRunning = 0;
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #pragma pack(push, 1)
 
@@ -102,6 +103,14 @@ static_assert(offsetof(FlashDataMap, Reserved) == 0x07A, "layout");
 static_assert(offsetof(FlashDataMap, KeySequences) == 0x07C, "layout");
 static_assert(offsetof(FlashDataMap, Macros) == 0x3BC, "layout");
 static_assert(offsetof(FlashDataMap, Macros) + sizeof(FlashDataMap::Macros) - 1 == 0x28BB, "last byte");
+
+// The bytes the device owns (Reserved, its marker) are the device's wherever a
+// whole image comes from: an image from elsewhere, such as a settings file,
+// takes them from the device's own image `devices` before it is sent.
+inline void KeepDeviceOwnedBytes(FlashDataMap &image, const FlashDataMap &devices)
+{
+    std::memcpy(image.Reserved, devices.Reserved, sizeof image.Reserved);
+}
 
 // The receiver-LED record exchanged with the device library: byte 0 is the LED
 // mode (1, 2 or 3; 0 none); bytes 1..9 go back to the library unchanged.

@@ -205,7 +205,8 @@ void OnLongRangeOff(const ConnectionSnapshot &connection)
 }
 
 // The model's receiver options go to the receiver through the write path;
-// the state and its announcements follow only what the receiver took.
+// the state and its announcements follow only what the receiver took. A
+// mouse on its cable has no receiver: both options stay as they are.
 void OnReceiverOptions(const ConnectionSnapshot &connection)
 {
     const DeviceAllInfo &device = connection.device;
@@ -213,17 +214,18 @@ void OnReceiverOptions(const ConnectionSnapshot &connection)
     const QByteArray path = device.Path.toLatin1();
     const int ledMode = ConfigIni::GetInstance()->AdvancedItem(group, 1).toInt();
     const int longRange = ConfigIni::GetInstance()->AdvancedItem(group, 0).toInt();
+    const bool receiver = HasReceiver(device);
     RunOnGuiThread([&] {
         if (!IsCurrentConnection(connection.serial))
             return;
         WriteResult led = WriteResult::Done;
         WriteResult range = WriteResult::Done;
-        if (ledMode > 0 && !device.Wired && device.LinkType == 1) {
+        if (ledMode > 0 && receiver && device.LinkType == 1) {
             led = SetReceiverLedOf(path.constData(), ledMode, WriteNotice::Quiet);
             if (led == WriteResult::Done)
                 State()->AnnounceReceiverLed();
         }
-        if (longRange == 0 || longRange == 1) {
+        if (receiver && (longRange == 0 || longRange == 1)) {
             range = SetLongRangeOf(path.constData(), longRange == 1, WriteNotice::Quiet);
             if (range == WriteResult::Done)
                 State()->AnnounceLongRange();

@@ -1,5 +1,6 @@
 #include "settingsimport.h"
 
+#include "configini.h"
 #include "devicestate.h"
 #include "settingsfile.h"
 #include "trace.h"
@@ -52,12 +53,38 @@ Checked CheckFile(const QString &path, const ImageModel &model)
     return Check(content, model);
 }
 
+Choice ChooseForCurrentDevice(const QString &path)
+{
+    Choice choice;
+    choice.path = path;
+    choice.mouse = g_CurrentDevice.Get();
+    choice.checked = CheckFile(path, ImageModel::OfGroup(ConfigIni::DriveGroup(choice.mouse.DriveIndex)));
+    return choice;
+}
+
+namespace {
+
+// What the mouse took (the file's image with the device's own bytes) is
+// handed to the pages as an import.
+WriteResult Announced(WriteResult result)
+{
+    if (result == WriteResult::Done)
+        DeviceState::Instance()->TakeImported(ReadImage());
+    return result;
+}
+
+}  // namespace
+
 WriteResult Apply(const FlashDataMap &image)
 {
-    const WriteResult result = WriteWholeImage(image);
-    if (result == WriteResult::Done)
-        DeviceState::Instance()->TakeImported(image);
-    return result;
+    return Announced(WriteWholeImage(image));
+}
+
+WriteResult Apply(const Choice &choice)
+{
+    if (choice.checked.verdict != Verdict::Fits || !choice.checked.image)
+        return WriteResult::Refused;
+    return Announced(WriteWholeImageFor(*choice.checked.image, choice.mouse));
 }
 
 }  // namespace SettingsImport

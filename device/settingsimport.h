@@ -12,6 +12,7 @@
 //   2 it is another model's: its sensor name differs, or its image has more
 //     DPI levels than the model's DPIMaxGrade.
 
+#include "deviceallinfo.h"
 #include "flashdatamap.h"
 #include "imagecheck.h"
 #include "writers.h"
@@ -41,10 +42,28 @@ Checked Check(const QByteArray &content, const ImageModel &model);
 // would block); a file that cannot be read is Unreadable.
 Checked CheckFile(const QString &path, const ImageModel &model);
 
-// Writes `image`, which fitted, to the mouse through the write path. Done:
-// the device state takes it as imported and the pages show it. Held until
-// the mouse's settings are read (NotYetRead): it arrives with the read. A
-// refusal has shown the pages at the mouse's values again and told the user.
+// A settings file chosen for import: its verdict against the model of the
+// mouse it was chosen for, and that mouse. The verdict is given when the file
+// is chosen; whatever device is current later does not change it.
+struct Choice {
+    QString path;
+    Checked checked;
+    DeviceAllInfo mouse;
+};
+// Checks the file at `path` now, against the current device's model.
+Choice ChooseForCurrentDevice(const QString &path);
+
+// Writes `image`, which fitted, to the mouse through the write path
+// (WriteWholeImage: the bytes the device owns stay the mouse's). Done: the
+// device state takes what the mouse took as imported and the pages show it.
+// Held until the mouse's settings are read (NotYetRead): it arrives with the
+// read. A refusal has shown the pages at the mouse's values again and told
+// the user.
 WriteResult Apply(const FlashDataMap &image);
+// The same for a choice that fits, to the mouse it was chosen for
+// (WriteWholeImageFor): a mouse that is no longer the open one gets nothing,
+// and the user is told that the connection was lost. A choice that does not
+// fit is never sent (Refused, without a word).
+WriteResult Apply(const Choice &choice);
 
 }  // namespace SettingsImport

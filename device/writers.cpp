@@ -88,12 +88,17 @@ void RaiseNoticeLater(int kind)
     QMetaObject::invokeMethod(app, [kind] { RaiseNotice(kind); }, Qt::QueuedConnection);
 }
 
-void Tell(WriteResult result, WriteNotice notice)
+void TellKind(int kind, WriteNotice notice)
 {
     if (notice == WriteNotice::Shown)
-        RaiseNotice(NoticeKindOf(result));
+        RaiseNotice(kind);
     else if (notice == WriteNotice::Later)
-        RaiseNoticeLater(NoticeKindOf(result));
+        RaiseNoticeLater(kind);
+}
+
+void Tell(WriteResult result, WriteNotice notice)
+{
+    TellKind(NoticeKindOf(result), notice);
 }
 
 // A change that did not reach the mouse: the controls of its fields show the
@@ -144,8 +149,22 @@ WriteResult FailReceiver(WriteResult result, WriteNotice notice)
     if (notice == WriteNotice::Quiet)
         return result;
     DeviceState::Instance()->ShowReceiverAgain();
-    Tell(result, notice);
+    TellKind(ReceiverNoticeKindOf(result), notice);
     return result;
+}
+
+// The open connection reaches `mouse`: the same model, by the same path, or
+// the same mouse by its pairing address (followed from its receiver to its
+// cable).
+bool ReachesMouse(const DeviceAllInfo &mouse)
+{
+    const ConnectionSnapshot opened = OpenedConnection();
+    if (!IsCurrentConnection(opened.serial))
+        return false;
+    const DeviceAllInfo &open = opened.device;
+    if (open.Cid != mouse.Cid || open.Mid != mouse.Mid || open.DriveIndex != mouse.DriveIndex)
+        return false;
+    return open.Path == mouse.Path || (!mouse.Address.isEmpty() && open.Address == mouse.Address);
 }
 
 // ---- changes held for the dump ---------------------------------------------------
@@ -431,7 +450,18 @@ WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice)
 
 WriteResult WriteWholeImage(const FlashDataMap &image)
 {
-    return WriteImage([image](FlashDataMap &target) { target = image; });
+    return WriteImage([image](FlashDataMap &target) {
+        FlashDataMap whole = image;
+        KeepDeviceOwnedBytes(whole, target);
+        target = whole;
+    });
+}
+
+WriteResult WriteWholeImageFor(const FlashDataMap &image, const DeviceAllInfo &mouse)
+{
+    if (!ReachesMouse(mouse))
+        return Fail(WriteResult::ConnectionLost, ImageFields(), WriteNotice::Shown);
+    return WriteWholeImage(image);
 }
 
 WriteResult WriteFlashDataMap()
@@ -467,16 +497,35 @@ WriteResult WriteFactoryReset()
         Tell(WriteResult::Offline, WriteNotice::Shown);
         return WriteResult::Offline;
     }
-    // The image goes once more before the reset, as the mouse expects.
-    SendImage(ReadImage());
+    // The image goes once more before the reset, as the mouse expects; only
+    // the mouse's own image of the profile it has now. While that profile is
+    // still being read the state holds another profile's settings, which
+    // would land in this one if the reset were refused.
+    if (ImageIsDevicesOwn())
+        SendImage(ReadImage());
     const WriteResult result = RunOnMouse([] { return UsbServer_SetClearSetting(); });
-    if (result != WriteResult::Done)
+    if (result != WriteResult::Done) {
         Tell(result, WriteNotice::Shown);
+        return result;
+    }
+    // Changes held for the read were made before the reset; the read the
+    // reset brings holds the factory settings, and they stay so.
+    Held().clear();
+    PatienceTimer()->stop();
     return result;
+}
+
+bool HasReceiver(const DeviceAllInfo &device)
+{
+    return !device.Wired;
 }
 
 WriteResult WriteLongRange(bool on)
 {
+    if (!HasReceiver(g_CurrentDevice.Get())) {
+        DeviceState::Instance()->ShowReceiverAgain();
+        return WriteResult::Refused;
+    }
     if (!DevicePresent())
         return FailReceiver(WriteResult::Offline, WriteNotice::Shown);
     return SetLongRangeOf(g_CurrentPath, on, WriteNotice::Shown);
@@ -484,6 +533,10 @@ WriteResult WriteLongRange(bool on)
 
 WriteResult WriteReceiverLed(int mode)
 {
+    if (!HasReceiver(g_CurrentDevice.Get())) {
+        DeviceState::Instance()->ShowReceiverAgain();
+        return WriteResult::Refused;
+    }
     if (!DevicePresent())
         return FailReceiver(WriteResult::Offline, WriteNotice::Shown);
     return SetReceiverLedOf(g_CurrentPath, mode, WriteNotice::Shown);
@@ -516,6 +569,11 @@ void TellReceiverFailure(WriteResult result, WriteNotice notice)
 bool WriteFailed(WriteResult result)
 {
     return result == WriteResult::Offline || result == WriteResult::Refused || result == WriteResult::ConnectionLost;
+}
+
+int ReceiverNoticeKindOf(WriteResult result)
+{
+    return result == WriteResult::Refused ? kNoticeReceiverRefused : NoticeKindOf(result);
 }
 
 int NoticeKindOf(WriteResult result)

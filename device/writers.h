@@ -31,6 +31,7 @@
 // the GUI thread, except AdoptDump and EndOfWholeRead, which the data callback
 // calls from the library's thread (they hop to the GUI thread).
 
+#include "deviceallinfo.h"
 #include "flashdatamap.h"
 
 #include <cstdint>
@@ -42,11 +43,15 @@ enum class WriteResult { Done, NotYetRead, Offline, Refused, ConnectionLost };
 bool WriteFailed(WriteResult result);
 
 // The kinds of SigMouseOffLineo a failed change raises (1 is the wait
-// popup's: the pages did not confirm in time).
+// popup's: the pages did not confirm in time). A receiver option the
+// receiver refused has a kind of its own, which names the receiver.
 constexpr int kNoticeOffline = 0;
 constexpr int kNoticeRefused = 2;
 constexpr int kNoticeLost = 3;
+constexpr int kNoticeReceiverRefused = 4;
 int NoticeKindOf(WriteResult result);
+// The same for a receiver option.
+int ReceiverNoticeKindOf(WriteResult result);
 
 using ImageChange = std::function<void(FlashDataMap &)>;
 
@@ -59,8 +64,15 @@ enum class WriteNotice { Shown, Later, Quiet };
 
 // The write path itself: `change` is applied to the image and the image sent.
 WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice = WriteNotice::Shown);
-// The image as a whole, such as an imported settings file.
+// The image as a whole, such as an imported settings file. It is laid over
+// the mouse's own image (now, or its dump when held for the read) and keeps
+// the bytes the device owns (KeepDeviceOwnedBytes, flashdatamap.h) from it.
 WriteResult WriteWholeImage(const FlashDataMap &image);
+// The same, for the mouse `mouse` (the one the image was checked for): when
+// the open connection no longer reaches that mouse (the device page was left,
+// another mouse was chosen), nothing is sent and the connection counts as
+// lost, with its notice.
+WriteResult WriteWholeImageFor(const FlashDataMap &image, const DeviceAllInfo &mouse);
 
 WriteResult WriteReportRate(int code);
 WriteResult WriteDpiLevelCount(int count);
@@ -124,16 +136,28 @@ WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfi
 
 // The image once more, then the reset to the factory settings; otherwise the
 // notice of the cause (the mouse announces a reset it took with command 9).
+// The image goes only when it is the one the mouse gave for the profile it
+// now has (ImageIsDevicesOwn); while that profile is still being read
+// nothing goes before the reset, so a refused or cut-off reset leaves every
+// profile as it was. Changes held for that read are dropped when the reset
+// is taken: they would land on the factory settings it brings.
 WriteResult WriteFactoryReset();
+
+// Whether `device` is reached through a receiver, which alone has the
+// long-range and LED options; a mouse on its cable has none.
+bool HasReceiver(const DeviceAllInfo &device);
 
 // The receiver's options on the current device's receiver: long range, and
 // the LED mode (byte 0 of the whole record). The state's receiver record
 // changes only when the receiver took the option; otherwise the boxes show
-// the receiver's values again and the notice of the cause follows.
+// the receiver's values again and the notice of the cause follows (a
+// receiver's refusal names the receiver). On a cable path nothing is sent:
+// Refused, the boxes show the state again, without a notice.
 WriteResult WriteLongRange(bool on);
 WriteResult WriteReceiverLed(int mode);
 // The same on the receiver of `path`, without the mouse's online test (the
-// options a reset of the mouse brings).
+// options a reset of the mouse brings; the caller makes sure the path is a
+// receiver's).
 WriteResult SetLongRangeOf(const char *path, bool on, WriteNotice notice);
 WriteResult SetReceiverLedOf(const char *path, int mode, WriteNotice notice);
 // A receiver option that failed quietly, told now: the boxes show the

@@ -384,13 +384,14 @@ void DialogMain::changeEvent(QEvent *event)
 // ---- notices and texts ----------------------------------------------------
 
 // Kinds 0 and 1 wait for the mouse to come back, which closes the notice;
-// a refused change (2) or a lost connection (3) waits for nothing.
+// a refused change (2, or 4 by the receiver) or a lost connection (3) waits
+// for nothing.
 void DialogMain::SlotMouseOffLine(int index)
 {
     g_OfflineNoticeKind = index;
     MouseOffLine notice;
     PlaceOnOpener(&notice, this, 0, kOfflineNoticeOffsetY);
-    if (index != kNoticeRefused && index != kNoticeLost) {
+    if (index != kNoticeRefused && index != kNoticeLost && index != kNoticeReceiverRefused) {
         g_WaitOnline = 1;
         g_RestartWorker = 1;
     }

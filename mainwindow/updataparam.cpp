@@ -103,6 +103,7 @@ void UpDataParam::Abandon()
     abandoned = true;
     resetWaitMode = false;
     importMode = false;
+    importChoice.reset();
     CloseAfterWait();
 }
 
@@ -190,13 +191,17 @@ void UpDataParam::FinishResetWait()
 
 void UpDataParam::FinishImport()
 {
-    FlashDataMap image{};
-    const int result = CheckImportFile(importPath, &image);
+    const SettingsImport::Choice choice =
+        importChoice ? *importChoice : SettingsImport::ChooseForCurrentDevice(importPath);
+    importChoice.reset();
+    const int result = int(choice.checked.verdict);
     g_ImportCheckResult = result;
     if (result == kImportFits) {
         // A refused import is taken back, with the pages refilled and the
         // notice shown by the write path; a held one arrives with the read.
-        SettingsImport::Apply(image);
+        // A mouse that left during the wait gets nothing, and the notice
+        // says the connection was lost.
+        SettingsImport::Apply(choice);
         for (int pass = 0; pass < kImportSettlePasses && !abandoned; ++pass)
             WaitProcessingEvents(kPageWaitPassMs);
     } else {
@@ -251,6 +256,7 @@ void UpDataParam::RunFor(const SettingsWait::Request &request)
     popup.resetWaitMode = request.mode == SettingsWait::Request::Mode::AfterReset;
     popup.importMode = request.mode == SettingsWait::Request::Mode::Import;
     popup.importPath = request.importPath;
+    popup.importChoice = request.importChoice;
     if (request.started)
         request.started();
     PlaceOnOpener(&popup, request.opener, request.offset.x(), request.offset.y());

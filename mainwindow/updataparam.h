@@ -11,18 +11,22 @@
 //   creates the model's cache file on its first read;
 // - resetWaitMode (a reset to defaults or a re-read the mouse asked for):
 //   only waits for the pages;
-// - importMode (a settings file chosen for import): has importPath checked
-//   against the current model and applied (settingsimport.h), or explains why
-//   not.
+// - importMode (a settings file chosen for import): applies the file to the
+//   mouse it was chosen for (settingsimport.h), or explains why not. The
+//   verdict is the one given when the file was chosen (importChoice); an
+//   opener that gives only importPath has it checked against the current
+//   model when the wait ends.
 //
 // The button page opens its popups through SettingsWait (settingswait.h),
 // which runs RunFor.
 
 #include "flashdatamap.h"
+#include "settingsimport.h"
 #include "settingswait.h"
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QShowEvent;
 class QTimer;
@@ -56,6 +60,8 @@ public:
     QString importPath;
     bool importMode = false;
     bool resetWaitMode = false;
+    // The verdict on importPath given when it was chosen, with its mouse.
+    std::optional<SettingsImport::Choice> importChoice;
     // The button page's names for the same three members.
     QString &ImportPath = importPath;
     bool &ImportMode = importMode;

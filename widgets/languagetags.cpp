@@ -17,7 +17,7 @@ QVector<ClassTexts> BuildClasses()
 
         // Notices and questions
         {"QuestiondialogB", "QuestionB", {"label"}},
-        {"MouseOffLine", "MouseOffLine", {"label", "Timeout", "Refused", "Lost", "NewHong"}},
+        {"MouseOffLine", "MouseOffLine", {"label", "Timeout", "Refused", "Lost", "ReceiverRefused", "NewHong"}},
         {"LeftButtonOnly", "ButtonOnly", {"label"}},
         {"MakeMacro", "MakeMacro", {"label", "NewHong"}},
         {"SameMacro", "SameMacro", {"label", "NewHong"}},

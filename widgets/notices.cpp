@@ -186,9 +186,31 @@ void QuestiondialogB::SlotChangeLanguage(int index)
 // --- MouseOffLine ---
 
 namespace {
-// The kinds that tell why a change did not reach a mouse that answers.
+// The kinds that tell why a change did not reach a mouse that answers (or
+// its receiver).
 constexpr int kRefusedKind = 2;
 constexpr int kLostKind = 3;
+constexpr int kReceiverRefusedKind = 4;
+
+// A refusal or a lost connection waits for nothing; the other kinds wait for
+// the mouse to come back.
+bool WaitsForTheMouse(int kind)
+{
+    return kind != kRefusedKind && kind != kLostKind && kind != kReceiverRefusedKind;
+}
+
+// Without the language file's text the cause is still named.
+QString BuiltInCause(int kind)
+{
+    switch (kind) {
+    case kRefusedKind:
+        return QStringLiteral("The mouse did not take the change. Please try again");
+    case kReceiverRefusedKind:
+        return QStringLiteral("The receiver did not take the change. Please try again");
+    default:
+        return QStringLiteral("The connection to the mouse was lost. Please plug the receiver in again");
+    }
+}
 }  // namespace
 
 MouseOffLine::MouseOffLine(QWidget *parent)
@@ -197,14 +219,11 @@ MouseOffLine::MouseOffLine(QWidget *parent)
     FollowLanguage(this);
     // The worker's online poll closes the offline notices when the device is
     // back; a refusal or a lost connection stays until the user closes it.
-    if (g_OfflineNoticeKind != kRefusedKind && g_OfflineNoticeKind != kLostKind) {
+    if (WaitsForTheMouse(g_OfflineNoticeKind)) {
         connect(PostMsg::GetInstance(), &PostMsg::SigCloseOffOnline, this,
                 &MouseOffLine::on_CloseButton_clicked);
     } else {
-        // Without the language file's text the cause is still named.
-        ui.label->setText(g_OfflineNoticeKind == kRefusedKind
-                              ? QStringLiteral("The mouse did not take the change. Please try again")
-                              : QStringLiteral("The connection to the mouse was lost. Please plug the receiver in again"));
+        ui.label->setText(BuiltInCause(g_OfflineNoticeKind));
     }
     BindButtonSlots();
     SlotChangeLanguage(StoredLanguageIndex());
@@ -242,6 +261,10 @@ void MouseOffLine::SlotChangeLanguage(int index)
     });
     targets.insert(QStringLiteral("Lost"), [label](const QString &text) {
         if (g_OfflineNoticeKind == kLostKind)
+            label->setText(text);
+    });
+    targets.insert(QStringLiteral("ReceiverRefused"), [label](const QString &text) {
+        if (g_OfflineNoticeKind == kReceiverRefusedKind)
             label->setText(text);
     });
     LoadTexts(index, QStringLiteral("MouseOffLine"), targets);

@@ -5,9 +5,12 @@
 // import through this hook, which the device page sets when it is built; so
 // no page needs the main window's classes.
 
+#include "settingsimport.h"
+
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -24,6 +27,9 @@ struct Request {
     };
     Mode mode = Mode::AfterReset;
     QString importPath;
+    // The file's verdict, given when it was chosen, for the mouse it was
+    // chosen for; without one the popup checks importPath when its wait ends.
+    std::optional<SettingsImport::Choice> importChoice;
     // The popup is placed over `opener`, moved by `offset` from its centre.
     QWidget *opener = nullptr;
     QPoint offset;

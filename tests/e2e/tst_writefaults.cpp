@@ -2,10 +2,10 @@
 // the program with the simulated world's faults: one table, a row per fault.
 // After each row the mouse holds what the device state holds, the controls
 // the row touched show the state, the notices are counted by kind, and a
-// notice that a change was not taken (kind 2) is still open 3 s of the
-// program's time later: after as many ticks of the online poll, which closes
-// an offline notice once the mouse answers, and after the signal by which it
-// does so.
+// notice that a change was not taken (kind 2, or 4 by the receiver) is still
+// open 3 s of the program's time later: after as many ticks of the online
+// poll, which closes an offline notice once the mouse answers, and after the
+// signal by which it does so.
 
 #include "buttoninterface.h"
 #include "connection.h"
@@ -63,8 +63,8 @@ QByteArray Bytes(const FlashDataMap &image)
 }
 
 // Answers the dialogs of a row as a person does, and notes the offline
-// notices by kind. A kind-2 notice is left open until the online poll has
-// ticked kPollsAOpenNoticeOutlives times (or at once while the poll is
+// notices by kind. A refusal (kind 2 or 4) is left open until the online poll
+// has ticked kPollsAOpenNoticeOutlives times (or at once while the poll is
 // stopped, as during a reset); then the signal that closes offline notices is
 // given, and whether the notice was still open after it is noted before it is
 // closed.
@@ -101,9 +101,10 @@ private:
         if (name == QLatin1String("MouseOffLine")) {
             // A poll that is stopped (during a reset) closes nothing.
             const bool pollsToCome = m_onlinePoll->isActive();
-            if (kinds.last() == kNoticeRefused && pollsToCome && m_polls - m_pollsAtShow < kPollsAOpenNoticeOutlives)
+            const bool refusal = kinds.last() == kNoticeRefused || kinds.last() == kNoticeReceiverRefused;
+            if (refusal && pollsToCome && m_polls - m_pollsAtShow < kPollsAOpenNoticeOutlives)
                 return;
-            if (kinds.last() == kNoticeRefused) {
+            if (refusal) {
                 PostMsg::GetInstance()->EmitCloseOffOnline();
                 refusalOutlivedPolls = refusalOutlivedPolls && modal->isVisible();
             }
@@ -264,6 +265,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
     QTest::addColumn<Check>("check");
 
     const QList<int> refused{kNoticeRefused};
+    const QList<int> refusedByReceiver{kNoticeReceiverRefused};
 
     QTest::newRow("assignment refused by the mouse")
         << "0xFF14" << "m2"
@@ -377,7 +379,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
                QTest::mouseClick(s.SettingsBox("checkBox_2"), Qt::LeftButton);
                return true;
            })
-        << refused << Check([](Scene &s) {
+        << refusedByReceiver << Check([](Scene &s) {
                QVERIFY(!HidSim::CurrentWorld().receivers.at(0).longRange);
                QVERIFY(!DeviceState::Instance()->Receiver().longRange);
                QVERIFY(!s.SettingsBox("checkBox_2")->isChecked());
@@ -392,7 +394,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
                QTest::mouseClick(s.SettingsBox("ReUntil_2"), Qt::LeftButton);
                return true;
            })
-        << refused << Check([](Scene &s) {
+        << refusedByReceiver << Check([](Scene &s) {
                QCOMPARE(int(DeviceState::Instance()->Receiver().led.Mode), 1);
                QVERIFY(s.SettingsBox("ReUntil")->isChecked());
                QVERIFY(!s.SettingsBox("ReUntil_2")->isChecked());
@@ -405,7 +407,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy_data()
                       && QTest::qWaitFor([] { return g_CheckDefaultMacros == 0 && ImageIsDevicesOwn() && Settled(); },
                                          TestSupport::kHangGuardMs);
            })
-        << refused << Check([](Scene &s) {
+        << refusedByReceiver << Check([](Scene &s) {
                // The model's options (long range on, LED mode 2) did not reach the receiver.
                const HidSim::Receiver receiver = HidSim::CurrentWorld().receivers.at(0);
                const ReceiverState shown = DeviceState::Instance()->Receiver();

@@ -196,6 +196,10 @@ private slots:
         row("QuestiondialogB", "QuestiondialogB", {"label=QuestionB.label"});
         row("MouseOffLine kind 0", "MouseOffLine", {"label=MouseOffLine.label", "NewHong=MouseOffLine.NewHong"});
         row("MouseOffLine kind 1", "MouseOffLine", {"label=MouseOffLine.Timeout", "NewHong=MouseOffLine.NewHong"}, 1);
+        row("MouseOffLine kind 2", "MouseOffLine", {"label=MouseOffLine.Refused", "NewHong=MouseOffLine.NewHong"}, 2);
+        row("MouseOffLine kind 3", "MouseOffLine", {"label=MouseOffLine.Lost", "NewHong=MouseOffLine.NewHong"}, 3);
+        row("MouseOffLine kind 4", "MouseOffLine",
+            {"label=MouseOffLine.ReceiverRefused", "NewHong=MouseOffLine.NewHong"}, 4);
         row("LeftButtonOnly", "LeftButtonOnly", {"label=ButtonOnly.label"});
         row("MakeMacro", "MakeMacro", {"label=MakeMacro.label", "NewHong=MakeMacro.NewHong"});
         row("SameMacro", "SameMacro", {"label=SameMacro.label", "NewHong=SameMacro.NewHong"});

@@ -478,6 +478,77 @@ private slots:
         QCOMPARE(notices.count(), 0);
     }
 
+    // A whole image (an imported file) laid over the mouse's image, at once or
+    // held for the read of a profile: the bytes the device owns stay the
+    // mouse's, whatever the image holds there; everything else is the image's.
+    void aWholeImageKeepsTheDevicesOwnBytes_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("sent at once") << false;
+        QTest::newRow("held for the read") << true;
+    }
+
+    void aWholeImageKeepsTheDevicesOwnBytes()
+    {
+        QFETCH(bool, held);
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(HidSim::WaitUntilIdle());
+        const QByteArray stored = HidSim::StoredImage(kCableMouse);
+        FlashDataMap image = ReadImage();
+        image.DebounceTime = image.DebounceTime == 7 ? 8 : 7;
+        image.Reserved[0] ^= 0xFF;
+        image.Reserved[1] ^= 0xFF;
+        if (held)
+            ForgetProfileImage();
+
+        QCOMPARE(WriteWholeImage(image), held ? WriteResult::NotYetRead : WriteResult::Done);
+        QVERIFY(TestSupport::WaitFor([] { return HeldChangeCount() == 0 && ImageIsDevicesOwn(); }));
+        QVERIFY(HidSim::WaitUntilIdle());
+
+        QCOMPARE(ChangedOffsets(stored, HidSim::StoredImage(kCableMouse)), QList<int>{0x006});
+        QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
+    }
+
+    // A reset the mouse took brings the factory settings: a change held for
+    // the read of the profile before it does not land on them.
+    void aTakenResetDropsTheChangesHeldBeforeIt()
+    {
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(HidSim::WaitUntilIdle());
+        const char factoryDebounce = HidSim::FactoryImage(kCableMouse).at(0x006);
+        ForgetProfileImage();
+        // The profile's read is never answered: the change waits for it.
+        QVERIFY(HidSim::DropNextReads(kCableMouse, 1));
+        QCOMPARE(WriteDebounceTime(factoryDebounce == 7 ? 8 : 7), WriteResult::NotYetRead);
+        QCOMPARE(HeldChangeCount(), 1);
+        ResetLogs();
+
+        QCOMPARE(WriteFactoryReset(), WriteResult::Done);
+        QCOMPARE(HeldChangeCount(), 0);
+        // Nothing went before the reset: the image was not the profile's own.
+        QCOMPARE(UpdateCalls(), 0);
+        // The mouse announces the reset and is read again.
+        QVERIFY(TestSupport::WaitFor([] { return ImageIsDevicesOwn() && g_CheckDefaultMacros == 0; }));
+        QVERIFY(HidSim::WaitUntilIdle());
+        QCOMPARE(HidSim::StoredImage(kCableMouse).at(0x006), factoryDebounce);
+        QCOMPARE(HidSim::StoredImage(kCableMouse), Bytes(ReadImage()).left(HidSim::kImageSize));
+    }
+
+    // A mouse on its cable has no receiver: its options go nowhere, and the
+    // boxes show the state again without a notice.
+    void receiverOptionsNeedAReceiver()
+    {
+        QVERIFY(TestSupport::OpenAsCurrentDevice(kCableMouse));
+        QVERIFY(g_CurrentDevice.Get().Wired);
+        ResetLogs();
+        QSignalSpy notices(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
+        QCOMPARE(WriteLongRange(true), WriteResult::Refused);
+        QCOMPARE(WriteReceiverLed(2), WriteResult::Refused);
+        QCOMPARE(int(HidSim::CallsOf(QStringLiteral("UsbFinderC_SetLongRangeMode")).size()), 0);
+        QCOMPARE(int(HidSim::CallsOf(QStringLiteral("UsbFinderC_Set4KDongleRGB")).size()), 0);
+        QCOMPARE(notices.count(), 0);
+    }
+
     // A read that ends without a dump: the held change goes, with one notice.
     void aReadWithoutADumpDropsTheHeldChange()
     {
