@@ -14,6 +14,7 @@
 #include "coretestsupport.h"
 #include "updatefailinfo.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 #include "worldfixtures.h"
 
 #include <QFile>
@@ -374,7 +375,8 @@ void TestUpdateRun::statesOfARun()
         Do(step);
     const auto ended = [this] {
         const UpdateRun::Stage stage = run->CurrentState().stage;
-        return stage != UpdateRun::Stage::Flashing && !run->TimerActive(211) && !run->TimerActive(210);
+        const UpdateRunTestAccess access(*run);
+        return stage != UpdateRun::Stage::Flashing && !access.TimerActive(211) && !access.TimerActive(210);
     };
     QVERIFY(TestSupport::WaitFor(ended));
     QVERIFY(HidSim::WaitUntilIdle());
