@@ -563,7 +563,7 @@ void FormSetting::on_Receive_2_clicked()
     repair->ResetUi();
     if (ChechIsUpDate()) {
         repair->show();
-    } else if (run->Context().receiverNoUpdate) {
+    } else if (run->ReceiverHasNothingNewer()) {
         form->Receive_2->setText(VerNewText);
         run->CloseCheck();
     } else {
@@ -677,11 +677,11 @@ void FormSetting::SlotContinue(int index)
 void FormSetting::onDongleCheckTimer()
 {
     if (run)
-        run->RunStep(run->CurrentStep(), kReceiverFirmware, form->label_5->text());
+        run->Tick(kReceiverFirmware, form->label_5->text());
 }
 
 void FormSetting::onMouseCheckTimer()
 {
     if (run)
-        run->RunStep(run->CurrentStep(), kMouseFirmware, form->label_7->text());
+        run->Tick(kMouseFirmware, form->label_7->text());
 }

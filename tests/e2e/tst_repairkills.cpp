@@ -20,6 +20,7 @@
 #include "testsupport.h"
 #include "updaterepair.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ void HoldTheFlashAt(const QString &point)
     QObject::connect(
         hub, &PostMsg::SigAutoRepairProgress, hub,
         [holdIf](int shown) {
-            const UpdateRun::RepairFlash flash = UpdateRun::Current()->RepairFlashNow();
+            const FirmwareRun::RepairFacts flash = UpdateRunTestAccess(*UpdateRun::Current()).Facts().repair;
             const int stage = flash.stage;
             int percent = shown;
             if (flash.stageCount == 2)

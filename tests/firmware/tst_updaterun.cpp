@@ -14,11 +14,13 @@
 #include "coretestsupport.h"
 #include "updatefailinfo.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 #include "worldfixtures.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -119,6 +121,7 @@ private slots:
     void cleanup();
     void statesOfARun_data();
     void statesOfARun();
+    void aLaterChangeIsNotTakenBack();
 
 private:
     void AddTwins(QStringList *world);
@@ -374,7 +377,8 @@ void TestUpdateRun::statesOfARun()
         Do(step);
     const auto ended = [this] {
         const UpdateRun::Stage stage = run->CurrentState().stage;
-        return stage != UpdateRun::Stage::Flashing && !run->TimerActive(211) && !run->TimerActive(210);
+        const UpdateRunTestAccess access(*run);
+        return stage != UpdateRun::Stage::Flashing && !access.TimerActive(211) && !access.TimerActive(210);
     };
     QVERIFY(TestSupport::WaitFor(ended));
     QVERIFY(HidSim::WaitUntilIdle());
@@ -390,6 +394,34 @@ void TestUpdateRun::statesOfARun()
     QCOMPARE(int(HidSim::CallsOf("UsbUpgrade_Start").size()), flashes);
     QVERIFY(!g_UpdateBusy && !g_RepairRunning);
     QCOMPARE(int(g_LinkWatch), 1);
+}
+
+// The flash thread's changes reach the views on the run's thread later than
+// they were made; one that a change made there since has announced with it
+// is not announced again, so the views never see the run go back.
+void TestUpdateRun::aLaterChangeIsNotTakenBack()
+{
+    run = std::make_unique<UpdateRun>();
+    UpdateRunTestAccess access(*run);
+    UpdateRun::State repairing;
+    repairing.kind = UpdateRun::Kind::Repair;
+    repairing.stage = UpdateRun::Stage::Flashing;
+    access.SetState(repairing);
+    QList<UpdateRun::State> announced;
+    connect(run.get(), &UpdateRun::Changed, this, [&announced](const UpdateRun::State &state) { announced << state; });
+
+    // The receiver image at 40 %, reported on the library's thread.
+    const unsigned char progress[] = {7, 1, 40};
+    std::unique_ptr<QThread> flashThread(QThread::create([&progress] { RepairUpgradeCallBack(progress); }));
+    flashThread->start();
+    QVERIFY(flashThread->wait(TestSupport::kHangGuardMs));
+    access.ChangeFacts([](FirmwareRun::RunFacts &f) { f.receiverVersion = "v1.2"; });
+    QCoreApplication::sendPostedEvents();
+
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(announced.last().progress, 40);
+    QCOMPARE(announced.last().receiverVersion, QString("v1.2"));
+    QCOMPARE(run->CurrentState(), announced.last());
 }
 
 VOGM_TEST_MAIN(TestUpdateRun)

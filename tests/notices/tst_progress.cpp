@@ -8,6 +8,7 @@
 #include "postmsg.h"
 #include "testsupport.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -189,7 +190,7 @@ private slots:
         UpdateRun run;
         UpdateRun::State updating;
         updating.stage = UpdateRun::Stage::Flashing;
-        run.SetStateForTesting(updating);
+        UpdateRunTestAccess(run).SetState(updating);
         QVERIFY(g_UpdateBusy);
         bool stayedOpen = false;
         QTimer::singleShot(0, [&] {

@@ -13,6 +13,7 @@
 #include "updatefailinfo.h"
 #include "updaterepair.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 #include "usbcallbacks.h"
 
 #include <QDir>
@@ -84,6 +85,7 @@ private:
     void Apply(Look look);
     void ShowActive();
     void SetImageFlashing(bool flashing);
+    UpdateRunTestAccess Access() const { return UpdateRunTestAccess(*run); }
 
     std::unique_ptr<UpdateRun> run;
     std::unique_ptr<UpDateRepair> dialog;
@@ -110,9 +112,7 @@ void TestRepairDialog::cleanup()
 
 void TestRepairDialog::SetImageFlashing(bool flashing)
 {
-    UpdateRun::RepairFlash facts = run->RepairFlashNow();
-    facts.imageFlashing = flashing;
-    run->SetRepairFlash(facts);
+    Access().ChangeFacts([flashing](FirmwareRun::RunFacts &f) { f.repair.imageFlashing = flashing; });
 }
 
 void TestRepairDialog::Apply(Look look)
@@ -262,10 +262,10 @@ void TestRepairDialog::callbackProgress()
     QFETCH(int, stage);
     QFETCH(QByteArray, report);
     QFETCH(QList<int>, shown);
-    UpdateRun::RepairFlash facts;
-    facts.stageCount = stageCount;
-    facts.stage = stage;
-    run->SetRepairFlash(facts);
+    Access().ChangeFacts([&](FirmwareRun::RunFacts &f) {
+        f.repair.stageCount = stageCount;
+        f.repair.stage = stage;
+    });
     UpdateFailInfo::Write(211, 4, 18, 2);
     QSignalSpy progress(PostMsg::GetInstance(), &PostMsg::SigAutoRepairProgress);
     QSignalSpy results(PostMsg::GetInstance(), &PostMsg::SigProgress);
@@ -314,20 +314,20 @@ void TestRepairDialog::finishedReports()
     QFETCH(int, stageCount);
     QFETCH(int, failedStage);
     QFETCH(QString, mouseModel);
-    UpdateRun::RepairFlash facts;
-    facts.stage = stage;
-    facts.stageCount = stageCount;
-    facts.failedStage = failedStage;
-    facts.mouseModel = mouseModel;
-    facts.receiverClass = 4;
-    facts.cid = 18;
-    facts.mid = 2;
-    facts.imageFlashing = true;
-    run->SetRepairFlash(facts);
+    Access().ChangeFacts([&](FirmwareRun::RunFacts &f) {
+        f.repair.stage = stage;
+        f.repair.stageCount = stageCount;
+        f.repair.failedStage = failedStage;
+        f.repair.mouseModel = mouseModel;
+        f.repair.receiverClass = 4;
+        f.repair.cid = 18;
+        f.repair.mid = 2;
+        f.repair.imageFlashing = true;
+    });
     UpdateRun::State running;
     running.kind = UpdateRun::Kind::Repair;
     running.stage = UpdateRun::Stage::Flashing;
-    run->SetStateForTesting(running);
+    Access().SetState(running);
     QVERIFY(g_RepairRunning);
     g_LinkWatch = 0;
     UpdateFailInfo::Write(kFailedReceiver, 4, 18, 2);
@@ -491,9 +491,7 @@ void TestRepairDialog::theCheck()
         QVERIFY2(HidSim::ApplyCommand(command), qPrintable(command));
     ScanPageDevices();
     SetRecord(record);
-    UpdateRun::RepairFlash facts;
-    facts.stageCount = 0;
-    run->SetRepairFlash(facts);
+    Access().ChangeFacts([](FirmwareRun::RunFacts &f) { f.repair.stageCount = 0; });
     dialog->ResetUi();
     dialog->SetHintText("before");
 
@@ -508,7 +506,7 @@ void TestRepairDialog::theCheck()
         QVERIFY(!Button("NewHong")->isHidden());
     }
     if (stageCount)
-        QCOMPARE(run->RepairFlashNow().stageCount, stageCount);
+        QCOMPARE(Access().Facts().repair.stageCount, stageCount);
     QVERIFY(HidSim::CallsOf("UsbUpgrade_Start").empty());
 }
 

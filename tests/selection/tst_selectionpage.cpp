@@ -9,6 +9,7 @@
 #include "selectionworlds.h"
 #include "testsupport.h"
 #include "updaterepair.h"
+#include "updaterunaccess.h"
 #include "usbcallbacks.h"
 
 #include <QCheckBox>
@@ -272,17 +273,17 @@ void TestSelectionPage::repairDialogOpensOverThePage()
     const UpdateRun::State checked = m_run->CurrentState();
     UpdateRun::State running = checked;
     running.stage = UpdateRun::Stage::Flashing;
-    m_run->SetStateForTesting(running);
+    UpdateRunTestAccess(*m_run).SetState(running);
     QVERIFY(Register(SelectionUsbChangedCallback));
     QCOMPARE(repairChecks.count(), 2);
     // A run's result stays until the user closes it: no check replaces it.
     UpdateRun::State ended = checked;
     ended.stage = UpdateRun::Stage::Failed;
     ended.outcome = UpdateRun::Outcome::Failed;
-    m_run->SetStateForTesting(ended);
+    UpdateRunTestAccess(*m_run).SetState(ended);
     QVERIFY(Register(SelectionUsbChangedCallback));
     QCOMPARE(repairChecks.count(), 2);
-    m_run->SetStateForTesting(checked);
+    UpdateRunTestAccess(*m_run).SetState(checked);
     // Closed, it shows no check any more.
     repair->hide();
     QVERIFY(!m_run->CheckIsOpen(UpdateRun::Kind::Repair));

@@ -7,6 +7,7 @@
 #include "selectionworlds.h"
 #include "testsupport.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 #include "usbcallbacks.h"
 #include "worker.h"
 
@@ -210,7 +211,7 @@ void TestUsbCallbacks::shownRepairDialogIsAskedToCheck()
     UpdateRun run;
     UpdateRun::State checkShown;
     checkShown.stage = UpdateRun::Stage::CheckOpen;
-    run.SetStateForTesting(checkShown);
+    UpdateRunTestAccess(run).SetState(checkShown);
     HidSim::SetWorld(Fixtures::WorldOf({ReceiverOf("r4k", k4k, "m2", AddressOf(3))},
                                        {WirelessMouse("m2", 2, AddressOf(3))}));
     QSignalSpy checks(PostMsg::GetInstance(), &PostMsg::SigCheckUpdate);
@@ -219,7 +220,7 @@ void TestUsbCallbacks::shownRepairDialogIsAskedToCheck()
     QVERIFY(run.CheckIsOpen(UpdateRun::Kind::Update));  // the run answered it
     UpdateRun::State updating = run.CurrentState();
     updating.stage = UpdateRun::Stage::Flashing;  // an update runs: no check is asked for
-    run.SetStateForTesting(updating);
+    UpdateRunTestAccess(run).SetState(updating);
     QVERIFY(Register(MainUsbChangedCallback));
     QCOMPARE(checks.count(), 1);
 }

@@ -19,6 +19,7 @@
 #include "updatefailinfo.h"
 #include "updaterepair.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 #include "usbcallbacks.h"
 #include "waits.h"
 #include "worldfixtures.h"
@@ -155,6 +156,7 @@ private:
     bool WaitForRunEnd(int timeoutMs = TestSupport::kHangGuardMs);
     UpDateRepair *Dialog() const { return dialog.get(); }
     void SetStageCount(int stages);
+    UpdateRunTestAccess Access() const { return UpdateRunTestAccess(*run); }
 
     std::unique_ptr<UpdateRun> run;
     std::unique_ptr<UpDateRepair> dialog;
@@ -190,9 +192,7 @@ void TestFirmwareUpdate::cleanup()
 
 void TestFirmwareUpdate::SetStageCount(int stages)
 {
-    UpdateRun::UpdateFlash facts = run->UpdateFlashNow();
-    facts.stageCount = stages;
-    run->SetUpdateFlash(facts);
+    Access().ChangeFacts([stages](FirmwareRun::RunFacts &f) { f.update.stageCount = stages; });
 }
 
 Look TestFirmwareUpdate::LookOfUpdateButton() const
@@ -310,7 +310,7 @@ void TestFirmwareUpdate::versionIndexes()
     Child<QLabel>("label_5")->setText("v1.2");
     Child<QLabel>("label_7")->setText("v1.3");
     QVERIFY(!page->ChechIsUpDate());
-    QVERIFY(run->Context().receiverNoUpdate);
+    QVERIFY(Access().Facts().update.receiverNoUpdate);
     g_CurrentDevice.Set(Current("m2", true, "v1.2"));
 
     Child<QLabel>("label_5")->setText("a");
@@ -325,7 +325,7 @@ void TestFirmwareUpdate::versionIndexes()
     QCOMPARE(!Child("toolButton_2")->isHidden(), receiverMarker);
     QCOMPARE(!Child("toolButton_3")->isHidden(), mouseMarker);
     QCOMPARE(UpdateButton()->text(), receiveText ? Text("Receive") : QString("before"));
-    QCOMPARE(run->Context().receiverNoUpdate, !flagsCleared);
+    QCOMPARE(Access().Facts().update.receiverNoUpdate, !flagsCleared);
     QCOMPARE(Receiver(), receiver);
     QCOMPARE(Mouse(), mouse);
     QCOMPARE(UpdateButton()->styleSheet(), sheet);
@@ -357,7 +357,7 @@ void TestFirmwareUpdate::labelSignals()
     UpdateRun::State flashed = run->CurrentState();
     flashed.receiverVersion = "v2.0";
     flashed.mouseVersion = "v3.0";
-    run->SetStateForTesting(flashed);
+    Access().SetState(flashed);
     QCOMPARE(Receiver(), QString("v2.0"));
     QCOMPARE(Mouse(), QString("v3.0"));
     QCOMPARE(g_CurrentDevice.Get().UsbVersion, QString("v2.0"));
@@ -429,7 +429,7 @@ void TestFirmwareUpdate::theCheck()
     Dialog()->ResetUi();
 
     QCOMPARE(page->ChechIsUpDate(), result);
-    QCOMPARE(run->UpdateFlashNow().stageCount, stages);
+    QCOMPARE(Access().Facts().update.stageCount, stages);
     // The dialog follows the run's answer: its ready look, or the hint.
     QLabel *dialogHint = Dialog()->findChild<QLabel *>("ToolText_2");
     if (hint.isEmpty()) {
@@ -479,16 +479,17 @@ void TestFirmwareUpdate::flashReports()
     QFETCH(int, mouseAfter);
     QFETCH(bool, recordWritten);
 
-    UpdateRun::UpdateFlash facts;
-    facts.receiverState = dongleState;
-    facts.mouseState = mouseState;
-    facts.stageCount = stages;
-    facts.target = dongleState == 1 ? 211 : 210;
-    facts.receiverClass = 4;
-    facts.mid = 2;
-    facts.version = "v1.3";
-    facts.mouseVersionName = "MouseVer182";
-    run->SetUpdateFlash(facts);
+    const int flashTarget = dongleState == 1 ? 211 : 210;
+    Access().ChangeFacts([&](FirmwareRun::RunFacts &f) {
+        f.update.receiverState = dongleState;
+        f.update.mouseState = mouseState;
+        f.update.stageCount = stages;
+        f.update.flashTarget = flashTarget;
+        f.update.receiverClass = 4;
+        f.update.mid = 2;
+        f.update.version = "v1.3";
+        f.update.mouseVersionName = "MouseVer182";
+    });
     g_UpdateCid = 18;
     g_MouseUpdateFound = true;
     g_ReceiverUpdateFound = true;
@@ -506,9 +507,9 @@ void TestFirmwareUpdate::flashReports()
     for (const QVariantList &call : ProgressOf(progressSpy))
         seen << call.at(0).toString() + "," + call.at(1).toString();
     QCOMPARE(seen.join(' '), progress);
-    QCOMPARE(run->UpdateFlashNow().receiverState, dongleAfter);
-    QCOMPARE(run->UpdateFlashNow().mouseState, mouseAfter);
-    QCOMPARE(Record(), recordWritten ? QString("%1,4,18,2").arg(facts.target) : QString());
+    QCOMPARE(Access().Facts().update.receiverState, dongleAfter);
+    QCOMPARE(Access().Facts().update.mouseState, mouseAfter);
+    QCOMPARE(Record(), recordWritten ? QString("%1,4,18,2").arg(flashTarget) : QString());
     if (recordWritten) {
         QVERIFY(!g_MouseUpdateFound);
         QVERIFY(!g_ReceiverUpdateFound);
@@ -605,8 +606,8 @@ bool TestFirmwareUpdate::WaitForRunEnd(int timeoutMs)
 {
     return TestSupport::WaitFor(
         [this] {
-            return !g_UpdateBusy && !run->TimerActive(kReceiverFirmware)
-                && !run->TimerActive(kMouseFirmware);
+            return !g_UpdateBusy && !Access().TimerActive(kReceiverFirmware)
+                && !Access().TimerActive(kMouseFirmware);
         },
         timeoutMs);
 }
@@ -619,7 +620,7 @@ void TestFirmwareUpdate::wholeUpdateFromTheDialog()
     ClickUpgrade();
     QVERIFY(Dialog()->IsShowingUpdating());
     QVERIFY(!g_LinkWatch);
-    QVERIFY(TestSupport::WaitFor([this] { return run->TimerActive(kMouseFirmware); }));
+    QVERIFY(TestSupport::WaitFor([this] { return Access().TimerActive(kMouseFirmware); }));
     QVERIFY(WaitForRunEnd());
     QVERIFY(TestSupport::WaitFor([&] { return labelSpy.size() == 2; }));
 
@@ -668,7 +669,7 @@ void TestFirmwareUpdate::failedFlashAndItsRepair()
     QCOMPARE(calls.last(), (QVariantList{0, 1}));
     QCOMPARE(calls.at(calls.size() - 2), (QVariantList{15, 0}));
     QCOMPARE(Record(), QString("211,4,18,2"));
-    QVERIFY(!run->Context().mouseUpdating);
+    QVERIFY(!Access().Facts().update.mouseUpdating);
     QVERIFY(HidSim::CallsOf("UsbUpgrade_Start").size() == 1);
     const QByteArray receiverImage = [] {
         QFile file(TestSupport::AppFolder() + "/bin/VOR-M2-4K_v1.2.bin");
@@ -686,7 +687,7 @@ void TestFirmwareUpdate::failedFlashAndItsRepair()
     page->SetVer(0);
     QVERIFY(g_MouseUpdateFound);
     QVERIFY(page->ChechIsUpDate());
-    QCOMPARE(run->UpdateFlashNow().stageCount, 2);
+    QCOMPARE(Access().Facts().update.stageCount, 2);
     Dialog()->ShowReady();
     Dialog()->show();
     progressSpy.clear();
@@ -704,10 +705,10 @@ void TestFirmwareUpdate::upgradeAfterTheImagesWent()
     OpenReadyDialog();
     TestSupport::FolderWithoutImages noImages;
     ClickUpgrade();
-    QVERIFY(run->Context().receiverUpdating);
-    QVERIFY(TestSupport::WaitFor([this] { return run->Context().receiverNoUpdate; }));
-    QCOMPARE(run->CurrentStep(), UpdateRun::Step::End);
-    QVERIFY(run->TimerActive(kReceiverFirmware));
+    QVERIFY(Access().Facts().update.receiverUpdating);
+    QVERIFY(TestSupport::WaitFor([this] { return Access().Facts().update.receiverNoUpdate; }));
+    QCOMPARE(Access().CurrentStep(), FirmwareRun::Step::End);
+    QVERIFY(Access().TimerActive(kReceiverFirmware));
     QVERIFY(WaitForRunEnd());
     QVERIFY(!Dialog()->IsShowingUpdating());
     QCOMPARE(Dialog()->findChild<QLabel *>("ToolText_2")->text(), Text("VerNew"));
@@ -723,7 +724,7 @@ void TestFirmwareUpdate::aFlashWithoutDurationStillEnds()
     OpenReadyDialog();
     HidSim::SetTiming(world.timing);
     ClickUpgrade();
-    QVERIFY(TestSupport::WaitFor([this] { return run->TimerActive(kMouseFirmware); }));
+    QVERIFY(TestSupport::WaitFor([this] { return Access().TimerActive(kMouseFirmware); }));
     QVERIFY(WaitForRunEnd());
     QVERIFY(TestSupport::WaitFor([this] { return Mouse() == "v1.3"; }));
     QCOMPARE(VersionOf("m2"), uint16_t(0x0103));
@@ -746,18 +747,16 @@ void TestFirmwareUpdate::receiverRunCountingTwoReceivers()
     QVERIFY(!page->FirmwareNotice()->isVisible());
 
     g_ReceiverUpdateFound = true;
-    UpdateRun::UpdateFlash facts = run->UpdateFlashNow();
-    facts.mouseState = kRunNothingToFlash;
-    run->SetUpdateFlash(facts);
+    Access().ChangeFacts([](FirmwareRun::RunFacts &f) { f.update.mouseState = kRunNothingToFlash; });
     page->SlotContinue(0);
-    QVERIFY(run->Context().receiverUpdating);
+    QVERIFY(Access().Facts().update.receiverUpdating);
     QVERIFY(WaitForRunEnd());
     QVERIFY(page->FirmwareNotice()->isVisible());
     QCOMPARE(page->FirmwareNotice()->findChild<QLabel *>("label")->text(), Text("SameDevice"));
     page->FirmwareNotice()->hide();
     QTest::qWait(3 * Waits::Scaled(1000));
-    QVERIFY(!run->Context().receiverUpdating);
-    QVERIFY(!run->TimerActive(kReceiverFirmware));
+    QVERIFY(!Access().Facts().update.receiverUpdating);
+    QVERIFY(!Access().TimerActive(kReceiverFirmware));
     QVERIFY(!page->FirmwareNotice()->isVisible());
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(0));
 }

@@ -11,6 +11,7 @@
 #include "coretestsupport.h"
 #include "updatefailinfo.h"
 #include "updaterun.h"
+#include "updaterunaccess.h"
 #include "worldfixtures.h"
 
 #include <QFile>
@@ -19,9 +20,9 @@
 #include <memory>
 
 using namespace Fixtures;
-using Step = UpdateRun::Step;
+using Step = FirmwareRun::Step;
 
-Q_DECLARE_METATYPE(UpdateRun::Step)
+Q_DECLARE_METATYPE(FirmwareRun::Step)
 
 namespace {
 
@@ -148,12 +149,13 @@ void TestUpdateEngine::steps()
     const DeviceAllInfo currentDevice = Found(current);
     g_FoundDevices = found;
     g_CurrentDevice.Set(currentDevice);
-    UpdateRun::UpdateFlash facts;
-    facts.receiverClass = receiverClass;
-    (target == 211 ? facts.receiverState : facts.mouseState) = runState;
-    engine->SetUpdateFlash(facts);
-    const auto runStateNow = [this, target] {
-        const UpdateRun::UpdateFlash now = engine->UpdateFlashNow();
+    UpdateRunTestAccess access(*engine);
+    access.ChangeFacts([&](FirmwareRun::RunFacts &f) {
+        f.update.receiverClass = receiverClass;
+        (target == 211 ? f.update.receiverState : f.update.mouseState) = runState;
+    });
+    const auto runStateNow = [&access, target] {
+        const FirmwareRun::UpdateFacts now = access.Facts().update;
         return target == 211 ? now.receiverState : now.mouseState;
     };
     // The target whose row marker the run's state shows; 0 none.
@@ -172,13 +174,13 @@ void TestUpdateEngine::steps()
         Qt::DirectConnection);
     if (step == Step::CountAndStart) {
         // The count works on what the search found.
-        engine->RunStep(Step::Search, target, version);
+        access.RunStep(Step::Search, target, version);
         QCOMPARE(markerShown(), 0);
     }
 
-    engine->RunStep(step, target, version);
+    access.RunStep(step, target, version);
 
-    QCOMPARE(engine->CurrentStep(), next);
+    QCOMPARE(access.CurrentStep(), next);
     QCOMPARE(HidSim::CallsOf("UsbUpgrade_Start").size(), size_t(flashStarted ? 1 : 0));
     if (flashStarted) {
         QTRY_VERIFY_WITH_TIMEOUT(runStateNow() != kRunFlashing, TestSupport::kHangGuardMs);
