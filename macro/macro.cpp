@@ -132,7 +132,7 @@ Macro::~Macro()
 {
     // A recording ends with the page: nothing else would clear the flag that
     // keeps the main window from taking keys.
-    if (recorder.Stop())
+    if (recorder.Stop(MacroRecorder::HeldKeys::Forget))
         g_MacroRecording = 0;
     delete ui;
     ui = nullptr;

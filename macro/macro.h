@@ -33,8 +33,10 @@
 // each press and release becomes a key item, with a delay item between two
 // keys that is either the measured pause or the fixed delay of `DelayTime`.
 // Keys without a name are left out, a held key gives one press and one
-// release, and the 70th key ends the capture (the page keeps its recording
-// look until Stop). While a recording runs, the device page's navigation is
+// release, and a key still down when the recording ends (Stop, the back
+// arrow, the limit) gets its release then. The capture ends once the keys
+// and the releases they owe fill the mouse's 70 events (the page keeps its
+// recording look until Stop). While a recording runs, the device page's navigation is
 // off (SigStartRecord(0), back on with (1)), the macro list and the event
 // menu are disabled, and New, Delete, Save, Amend and DeleteKey refuse with
 // the "please stop" notice. The back arrow's SigSetMacroPage ends a running
