@@ -142,11 +142,12 @@ public:
     void SetRecordClock(RecordClock clock);
 
 public slots:
+    // Neither slot is connected: the button page hands a macro read from the
+    // mouse to the library itself, and the library sends a save itself.
     // A macro read from the mouse: the library takes it (MacroLibrary::FromMouse).
     void SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer);
-    // Sends macro `MacroName`'s saved file to device button `index` with the
-    // button's entry (MacroLibrary::DownloadTo); one key-limit notice for the
-    // downloads of one macro that does not fit the record.
+    // Sends macro `MacroName`'s saved file (never edits not yet saved) to
+    // device button `index` with the button's entry (MacroLibrary::DownloadTo).
     void SlotMacroDownLoadData(QString MacroName, int index);
     // SigSetMacroPage: the device page is left; a running recording ends and
     // Save is greyed.
@@ -268,9 +269,6 @@ private:
         bool announceLoop = false;
     };
     QHash<QString, SaveInFlight> savesInFlight;
-    // The macro whose download was last refused for its limits; the same one
-    // again (for another button of the same save) shows no second notice.
-    std::optional<QString> refusedDownload;
 
     // Context-menu texts of the macro list and the button page's caption prefix.
     QString exportMenuText;
