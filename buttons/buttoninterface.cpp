@@ -364,9 +364,10 @@ void Buttoninterface::SlotDeleteMacroButton(QString MacroName) { Lists->RestoreR
 void Buttoninterface::SlotMacroRename(QString OldName, QString NewName) { TheRows->RenameMacro(OldName, NewName); }
 void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
 {
+    using When = MacroLibrary::SendWhen;
     if (index == kSavedEvents || index == kSavedLoopMode)
-        MacroLibrary::Instance()->SendSaved(MacroName.remove(QChar(0)), index == kSavedEvents ? MacroLibrary::SendWhen::AfterWait
-                                                                                                : MacroLibrary::SendWhen::Now);
+        MacroLibrary::Instance()->SendSaved(MacroName.remove(QChar(0)),
+                                            index == kSavedEvents ? When::AfterWait : When::Now);
 }
 
 // Fills, the mouse picture and the texts.

@@ -234,8 +234,9 @@ void MacroMarks::Renamed(const QString &mouse, const QString &oldName, const QSt
 
 void MacroMarks::Removed(const QString &name)
 {
-    m_marks.erase(std::remove_if(m_marks.begin(), m_marks.end(), [&name](const Mark &mark) { return mark.file == name; }),
-                  m_marks.end());
+    m_marks.erase(
+        std::remove_if(m_marks.begin(), m_marks.end(), [&name](const Mark &mark) { return mark.file == name; }),
+        m_marks.end());
 }
 
 void MacroMarks::Reach(const QString &mouse, const QString &held, int profile, int profileCount)

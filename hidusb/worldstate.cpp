@@ -375,7 +375,9 @@ QString DescribeStoredMouse(const World &world, const QString &mouse, int profil
     out << MouseLine(m);
     const bool factory = int(m.stored.size()) != kProfileCount || m.stored[size_t(profile)].size() != kDumpSize;
     const QString factoryNote = factory ? QStringLiteral(" (factory settings)") : QString();
-    out << QStringLiteral("active profile: %1%2").arg(m.activeProfile).arg(profile == m.activeProfile ? factoryNote : QString());
+    out << QStringLiteral("active profile: %1%2")
+               .arg(m.activeProfile)
+               .arg(profile == m.activeProfile ? factoryNote : QString());
     if (profile != m.activeProfile)
         out << QStringLiteral("shown profile: %1%2").arg(profile).arg(factoryNote);
     out << "settings:";

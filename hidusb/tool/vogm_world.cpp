@@ -30,8 +30,8 @@ int Usage(QTextStream &out)
         << "       vogm-world result               show the outcome of the last commands\n"
         << "       vogm-world devices              the default world's device names\n"
         << "       vogm-world show                 every device's firmware version and boot mode\n"
-        << "       vogm-world show MOUSE [PROFILE] what the mouse has stored (version, boot mode, profile; of the active\n"
-        << "                                       profile or of PROFILE 0-3: settings, keys, macros with their events)\n"
+        << "       vogm-world show MOUSE [PROFILE] what the mouse has stored (version, boot mode, profile; of\n"
+        << "                                       the active profile or PROFILE 0-3: settings, keys, macros)\n"
         << "       vogm-world show RECEIVER        the receiver's firmware version, boot mode and pairing\n"
         << "       vogm-world reset                every device back to its factory state, now and at the next start\n"
         << "\nThe devices keep what they store across runs, in " << HidSim::WorldStateFile() << ".\n"
@@ -77,7 +77,8 @@ int Show(QTextStream &out, const QString &device, const QString &profile)
     const HidSim::World world = HidSim::StartingWorld(&problem);
     if (!problem.isEmpty())
         out << "note: " << problem << "\n";
-    const QString text = device.isEmpty() ? HidSim::DescribeDevices(world) : HidSim::DescribeDevice(world, device, index);
+    const QString text =
+        device.isEmpty() ? HidSim::DescribeDevices(world) : HidSim::DescribeDevice(world, device, index);
     if (text.isEmpty()) {
         out << "no device is named \"" << device << "\"\n";
         return 1;
