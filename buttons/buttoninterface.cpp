@@ -6,6 +6,7 @@
 #include "dpilockcoding.h"
 #include "functionlists.h"
 #include "languagereader.h"
+#include "macrolibrary.h"
 #include "macropanel.h"
 #include "pagelook.h"
 #include "pagerefresh.h"
@@ -24,6 +25,10 @@
 #include <QMouseEvent>
 
 namespace {
+
+// SigUpDataMacro's index: the events of the macro changed, or its loop mode.
+constexpr int kSavedEvents = 0;
+constexpr int kSavedLoopMode = 1;
 
 QString OptionColor(const QString &key)
 {
@@ -357,7 +362,13 @@ void Buttoninterface::AssignMacro(const QString &name) { Lists->ChooseMacro(name
 void Buttoninterface::SlotAddMacroButton() { MacroPanel->ListAgain(); }
 void Buttoninterface::SlotDeleteMacroButton(QString MacroName) { Lists->RestoreRowsOfMacro(MacroName); }
 void Buttoninterface::SlotMacroRename(QString OldName, QString NewName) { TheRows->RenameMacro(OldName, NewName); }
-void Buttoninterface::SlotUpDataMacro(QString MacroName, int index) { ButtonAssignments::FollowMacroSave(MacroName, index); }
+void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
+{
+    using When = MacroLibrary::SendWhen;
+    if (index == kSavedEvents || index == kSavedLoopMode)
+        MacroLibrary::Instance()->SendSaved(MacroName.remove(QChar(0)),
+                                            index == kSavedEvents ? When::AfterWait : When::Now);
+}
 
 // Fills, the mouse picture and the texts.
 void Buttoninterface::SlotUpDataButtonUIButton(FlashDataMap DataMap) { Refresh->FromRead(DataMap); }

@@ -243,10 +243,10 @@ public slots:
     // SigDeleteMacroButton: the rows whose caption is `MacroName` (the editor's
     // caption prefix and the macro's name) get the model's default back.
     void SlotDeleteMacroButton(QString MacroName);
-    // Macro `MacroName` was saved: index 0 its events changed (the rows
-    // holding it get the saved file after the wait), 1 its loop mode (at
-    // once). The library sends a save itself, so the hub's SigUpDataMacro is
-    // not connected here; the slot asks the library for the same send.
+    // Nothing connects the hub's SigUpDataMacro here: the macro library sends
+    // each save itself (MacroLibrary::Save), to every profile of the mouse.
+    // Called, the slot has the library send the saved file again: index 0
+    // (events) after the wait, 1 (loop mode) at once, any other nothing.
     void SlotUpDataMacro(QString MacroName, int index);
     // SigMacroRename: the rows showing macro `OldName` show `NewName`, and
     // their device records take the new name.

@@ -3,7 +3,6 @@
 #include "macrolibrary.h"
 
 #include <QButtonGroup>
-#include <QTimer>
 #include <QToolButton>
 
 RowList::RowList(const Rows &rows, const Markers &markers, ButtonAssignments &model, QObject *parent,
@@ -111,18 +110,10 @@ void RowList::ShowButtonFunction(int button, int type, int param1, int param2, c
         return;
     const KeyEntry entry{uint8_t(type), uint8_t(param1), uint8_t(param2)};
     ShowCaption(button, Function::Stored(entry, image.KeySequences[button], image.Macros[button]));
+    // The library takes the record as the macro's file, unless the profile
+    // shown has not had the saved file yet: that goes to the mouse instead.
     if (type == Function::kMacro)
-        FollowMacroRow(button, image);
-}
-
-void RowList::FollowMacroRow(int button, const FlashDataMap &image)
-{
-    // A macro saved but not yet on the mouse keeps its file, which goes to
-    // the mouse once the fill is over.
-    if (MacroLibrary::Instance()->FromMouse(image, button) != MacroLibrary::FromMouseResult::Pending)
-        return;
-    const QString name = Function::MacroNameOf(image.Macros[button]);
-    QTimer::singleShot(0, this, [this, button, name] { m_model.SendSavedMacro(button, name); });
+        MacroLibrary::Instance()->FromMouse(image, button);
 }
 
 void RowList::ShowImage(const FlashDataMap &image)

@@ -69,7 +69,8 @@ public:
     // ---- filling from an image
     // Captions the row of device button `button` (0-5) with the entry
     // (type, param1, param2) and the records of `image`; entries without a
-    // caption leave the row as it is. A macro row is followed (see below).
+    // caption leave the row as it is. A macro row's record is handed to the
+    // macro library (MacroLibrary::FromMouse).
     void ShowButtonFunction(int button, int type, int param1, int param2, const FlashDataMap &image);
     // The model takes the current model's buttons of `image`; their rows are
     // captioned.
@@ -92,10 +93,6 @@ signals:
     void MarkerClicked(int row);
 
 private:
-    // Hands a macro row's record on to the macro library; the saved file of a
-    // macro not yet on the mouse goes to the button once the fill is over.
-    void FollowMacroRow(int button, const FlashDataMap &image);
-
     Rows m_rows;
     ButtonAssignments &m_model;
     QButtonGroup *m_group;

@@ -1,12 +1,10 @@
 #include "buttonassignments.h"
 
 #include "configini.h"
-#include "connection.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
-#include "pendingmacros.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -17,9 +15,6 @@ namespace {
 // The model's default of a button whose default is a key: "0x05", then a
 // media code (three items) or a combination text (four items).
 const char kKeyDefault[] = "0x05";
-// What the editor's save announces: its events changed, or its loop mode.
-constexpr int kEventsSaved = 0;
-constexpr int kLoopModeSaved = 1;
 constexpr int kMediaDefaultItems = 3;
 constexpr int kCombinationDefaultItems = 4;
 
@@ -190,7 +185,7 @@ WriteResult ButtonAssignments::GiveMacro(int device, const MacroRecord &record, 
     if (RowOfDevice(device) < 0)
         return WriteResult::Refused;
     const Function macro = Function::Macro(device, record, loopCode);
-    return Kept(device, macro, SendMacroToButton(device, macro.Entry(), record));
+    return Kept(device, macro, MacroLibrary::SendToButton(device, macro.Entry(), record));
 }
 
 WriteResult ButtonAssignments::RenameMacro(int device, const QString &name)
@@ -205,39 +200,6 @@ WriteResult ButtonAssignments::RenameMacro(int device, const QString &name)
     if (!WriteFailed(result))
         KeepMacroRecord(device, renamed);
     return result;
-}
-
-void ButtonAssignments::SendSavedMacro(int device, const QString &name)
-{
-    if (!PendingMacros::IsPending(name) || !ImageIsDevicesOwn() || !DevicesOfMacro(name).contains(device))
-        return;
-    // A refusal refills the pages; that fill must not send again on the same
-    // connection, or a mouse that keeps refusing is asked for ever. The next
-    // connection's read sends the file.
-    const uint64_t serial = OpenedConnection().serial;
-    if (m_pendingSendRefusedOn == serial)
-        return;
-    MacroRecord record = EmptyMacroRecord();
-    int loopCode = 0;
-    if (BuildMacroRecord(name, &record, &loopCode) != MacroBuild::Built)
-        return;
-    // Set before the send: a refusal shows the row again and its notice
-    // while the send is still under way.
-    m_pendingSendRefusedOn = serial;
-    if (WriteFailed(GiveMacro(device, record, loopCode)))
-        return;
-    m_pendingSendRefusedOn = 0;
-    if (PendingMacros::SavedFileReachedMouse(name, ReadImage()))
-        PendingMacros::Clear(name);
-}
-
-void ButtonAssignments::FollowMacroSave(const QString &name, int index)
-{
-    const QString bare = QString(name).remove(QChar(0));
-    if (index == kEventsSaved)
-        MacroLibrary::Instance()->SendSaved(bare, MacroLibrary::SendWhen::AfterWait);
-    else if (index == kLoopModeSaved)
-        MacroLibrary::Instance()->SendSaved(bare, MacroLibrary::SendWhen::Now);
 }
 
 // ---- the macro library and the model's configuration ------------------------------

@@ -80,17 +80,6 @@ public:
     // The macro record of `device` takes the name `name` on the mouse; its
     // entry, count and events stay.
     WriteResult RenameMacro(int device, const QString &name);
-    // Sends the saved file of pending macro `name` to device button `device`
-    // while the image is the mouse's own and the button shows the macro; the
-    // mark goes when every button showing it holds the file. After a refusal
-    // the same connection is not asked again (its refill would ask for ever).
-    void SendSavedMacro(int device, const QString &name);
-
-    // The macro editor saved macro `name`: index 0 its events changed (the
-    // buttons holding it get the saved file after the library's wait), 1 its
-    // loop mode (at once); any other index nothing. The library sends it.
-    static void FollowMacroSave(const QString &name, int index);
-
     // ---- the macro library and the model's configuration
     enum class MacroBuild {
         Built,
@@ -128,6 +117,4 @@ private:
     FlashDataMap m_image{};
     int m_keyCount = 0;
     bool m_holdsSettings = false;
-    // The connection on which sending a pending macro was refused.
-    uint64_t m_pendingSendRefusedOn = 0;
 };

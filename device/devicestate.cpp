@@ -393,6 +393,11 @@ void DeviceState::TakeDump(uint64_t serial, const FlashDataMap &image)
     if (Stale(serial))
         return;
     SetImage(image, Origin::Device, serial);
+    {
+        // A report asked before this dump may name the profile of another one.
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_profiles.imageSerial = 0;
+    }
     ReadSensorModel();
     // The wait popup now waits for both pages to show this image.
     g_SensorFilled = 0;
@@ -522,7 +527,8 @@ void DeviceState::TakeProfiles(uint64_t serial, int total, int selected, bool en
         return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_profiles = ProfileState{true, total, selected, enabled};
+        const uint64_t dumped = m_origin == Origin::Device ? m_imageSerial : 0;
+        m_profiles = ProfileState{true, total, selected, enabled, dumped == serial ? dumped : 0};
     }
     emit ProfilesChanged();
     PostMsg::GetInstance()->EmitUpDataConfigUI(total, selected, enabled);

@@ -101,6 +101,10 @@ struct ProfileState {
     int total = 0;
     int selected = 0;
     bool enabled = false;
+    // The connection whose whole dump was the image when the report came
+    // (0: none). The mouse is asked for its profile after each dump, so a
+    // report taken after the image's dump names the profile the image is of.
+    uint64_t imageSerial = 0;
 };
 
 // The model's sensor description: its name from Config.ini, the DPI defines

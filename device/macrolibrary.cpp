@@ -7,7 +7,7 @@
 #include "globals.h"
 #include "macroexport.h"
 #include "macrofile.h"
-#include "pendingmacros.h"
+#include "macromarks.h"
 #include "waits.h"
 #include "wholefile.h"
 
@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +36,21 @@ constexpr int kRemovalsBeforeReset = 64;
 QString StoredName(const uint8_t *record)
 {
     return ReadMacroRecord(LoadRecord(record)).name;
+}
+
+// The buttons the button page shows are the ones a macro is sent to.
+constexpr int kShownButtons = 6;
+
+// How many profiles the mouse said it has; a mouse that names none has one.
+int ProfileCount()
+{
+    return std::max(DeviceState::Instance()->Profiles().total, 1);
+}
+
+bool IsStateImage(const FlashDataMap &image)
+{
+    const FlashDataMap state = ReadImage();
+    return std::memcmp(&image, &state, sizeof image) == 0;
 }
 
 }  // namespace
@@ -67,6 +83,16 @@ MacroLibrary *MacroLibrary::Instance()
 MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractListModel(parent), fixedFolder(folder)
 {
     qRegisterMetaType<SaveResult>("SaveResult");
+    profileSend = new QTimer(this);
+    profileSend->setSingleShot(true);
+    profileSend->setInterval(0);
+    connect(profileSend, &QTimer::timeout, this, &MacroLibrary::SendToShownProfile);
+    DeviceState *state = DeviceState::Instance();
+    connect(state, &DeviceState::ImageChanged, this, [this](const ImageFields &, DeviceState::Change change) {
+        if (change == DeviceState::Change::Read)
+            ScheduleSendToShownProfile();
+    });
+    connect(state, &DeviceState::ProfilesChanged, this, &MacroLibrary::ScheduleSendToShownProfile);
 }
 
 MacroLibrary::~MacroLibrary() = default;
@@ -293,10 +319,11 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     } else {
         AddRow(newFile);
     }
-    if (PendingMacros::IsPending(oldName)) {
-        PendingMacros::Clear(oldName);
-        PendingMacros::Mark(newName);
-    }
+    MacroMarks marks = MacroMarks::Load();
+    marks.Renamed(CurrentMouse(), oldName, newName);
+    marks.Store();
+    // The shown profile is marked once its buttons hold the new name.
+    ScheduleSendToShownProfile();
     return true;
 }
 
@@ -308,7 +335,11 @@ bool MacroLibrary::Remove(const QString &name)
     const int row = RowOfFile(FileNameOf(name));
     if (row >= 0)
         RemoveRows({row});
-    PendingMacros::Clear(name);
+    MacroMarks marks = MacroMarks::Load();
+    const int before = marks.All().size();
+    marks.Removed(name);
+    if (marks.All().size() != before)
+        marks.Store();
     return true;
 }
 
@@ -403,11 +434,24 @@ void MacroLibrary::WriteSave(const QString &name)
         FinishSave(name, result);
         return;
     }
-    save.eventsChanged |= !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
-    save.loopChanged |= !hadFile || before.loopCode != save.loopCode;
-    const bool send = save.eventsChanged || save.loopChanged || PendingMacros::IsPending(name);
-    if (send)
-        PendingMacros::Mark(name);
+    const bool eventsChanged = !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
+    const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
+    save.eventsChanged |= eventsChanged;
+    save.loopChanged |= loopChanged;
+    // Every profile of the mouse is to get the changed file; one that has
+    // not had the last saved one yet gets it even when nothing changed.
+    const QString mouse = CurrentMouse();
+    MacroMarks marks = MacroMarks::Load();
+    if (eventsChanged || loopChanged) {
+        marks.Saved(mouse, name);
+        marks.Store();
+    }
+    const std::optional<int> profile = ShownProfile();
+    const QList<MacroMarks::Mark> owed = marks.FilesOf(mouse, name);
+    const bool shownOwes = std::any_of(owed.cbegin(), owed.cend(), [&profile](const MacroMarks::Mark &mark) {
+        return !profile || !mark.Reached(*profile);
+    });
+    const bool send = save.eventsChanged || save.loopChanged || shownOwes;
     emit Written(name);
     if (!saves.count(name))
         return;  // a slot of Written saved the macro again or removed it
@@ -421,13 +465,24 @@ void MacroLibrary::WriteSave(const QString &name)
     }
 }
 
+// The shown profile has the saved file once every row holding the macro took
+// it, or when none holds it; every other profile keeps its mark.
 void MacroLibrary::SendSave(const QString &name)
 {
-    SaveResult result = SendToRows(name);
+    bool looked = false;
+    SaveResult result = SendToRows(name, &looked);
     result.written = true;
-    // With no row sent the file is still the truth for a profile read later.
-    if (ImageIsDevicesOwn() && !result.overLimit && g_WritesAllowed && !result.rows.isEmpty() && result.AllDone())
-        PendingMacros::Clear(name);
+    const std::optional<int> profile = ShownProfile();
+    if (looked && profile && result.AllDone()) {
+        const QString mouse = CurrentMouse();
+        MacroMarks marks = MacroMarks::Load();
+        const QByteArray before = marks.Serialized();
+        marks.Claim(mouse);
+        for (const MacroMarks::Mark &mark : marks.FilesOf(mouse, name))
+            marks.Reach(mouse, mark.held, *profile, ProfileCount());
+        if (marks.Serialized() != before)
+            marks.Store();
+    }
     FinishSave(name, result);
 }
 
@@ -444,10 +499,11 @@ void MacroLibrary::FinishSave(const QString &name, const SaveResult &result)
     emit Saved(name, result);
 }
 
-// The rows holding the macro are taken from the image now. Until the image is
-// the mouse's own dump (a read under way, another profile on its way) no row
-// is sent: the read that brings it sends the pending file.
-SaveResult MacroLibrary::SendToRows(const QString &name)
+// The rows holding the macro, under its name or under the name it had
+// before a rename this profile has not had, are taken from the image now.
+// Until the image is the mouse's own dump (a read under way, another profile
+// on its way) no row is sent: the read that brings it sends the saved file.
+SaveResult MacroLibrary::SendToRows(const QString &name, bool *looked)
 {
     SaveResult result;
     if (!g_WritesAllowed || !ImageIsDevicesOwn())
@@ -459,16 +515,25 @@ SaveResult MacroLibrary::SendToRows(const QString &name)
         result.overLimit = built == MacroFile::LoadResult::OverLimit;
         return result;
     }
-    const QString stored = ReadMacroRecord(record).name;
+    *looked = true;
+    QSet<QString> stored{ReadMacroRecord(record).name};
+    for (const MacroMarks::Mark &mark : MacroMarks::Load().FilesOf(CurrentMouse(), name))
+        stored.insert(MacroNamePrefix(mark.held));
     const FlashDataMap image = ReadImage();
-    for (int button = 0; button < PendingMacros::kShownButtons; ++button) {
+    for (int button = 0; button < kShownButtons; ++button) {
         KeyEntry entry = image.Keys[button];
-        if (entry.Type != kMacroFunction || StoredName(image.Macros[button]) != stored)
+        if (entry.Type != kMacroFunction || !stored.contains(StoredName(image.Macros[button])))
             continue;
         entry.Param2 = uint8_t(loopCode);
-        result.rows.append({button, SendMacroToButton(button, entry, record)});
+        result.rows.append({button, SendToButton(button, entry, record)});
     }
     return result;
+}
+
+WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const MacroRecord &record)
+{
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return WriteKeyMacro(button, &entry, bytes.data());
 }
 
 MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
@@ -483,11 +548,32 @@ MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
     if (built != MacroFile::LoadResult::Loaded)
         return download;
     download.sent = true;
-    download.result = SendMacroToButton(button, entry, record);
+    download.result = SendToButton(button, entry, record);
     return download;
 }
 
-// ---- from the mouse -----------------------------------------------------------------------
+// ---- from the mouse and to the shown profile -----------------------------------------------
+
+std::optional<int> MacroLibrary::ShownProfile()
+{
+    if (!ImageIsDevicesOwn())
+        return std::nullopt;
+    DeviceState *state = DeviceState::Instance();
+    const ProfileState profiles = state->Profiles();
+    if (!profiles.known || profiles.imageSerial == 0 || profiles.imageSerial != state->ImageSerial())
+        return std::nullopt;
+    return profiles.selected;
+}
+
+QString MacroLibrary::CurrentMouse()
+{
+    return MacroMarks::MouseOf(DeviceState::Instance()->Device());
+}
+
+void MacroLibrary::ScheduleSendToShownProfile()
+{
+    profileSend->start();
+}
 
 // A file that already holds the record is left as it is.
 MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image, int button)
@@ -499,11 +585,30 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     const QString path = PathOf(name);
     if (path.isEmpty())
         return FromMouseResult::Skipped;
-    if (PendingMacros::IsPending(name)) {
-        if (MacroFile::Exists(path))
-            return FromMouseResult::Pending;
-        // Nothing saved is left to send: the mouse's record rebuilds the file.
-        PendingMacros::Clear(name);
+    MacroMarks marks = MacroMarks::Load();
+    if (const MacroMarks::Mark *found = marks.Find(CurrentMouse(), name)) {
+        const MacroMarks::Mark mark = *found;
+        const QString saved = PathOf(mark.file);
+        if (!saved.isEmpty() && MacroFile::Exists(saved)) {
+            const bool stateImage = IsStateImage(image);
+            const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
+            if (!profile || !mark.Reached(*profile)) {
+                // Decided again once the mouse names the profile of its dump.
+                if (!profile && stateImage && ImageIsDevicesOwn()) {
+                    const uint64_t serial = DeviceState::Instance()->ImageSerial();
+                    if (keptSerial != serial)
+                        keptButtons.clear();
+                    keptSerial = serial;
+                    keptButtons.insert(button);
+                }
+                ScheduleSendToShownProfile();
+                return FromMouseResult::Pending;
+            }
+        } else {
+            // Nothing saved is left to send: the mouse's record rebuilds the file.
+            marks.Drop(mark.mouse, mark.held);
+            marks.Store();
+        }
     }
     const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
     QByteArray held;
@@ -513,4 +618,76 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
         AddRow(FileNameOf(name));
     emit TakenFromMouse(name);
     return FromMouseResult::Taken;
+}
+
+// Each mark of the mouse the shown profile has not had: its buttons that hold
+// a copy other than the saved file's record (and loop code) get it.
+void MacroLibrary::SendToShownProfile()
+{
+    const std::optional<int> profile = ShownProfile();
+    if (!g_WritesAllowed || !profile)
+        return;
+    const uint64_t serial = DeviceState::Instance()->ImageSerial();
+    if (sendRefusedOn == serial)
+        return;
+    const QString mouse = CurrentMouse();
+    MacroMarks marks = MacroMarks::Load();
+    const QByteArray before = marks.Serialized();
+    bool refused = false;
+    for (const MacroMarks::Mark &mark : marks.Claim(mouse)) {
+        if (refused || mark.Reached(*profile))
+            continue;
+        MacroRecord record = EmptyMacroRecord();
+        int loopCode = 0;
+        const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(mark.file), mark.file, &record, &loopCode);
+        if (built == MacroFile::LoadResult::Unreadable) {
+            marks.Drop(mouse, mark.held);  // nothing saved is left to send
+            continue;
+        }
+        if (built != MacroFile::LoadResult::Loaded)
+            continue;  // the mouse cannot hold it; its copies stay, and so does the file
+        const MacroRecordBytes bytes = StoreRecord(record);
+        bool all = true;
+        for (int button = 0; button < kShownButtons && !refused; ++button) {
+            const FlashDataMap image = ReadImage();
+            KeyEntry entry = image.Keys[button];
+            if (entry.Type != kMacroFunction || !mark.Covers(StoredName(image.Macros[button])))
+                continue;
+            if (entry.Param2 == uint8_t(loopCode)
+                && std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0)
+                continue;
+            entry.Param2 = uint8_t(loopCode);
+            const WriteResult result = SendToButton(button, entry, record);
+            all = all && result == WriteResult::Done;
+            refused = WriteFailed(result);
+        }
+        if (all && !refused)
+            marks.Reach(mouse, mark.held, *profile, ProfileCount());
+    }
+    if (refused)
+        sendRefusedOn = serial;
+    if (marks.Serialized() != before)
+        marks.Store();
+    UploadKept(serial);
+}
+
+// The records kept while the profile was unknown: those of macros the profile
+// has had are read back from the mouse now, as any other.
+void MacroLibrary::UploadKept(uint64_t serial)
+{
+    if (keptSerial != serial || keptButtons.isEmpty())
+        return;
+    const QSet<int> kept = std::exchange(keptButtons, {});
+    const FlashDataMap image = ReadImage();
+    const MacroMarks marks = MacroMarks::Load();
+    const std::optional<int> profile = ShownProfile();
+    QList<int> buttons = kept.values();
+    std::sort(buttons.begin(), buttons.end());
+    for (int button : buttons) {
+        if (image.Keys[button].Type != kMacroFunction)
+            continue;
+        const MacroMarks::Mark *mark = marks.Find(CurrentMouse(), StoredName(image.Macros[button]));
+        if (!mark || (profile && mark->Reached(*profile)))
+            FromMouse(image, button);
+    }
 }

@@ -13,19 +13,26 @@
 // difference is applied. The rows are in no order of their own: each view
 // orders and filters them through its own proxy (macrolistmodels.h).
 //
-// Save. The file is written after a short wait and the macro is marked
-// pending (pendingmacros.h); then the saved file is sent, one write per row,
-// to every shown button whose entry in the mouse's image is a macro whose
-// record carries that name. The rows are looked up when the send happens,
+// Save. The file is written after a short wait; then the saved file is sent,
+// one write per row, to every shown button whose entry in the mouse's image is
+// a macro whose record carries that name (or the name it had before a rename
+// the profile has not seen). The rows are looked up when the send happens,
 // never before. A change of the loop mode alone is sent at once, changed
 // events after a longer wait; a second Save of the same macro restarts both
-// waits. The waits are timers. The pending mark goes once every row took the
-// file; otherwise, and also when no row of the shown profile holds the macro
-// (another profile may), the next read of the mouse that finds it sends the
-// file. The outcome comes in Saved.
+// waits. The waits are timers. The outcome comes in Saved.
+//
+// Profiles. The saved file is the truth for every profile of the mouse that
+// holds the macro, also those not shown when it was saved or renamed. The
+// marks (macromarks.h) say, per mouse and profile, which have the saved
+// version (or the rename). Whenever the image is the mouse's own dump and the
+// mouse has named its profile, the shown profile's buttons that hold an older
+// copy of a marked macro are sent the saved file (SendToShownProfile), and the
+// profile is marked once all of them hold it.
 //
 // A macro read back from the mouse (FromMouse) becomes the file of its name,
-// unless that macro is pending: its saved file then goes to the mouse instead.
+// as the mouse holds it, unless the shown profile has not had the saved
+// version of that macro (or its profile is not known yet): the file is then
+// kept, and the saved file goes to the mouse instead.
 //
 // GUI thread only.
 
@@ -37,11 +44,13 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -125,9 +134,10 @@ public:
     // ---- changes; each returns whether the folder changed
     // An empty file for a new macro; false when anything of that name is there.
     bool Create(const QString &name);
-    // Moves the file; the row keeps its place, and a pending mark follows.
+    // Moves the file; the row keeps its place. The marks follow the file, and
+    // no profile of the current mouse has the rename yet.
     bool Rename(const QString &oldName, const QString &newName);
-    // True when no file of the macro is left; its row and pending mark go.
+    // True when no file of the macro is left; its row and marks go.
     bool Remove(const QString &name);
     // Adds the macro of an exchange file (macroexport.h): decoded whole, a
     // name the folder lists back (cut to the record's 30 bytes), not taken,
@@ -146,12 +156,30 @@ public:
 
     enum class FromMouseResult {
         Skipped,  // no macro entry, or a name unsafe as a file name
-        Pending,  // the macro's saved file has not reached the mouse: it is kept
+        Pending,  // the saved file is newer than the shown profile's copy, or the
+                  // profile is not known yet: the file is kept
         Taken,    // the file holds the record now
     };
     // The macro that device button `button` holds in `image` becomes the file
-    // of its name (its loop code the entry's), and a row when listed.
+    // of its name (its loop code the entry's), and a row when listed. A kept
+    // file of the state's own image is decided again once its profile is known.
     FromMouseResult FromMouse(const FlashDataMap &image, int button);
+
+    // Sends the saved files the shown profile of the current mouse does not
+    // have yet to its buttons holding older copies, through the write path,
+    // and marks the profile for each macro whose buttons all took it. Nothing
+    // while the image is not the mouse's own dump, its profile is not known,
+    // or a send of the same connection was refused before. Runs on its own
+    // once after each whole read and each profile report.
+    void SendToShownProfile();
+    // The profile the image is of: known while the image is the mouse's own
+    // dump and the mouse named its profile after that dump.
+    static std::optional<int> ShownProfile();
+    // The current mouse as the marks know it.
+    static QString CurrentMouse();
+    // Writes `record` with `entry` to button `button` of the mouse through the
+    // one write path.
+    static WriteResult SendToButton(int button, const KeyEntry &entry, const MacroRecord &record);
 
     struct Download {
         bool sent = false;
@@ -200,7 +228,10 @@ private:
     void WriteSave(const QString &name);
     void SendSave(const QString &name);
     void FinishSave(const QString &name, const SaveResult &result);
-    SaveResult SendToRows(const QString &name);
+    // `looked`: the rows of the mouse's own image were looked at.
+    SaveResult SendToRows(const QString &name, bool *looked);
+    void ScheduleSendToShownProfile();
+    void UploadKept(uint64_t serial);
 
     QString fixedFolder;
     QString listedFolder;
@@ -212,4 +243,14 @@ private:
     mutable bool rowIndexDirty = false;
     QFileSystemWatcher *watcher = nullptr;
     std::map<QString, std::unique_ptr<PendingSave>> saves;
+    // Runs SendToShownProfile once the event that asked for it is over.
+    QTimer *profileSend = nullptr;
+    // Buttons whose record FromMouse kept because the profile of the image
+    // (of connection keptSerial) was not known yet.
+    QSet<int> keptButtons;
+    uint64_t keptSerial = 0;
+    // The connection on which a send to the shown profile was refused: its
+    // refills do not ask the mouse again (a mouse that keeps refusing would
+    // be asked for ever); the next connection's read sends.
+    uint64_t sendRefusedOn = 0;
 };

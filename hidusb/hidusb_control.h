@@ -258,13 +258,13 @@ HIDUSB_API bool ApplySavedState(const QByteArray &state, World *world, QString *
 // cable and battery stay as they are.
 HIDUSB_API void ResetWorldState();
 // What a mouse of `world` has stored, as text: its firmware version and boot
-// mode, the active profile, the settings bytes by field name, the key entries
-// and the macro names.
-HIDUSB_API QString DescribeStoredMouse(const World &world, const QString &mouse);
+// mode, the active profile, and of `profile` (-1: the active one) the settings
+// bytes by field name, the key entries and the macros with their events.
+HIDUSB_API QString DescribeStoredMouse(const World &world, const QString &mouse, int profile = -1);
 // A receiver of `world` in one line (link type, firmware model and version,
-// boot mode, plugged, paired mouse), or a mouse as DescribeStoredMouse; empty
-// when no device has the name.
-HIDUSB_API QString DescribeDevice(const World &world, const QString &name);
+// boot mode, plugged, paired mouse), or a mouse as DescribeStoredMouse (with
+// `profile`); empty when no device has the name.
+HIDUSB_API QString DescribeDevice(const World &world, const QString &name, int profile = -1);
 // Every device of `world`, one line each: firmware version and boot mode.
 HIDUSB_API QString DescribeDevices(const World &world);
 

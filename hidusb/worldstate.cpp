@@ -189,6 +189,8 @@ constexpr int kMarkerOffset = 0x07A;
 constexpr int kMacrosOffset = 0x3BC;
 constexpr int kMacroRecordSize = 592;
 constexpr int kMacroNameSize = 30;
+// The events a macro record holds.
+constexpr int kMacroEvents = 70;
 
 QString ByteText(uint8_t value)
 {
@@ -350,7 +352,7 @@ void ResetWorldState()
     WorldChanged(c);
 }
 
-QString DescribeStoredMouse(const World &world, const QString &mouse)
+QString DescribeStoredMouse(const World &world, const QString &mouse, int profile)
 {
     const Mouse *found = nullptr;
     for (const Mouse &m : world.mice)
@@ -358,7 +360,8 @@ QString DescribeStoredMouse(const World &world, const QString &mouse)
     if (!found)
         return QString();
     const Mouse &m = *found;
-    const int profile = m.activeProfile;
+    if (profile < 0 || profile >= kProfileCount)
+        profile = m.activeProfile;
     QByteArray image;
     if (int(m.stored.size()) == kProfileCount && m.stored[size_t(profile)].size() == kDumpSize)
         image = DumpToImage(m.stored[size_t(profile)]);
@@ -371,7 +374,12 @@ QString DescribeStoredMouse(const World &world, const QString &mouse)
     QStringList out;
     out << MouseLine(m);
     const bool factory = int(m.stored.size()) != kProfileCount || m.stored[size_t(profile)].size() != kDumpSize;
-    out << QStringLiteral("active profile: %1%2").arg(profile).arg(factory ? " (factory settings)" : "");
+    const QString factoryNote = factory ? QStringLiteral(" (factory settings)") : QString();
+    out << QStringLiteral("active profile: %1%2")
+               .arg(m.activeProfile)
+               .arg(profile == m.activeProfile ? factoryNote : QString());
+    if (profile != m.activeProfile)
+        out << QStringLiteral("shown profile: %1%2").arg(profile).arg(factoryNote);
     out << "settings:";
     for (const Field &f : kSettingsFields)
         out << QStringLiteral("  %1 %2").arg(QLatin1String(f.name), -17).arg(ByteText(byteAt(f.offset)));
@@ -403,21 +411,41 @@ QString DescribeStoredMouse(const World &world, const QString &mouse)
         const int at = kMacrosOffset + kMacroRecordSize * button;
         const QByteArray name = image.mid(at + 1, kMacroNameSize);
         const QByteArray text = name.left(name.indexOf('\0') < 0 ? kMacroNameSize : name.indexOf('\0'));
-        if (!text.isEmpty())
-            macros << QStringLiteral("  %1: \"%2\", %3 events").arg(button).arg(QString::fromLocal8Bit(text)).arg(byteAt(at + 31));
+        if (text.isEmpty())
+            continue;
+        // Each event as kind:usage, + pressed or - released, and the delay between two.
+        QStringList events;
+        const int count = qMin<int>(byteAt(at + 31), kMacroEvents);
+        for (int k = 0; k < count; ++k) {
+            const int event = at + 32 + 8 * k;
+            const int usage = byteAt(event + 2) | byteAt(event + 3) << 8;
+            events << QStringLiteral("%1:%2%3")
+                          .arg(byteAt(event + 1))
+                          .arg(usage, 2, 16, QLatin1Char('0'))
+                          .arg(QLatin1Char(byteAt(event) == 0 ? '+' : '-'));
+            const quint32 delay = quint32(byteAt(event + 4)) | quint32(byteAt(event + 5)) << 8
+                                  | quint32(byteAt(event + 6)) << 16 | quint32(byteAt(event + 7)) << 24;
+            if (k + 1 < count)
+                events << QStringLiteral("%1ms").arg(delay);
+        }
+        macros << QStringLiteral("  %1: \"%2\", %3 events%4")
+                      .arg(button)
+                      .arg(QString::fromLocal8Bit(text))
+                      .arg(byteAt(at + 31))
+                      .arg(events.isEmpty() ? QString() : ": " + events.join(' '));
     }
     out << (macros.isEmpty() ? QStringLiteral("macros: none") : QStringLiteral("macros:"));
     out << macros;
     return out.join('\n') + '\n';
 }
 
-QString DescribeDevice(const World &world, const QString &name)
+QString DescribeDevice(const World &world, const QString &name, int profile)
 {
     for (const Receiver &r : world.receivers) {
         if (r.name == name)
             return ReceiverLine(r) + '\n';
     }
-    return DescribeStoredMouse(world, name);
+    return DescribeStoredMouse(world, name, profile);
 }
 
 QString DescribeDevices(const World &world)

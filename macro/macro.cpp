@@ -90,8 +90,6 @@ Macro::Macro(QWidget *parent)
     ui->listWidgetKey->setModel(events);
     connect(events, &MacroItemsModel::ItemTextChanged, this, [this] { on_listWidgetKey_itemChanged(QModelIndex()); });
 
-    connect(hub, &PostMsg::SigButtonToMacro, this, &Macro::SlotButtonToMacro);
-    connect(hub, &PostMsg::SigMacroDownLoadData, this, &Macro::SlotMacroDownLoadData);
     connect(hub, &PostMsg::SigSetMacroPage, this, &Macro::SlotSetMacroPage);
 
     library = MacroLibrary::Instance();
@@ -132,7 +130,7 @@ Macro::~Macro()
 {
     // A recording ends with the page: nothing else would clear the flag that
     // keeps the main window from taking keys.
-    if (recorder.Stop())
+    if (recorder.Stop(MacroRecorder::HeldKeys::Forget))
         g_MacroRecording = 0;
     delete ui;
     ui = nullptr;
@@ -540,7 +538,6 @@ void Macro::on_Save_clicked()
     SetSaveEnabled(false);
     if (!MacroSelected())
         return;
-    refusedDownload.reset();
     const QString name = SelectedMacroName();
     SaveInFlight &save = savesInFlight[name];
     save.items = EventItems();
@@ -638,20 +635,9 @@ bool Macro::AppendMacroFile(const QString &name) const
     return !path.isEmpty() && MacroFile::Append(path, EventItems());
 }
 
-// The download sends the macro as it was saved, never edits not yet saved.
 void Macro::SlotMacroDownLoadData(QString MacroName, int index)
 {
-    const QString name = MacroName.remove(QChar(0));
-    const MacroLibrary::Download download = library->DownloadTo(name, index);
-    if (download.overLimit) {
-        if (refusedDownload != name) {
-            refusedDownload = name;
-            ShowKeyNumberLimit();
-        }
-        return;
-    }
-    if (download.sent)
-        refusedDownload.reset();
+    library->DownloadTo(MacroName.remove(QChar(0)), index);
 }
 
 // ---- events of the page ------------------------------------------------------------------

@@ -33,8 +33,10 @@
 // each press and release becomes a key item, with a delay item between two
 // keys that is either the measured pause or the fixed delay of `DelayTime`.
 // Keys without a name are left out, a held key gives one press and one
-// release, and the 70th key ends the capture (the page keeps its recording
-// look until Stop). While a recording runs, the device page's navigation is
+// release, and a key still down when the recording ends (Stop, the back
+// arrow, the limit) gets its release then. The capture ends once the keys
+// and the releases they owe fill the mouse's 70 events (the page keeps its
+// recording look until Stop). While a recording runs, the device page's navigation is
 // off (SigStartRecord(0), back on with (1)), the macro list and the event
 // menu are disabled, and New, Delete, Save, Amend and DeleteKey refuse with
 // the "please stop" notice. The back arrow's SigSetMacroPage ends a running
@@ -140,11 +142,12 @@ public:
     void SetRecordClock(RecordClock clock);
 
 public slots:
+    // Neither slot is connected: the button page hands a macro read from the
+    // mouse to the library itself, and the library sends a save itself.
     // A macro read from the mouse: the library takes it (MacroLibrary::FromMouse).
     void SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer);
-    // Sends macro `MacroName`'s saved file to device button `index` with the
-    // button's entry (MacroLibrary::DownloadTo); one key-limit notice for the
-    // downloads of one macro that does not fit the record.
+    // Sends macro `MacroName`'s saved file (never edits not yet saved) to
+    // device button `index` with the button's entry (MacroLibrary::DownloadTo).
     void SlotMacroDownLoadData(QString MacroName, int index);
     // SigSetMacroPage: the device page is left; a running recording ends and
     // Save is greyed.
@@ -266,9 +269,6 @@ private:
         bool announceLoop = false;
     };
     QHash<QString, SaveInFlight> savesInFlight;
-    // The macro whose download was last refused for its limits; the same one
-    // again (for another button of the same save) shows no second notice.
-    std::optional<QString> refusedDownload;
 
     // Context-menu texts of the macro list and the button page's caption prefix.
     QString exportMenuText;

@@ -27,14 +27,46 @@ void MacroRecorder::Start()
     capture.Install();
 }
 
-bool MacroRecorder::Stop()
+bool MacroRecorder::Stop(HeldKeys held)
 {
     const bool wasCapturing = capture.IsInstalled();
     capture.Uninstall();
+    if (taking && held == HeldKeys::Release)
+        ReleaseHeldKeys();
     taking = false;
     recordedKeyCount = 0;
     heldKeys.clear();
     return wasCapturing;
+}
+
+int MacroRecorder::IndexOfHeld(int virtualKey) const
+{
+    for (int i = 0; i < heldKeys.size(); ++i) {
+        if (heldKeys.at(i).virtualKey == virtualKey)
+            return i;
+    }
+    return -1;
+}
+
+void MacroRecorder::DelayBefore(qint64 now)
+{
+    if (awaitingFirstEvent) {
+        awaitingFirstEvent = false;
+    } else {
+        const std::optional<int> fixed = sink.fixedDelay();
+        sink.delay(fixed ? double(*fixed) : double(now - lastKeyAt));
+    }
+    lastKeyAt = now;
+}
+
+void MacroRecorder::ReleaseHeldKeys()
+{
+    while (!heldKeys.isEmpty()) {
+        const HeldKey key = heldKeys.takeLast();
+        DelayBefore(clock());
+        ++recordedKeyCount;
+        sink.key(key.name, false);
+    }
 }
 
 void MacroRecorder::TakeKey(int virtualKey, bool down)
@@ -48,26 +80,22 @@ void MacroRecorder::TakeKey(int virtualKey, bool down)
         leftOutAKey = leftOutAKey || down;
         return;
     }
+    const int held = IndexOfHeld(virtualKey);
     if (down) {
-        if (heldKeys.contains(virtualKey))
+        if (held >= 0)
             return;
-        heldKeys.insert(virtualKey);
-    } else {
-        heldKeys.remove(virtualKey);
+        heldKeys.append(HeldKey{virtualKey, *name});
+    } else if (held >= 0) {
+        heldKeys.remove(held);
     }
 
-    const qint64 now = clock();
-    if (awaitingFirstEvent) {
-        awaitingFirstEvent = false;
-    } else {
-        const std::optional<int> fixed = sink.fixedDelay();
-        sink.delay(fixed ? double(*fixed) : double(now - lastKeyAt));
-    }
-    lastKeyAt = now;
+    DelayBefore(clock());
     ++recordedKeyCount;
     sink.key(*name, down);
 
-    if (recordedKeyCount == kMaxKeys) {
+    // Each key down owes its release: the record is full once those fit no more.
+    if (recordedKeyCount + heldKeys.size() >= kMaxKeys) {
+        ReleaseHeldKeys();
         taking = false;
         recordedKeyCount = 0;
         capture.Uninstall();

@@ -7,14 +7,19 @@
 // last key taken, or the fixed delay the page asks for. Keys without a name
 // cannot be assigned to the mouse: they are left out and change nothing, not
 // even the measured pause, and the recorder remembers that one was pressed.
-// A held key gives one press and one release. The 70th key ends the capture and is
-// reported as the limit, once, right after that key.
+// A held key gives one press and one release. Every key taken as pressed is
+// released in the recording: a key still down when the recording ends gets
+// its release then (the last pressed first), with the pause since the last
+// key or the fixed delay before it, so the mouse never holds a key for ever.
+// The capture ends, and is reported as the limit once, when the keys taken
+// and the releases still owed fill the record's 70 events; the owed releases
+// are taken then.
 // GUI thread only.
 
 #include "keycapture.h"
 #include "macrorecord.h"
 
-#include <QSet>
+#include <QVector>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -42,8 +47,10 @@ public:
     void SetClock(Clock clock);
     // Starts taking keys (and the capture); the first key gets no delay.
     void Start();
-    // Stops the capture; true when it was running.
-    bool Stop();
+    // Stops the capture; true when it was running. Keys still down are
+    // released in the recording, unless told to forget them (the page goes).
+    enum class HeldKeys { Release, Forget };
+    bool Stop(HeldKeys held = HeldKeys::Release);
     bool IsCapturing() const { return capture.IsInstalled(); }
     // True from Start until Stop or the 70th key.
     bool IsTaking() const { return taking; }
@@ -54,6 +61,16 @@ public:
     void TakeKey(int virtualKey, bool down);
 
 private:
+    struct HeldKey {
+        int virtualKey;
+        QString name;
+    };
+    // The delay item before a key taken at `now`, unless it is the first.
+    void DelayBefore(qint64 now);
+    // Each key still down is released, the last pressed first.
+    void ReleaseHeldKeys();
+    int IndexOfHeld(int virtualKey) const;
+
     KeyCapture capture;
     Sink sink;
     Clock clock;
@@ -62,5 +79,5 @@ private:
     bool awaitingFirstEvent = false;  // no delay goes before the next key taken
     int recordedKeyCount = 0;
     bool leftOutAKey = false;
-    QSet<int> heldKeys;               // keys taken as pressed and not yet released
+    QVector<HeldKey> heldKeys;        // keys taken as pressed and not yet released, in order
 };

@@ -4,6 +4,7 @@
 //   vogm-world power m3 on
 //   vogm-world battery m2 12
 //   vogm-world show m2
+//   vogm-world show m2 1
 //   vogm-world show
 //   vogm-world help
 //
@@ -29,7 +30,8 @@ int Usage(QTextStream &out)
         << "       vogm-world result               show the outcome of the last commands\n"
         << "       vogm-world devices              the default world's device names\n"
         << "       vogm-world show                 every device's firmware version and boot mode\n"
-        << "       vogm-world show MOUSE           what the mouse has stored (version, boot mode, profile, settings, keys, macros)\n"
+        << "       vogm-world show MOUSE [PROFILE] what the mouse has stored (version, boot mode, profile; of\n"
+        << "                                       the active profile or PROFILE 0-3: settings, keys, macros)\n"
         << "       vogm-world show RECEIVER        the receiver's firmware version, boot mode and pairing\n"
         << "       vogm-world reset                every device back to its factory state, now and at the next start\n"
         << "\nThe devices keep what they store across runs, in " << HidSim::WorldStateFile() << ".\n"
@@ -61,14 +63,22 @@ int ShowDevices(QTextStream &out)
 }
 
 // What the devices keep, read from the state file over the world the program
-// would start with: every device, or the one named.
-int Show(QTextStream &out, const QString &device)
+// would start with: every device, or the one named (a mouse's profile
+// `profile`, or its active one).
+int Show(QTextStream &out, const QString &device, const QString &profile)
 {
+    bool isNumber = profile.isEmpty();
+    const int index = profile.isEmpty() ? -1 : profile.toInt(&isNumber);
+    if (!isNumber || (!profile.isEmpty() && (index < 0 || index > 3))) {
+        out << "no profile \"" << profile << "\": 0 to 3\n";
+        return 1;
+    }
     QString problem;
     const HidSim::World world = HidSim::StartingWorld(&problem);
     if (!problem.isEmpty())
         out << "note: " << problem << "\n";
-    const QString text = device.isEmpty() ? HidSim::DescribeDevices(world) : HidSim::DescribeDevice(world, device);
+    const QString text =
+        device.isEmpty() ? HidSim::DescribeDevices(world) : HidSim::DescribeDevice(world, device, index);
     if (text.isEmpty()) {
         out << "no device is named \"" << device << "\"\n";
         return 1;
@@ -122,8 +132,8 @@ int main(int argc, char **argv)
         return ShowResult(out);
     if (args[0] == "devices")
         return ShowDevices(out);
-    if (args[0] == "show" && args.size() <= 2)
-        return Show(out, args.value(1));
+    if (args[0] == "show" && args.size() <= 3)
+        return Show(out, args.value(1), args.value(2));
     if (args[0] == "reset" && args.size() == 1)
         return Reset(out);
     return SendCommand(out, args.join(' '));

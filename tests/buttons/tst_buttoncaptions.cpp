@@ -14,7 +14,7 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "panelfixture.h"
-#include "pendingmacros.h"
+#include "macromarks.h"
 #include "picturedress.h"
 #include "postmsg.h"
 #include "testsupport.h"
@@ -262,16 +262,18 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
 
-    // Saved but not yet on the mouse: the saved file stays the truth.
-    QVERIFY(PendingMacros::Mark("M"));
+    // Saved since this mouse's profiles had it: the saved file stays the truth.
+    MacroMarks marks = MacroMarks::Load();
+    marks.Saved(MacroLibrary::CurrentMouse(), "M");
+    QVERIFY(marks.Store());
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
-    // Without its file a pending macro is rebuilt from the mouse as before.
+    // Without its file a marked macro is rebuilt from the mouse as before.
     QVERIFY(QFile::remove(file.fileName()));
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 3);
-    QVERIFY(!PendingMacros::IsPending("M"));
+    QVERIFY(MacroMarks::Load().All().isEmpty());
 }
 
 void TestButtonCaptions::unsafeMacroNamesTouchNoFile_data()

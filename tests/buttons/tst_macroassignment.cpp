@@ -1,7 +1,7 @@
 // Giving a row a macro on the button page, against the simulated mouse: the
 // macro list over the macro library, what a chosen macro writes, the record
 // built from a macro file, and how the rows follow the macro editor's
-// deletions, new names and saves.
+// deletions and new names and the library's sends of a save.
 
 #include "buttoninterface.h"
 #include "buttonpagesuite.h"
@@ -13,6 +13,7 @@
 #include "macrochoice.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
+#include "macromarks.h"
 #include "macropanel.h"
 #include "noticedialog.h"
 #include "panelfixture.h"
@@ -54,6 +55,18 @@ void PutMacroFile(const QString &fileName, const QByteArray &content)
     QFile file(MacroFolder() + "/" + fileName);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
+}
+
+// A click of A with `delay` ms between press and release.
+MacroItems AClick(int delay)
+{
+    return {MacroItem::Key("A", true), MacroItem::Delay(delay), MacroItem::Key("A", false)};
+}
+
+QByteArray ReadMacroFile(const QString &name)
+{
+    QFile file(MacroFolder() + "/" + name + ".ini");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A file of `keys` presses of A with 5 ms between each two.
@@ -153,6 +166,7 @@ void TestMacroAssignment::initTestCase()
 
 void TestMacroAssignment::init()
 {
+    QFile::remove(MacroMarks::FilePath());
     QDir(MacroFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(MacroFolder()));
     BuildPage();
@@ -498,31 +512,34 @@ void TestMacroAssignment::renameKeepsCountEventsAndEntry()
     QCOMPARE(StoredMacro(0).left(32), QByteArray::fromHex("1e" + QByteArray(30, 'L').toHex() + "02"));
 }
 
+// A Save of the loop mode alone rewrites the entry of the rows holding the
+// macro at once, with its record as it is.
 void TestMacroAssignment::loopModeSaveRewritesTheEntry()
 {
     PutMacroFile("M.ini", kMacroM);
     SeedMacroRow(3, kRecordM);
     ShowImage();
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
-    QSignalSpy saved(MacroLibrary::Instance(), &MacroLibrary::Saved);
-    PutMacroFile("M.ini", "253" + kMacroM.mid(3));
+    MacroLibrary *library = MacroLibrary::Instance();
+    QSignalSpy saved(library, &MacroLibrary::Saved);
 
-    m_page->SlotUpDataMacro("M", 2);  // neither events nor loop mode
-    QCOMPARE(saved.count(), 0);
+    library->Save("M", AClick(10), 254);  // neither events nor loop mode changed
+    QVERIFY(TestSupport::WaitFor([&] { return saved.count() == 1; }));
+    QVERIFY(saved.last().at(1).value<SaveResult>().rows.isEmpty());
     QCOMPARE(ImagesSent(), 0);
 
     UnplugMouse();
-    m_page->SlotUpDataMacro("M", 1);
-    QCOMPARE(saved.count(), 1);
+    library->Save("M", AClick(10), 253);
+    QVERIFY(TestSupport::WaitFor([&] { return saved.count() == 2; }));
     QCOMPARE(ImagesSent(), 0);
     QCOMPARE(StoredEntry(3), Entry(6, 3, 254));
 
     OpenMouse();  // the page shows the mouse's functions again
     SeedMacroRow(3, kRecordM);
     ShowImage();
-    PutMacroFile("M.ini", "253" + kMacroM.mid(3));
-    m_page->SlotUpDataMacro("M", 1);
-    QCOMPARE(saved.count(), 2);
+    PutMacroFile("M.ini", kMacroM);
+    library->Save("M", AClick(10), 253);
+    QVERIFY(TestSupport::WaitFor([&] { return saved.count() == 3; }));
     QCOMPARE(StoredEntry(3), Entry(6, 3, 0xFD));
     QCOMPARE(StoredMacro(3), kRecordM);
     QCOMPARE(ImagesSent(), 1);
@@ -535,7 +552,6 @@ void TestMacroAssignment::eventSaveIsSentAfterTheWait()
     SeedMacroRow(5, kRecordM);
     SeedMacroRow(0, NamedRecord("N"));
     ShowImage();  // the fill writes M's file from the mouse; then it is saved anew
-    PutMacroFile("M.ini", "254\n0x04 1 0\n30ms\n0x04 1 1\n");
     QStringList order;
     QObject receiver;
     connect(MacroLibrary::Instance(), &MacroLibrary::Saved, &receiver, [&order](QString name, SaveResult result) {
@@ -546,7 +562,7 @@ void TestMacroAssignment::eventSaveIsSentAfterTheWait()
     // Half of the (shortened) wait: the sends come after it.
     QTimer::singleShot(Waits::Scaled(MacroLibrary::kSaveSendWaitMs) / 2, &receiver, [&order] { order << "half"; });
 
-    m_page->SlotUpDataMacro("M", 0);
+    MacroLibrary::Instance()->Save("M", AClick(30), 254);
 
     QVERIFY(TestSupport::WaitFor([&] { return order.size() == 4; }));
     QCOMPARE(order, (QStringList{"posted", "half", "M 2", "M 5"}));
@@ -555,6 +571,7 @@ void TestMacroAssignment::eventSaveIsSentAfterTheWait()
     QCOMPARE(StoredMacro(2), record);
     QCOMPARE(StoredMacro(5), record);
     QCOMPARE(StoredMacro(0), NamedRecord("N"));
+    QCOMPARE(ReadMacroFile("M"), QByteArray("254\n0x04 1 0\n30ms\n0x04 1 1\n"));
 }
 
 VOGM_TEST_MAIN(TestMacroAssignment)

@@ -21,6 +21,7 @@
 #include "keyrecord.h"
 #include "macro.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "macrorecord.h"
 #include "mytoolbuttonenter.h"
 #include "noticedialog.h"
@@ -436,7 +437,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy()
     QTemporaryDir dir;
     Answers answers(g_OnlineTimer);
     Scene scene{m_window, &answers, &dir, {}, {}};
-    QSignalSpy toEditor(PostMsg::GetInstance(), &PostMsg::SigButtonToMacro);
+    QSignalSpy toEditor(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     QVERIFY(steps(scene));
     QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));

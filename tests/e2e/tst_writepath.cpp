@@ -17,7 +17,7 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macrorecord.h"
-#include "pendingmacros.h"
+#include "macromarks.h"
 #include "macro.h"
 #include "myconmbobox.h"
 #include "mytoolbuttonenter.h"
@@ -688,7 +688,9 @@ void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent()
         QCOMPARE(HidSim::StoredImage("m2", 1), profile2);
         QCOMPARE(HidSim::StoredImage("m2", 0), profile1);
         // The saved file reaches button 3 when profile 1 is read again.
-        QVERIFY(PendingMacros::IsPending("A"));
+        const MacroMarks marks = MacroMarks::Load();
+        const MacroMarks::Mark *mark = marks.Find(MacroLibrary::CurrentMouse(), "A");
+        QVERIFY(mark && !mark->Reached(0));
     }
     QCOMPARE(m_notices->count(), 0);
 }

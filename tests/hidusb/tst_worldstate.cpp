@@ -215,6 +215,21 @@ void TestWorldState::theToolShowsWhatTheMouseStored()
     QVERIFY(shown.contains(QRegularExpression("\\n +2: 6 0x04 0x00\\n")));
     QVERIFY(shown.contains("2: \"Reload\", 4 events"));
 
+    // Another profile by its number, its macros with their events.
+    QByteArray second = StoredImage("m2", 1);
+    const QByteArray record = QByteArray::fromHex("026d6d") + QByteArray(28, '\0') + char(3)
+                              + QByteArray::fromHex("000114000a000000" "0101140000000100" "0004010000000000");
+    second.replace(0x3BC + 592 * 4, record.size(), record);
+    QVERIFY(UsbServer_SetCurrentConfig(1));
+    QVERIFY(ProtocolDataUpdate(reinterpret_cast<FlashDataMap *>(second.data())));
+    QVERIFY(UsbServer_SetCurrentConfig(0));
+    QVERIFY(WaitUntilIdle());
+    const QString profile = RunTool({"show", "m2", "1"});
+    QVERIFY2(profile.contains("active profile: 0\nshown profile: 1\n"), qPrintable(profile));
+    QVERIFY2(profile.contains("4: \"mm\", 3 events: 1:14+ 10ms 1:14- 65536ms 4:01+\n"), qPrintable(profile));
+    QVERIFY(!profile.contains("Reload"));
+    QVERIFY(RunTool({"show", "m2", "4"}).contains("no profile \"4\""));
+
     // "reset" from the tool: the file goes at once, the running world follows.
     RunTool({"reset"});
     QVERIFY(QTest::qWaitFor([] { return StoredImage("m2") == FactoryImage("m2"); }, TestSupport::kHangGuardMs));

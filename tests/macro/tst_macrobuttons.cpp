@@ -11,10 +11,10 @@
 #include "hidusb_control.h"
 #include "macro.h"
 #include "macrofile.h"
+#include "macrolibrary.h"
 #include "macrorecord.h"
 #include "mainwindowkit.h"
 #include "panelfixture.h"
-#include "postmsg.h"
 #include "macrochoice.h"
 #include "macrorows.h"
 #include "testsupport.h"
@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -287,8 +288,9 @@ void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages_data()
                                   << QString();
 }
 
-// The button page's assignment and the macro page's download read, repair
-// and build the same way: one record, or the same refusal.
+// The button page's assignment and the library's send of the saved file (as
+// after a Save on the macro page) read, repair and build the same way: one
+// record, or the same refusal.
 void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages()
 {
     QFETCH(QByteArray, content);
@@ -304,12 +306,15 @@ void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages()
         QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 1; }));
         QCOMPARE(Writes(), 0);
         QCOMPARE(StoredMacro(), before);
-        PostMsg::GetInstance()->EmitMacroDownLoadData("bad", DeviceButton());
-        QCOMPARE(notices.Classes(), QStringList({"KeyNumberLimit", "KeyNumberLimit"}));
+        QSignalSpy saved(MacroLibrary::Instance(), &MacroLibrary::Saved);
+        MacroLibrary::Instance()->SendSaved("bad", MacroLibrary::SendWhen::Now);
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(saved.first().at(1).value<SaveResult>().overLimit);
         QCOMPARE(Writes(), 0);
         // Loading it on the macro page is refused as well, and selects nothing.
         ClickMacroOnTheMacroPage("bad");
-        QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 3; }));
+        QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 2; }));
+        QCOMPARE(notices.Classes(), QStringList({"KeyNumberLimit", "KeyNumberLimit"}));
         QCOMPARE(MacroRows::CurrentRow(Child<QListView>(m_macros, "listWidgetHong")), -1);
         return;
     }
@@ -318,7 +323,7 @@ void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages()
     QCOMPARE(EventsOf(fromButtonPage), events);
 
     HidSim::ClearCallLog();
-    PostMsg::GetInstance()->EmitMacroDownLoadData("bad", DeviceButton());
+    MacroLibrary::Instance()->SendSaved("bad", MacroLibrary::SendWhen::Now);
     QCOMPARE(Writes(), 1);
     QCOMPARE(StoredMacro(), fromButtonPage);
     QVERIFY(notices.seen.isEmpty());

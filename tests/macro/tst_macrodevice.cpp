@@ -1,7 +1,8 @@
 // Macros between the macro page and the mouse: the record of a macro sent for
 // a button (download), and a record read from the mouse turned back into the
 // macro list, its file and the event list (upload). The page alone runs
-// against the default world's receiver mouse through the hub's signals; the
+// against the default world's receiver mouse through its two slots (which
+// the button page and the library no longer reach through the hub); the
 // round trip runs in the program's main window.
 
 #include "buttoninterface.h"
@@ -15,8 +16,7 @@
 #include "macrolibrary.h"
 #include "macrorecord.h"
 #include "panelfixture.h"
-#include "pendingmacros.h"
-#include "postmsg.h"
+#include "macromarks.h"
 #include "eventrows.h"
 #include "macrorows.h"
 #include "testsupport.h"
@@ -100,6 +100,14 @@ FlashDataMap ImageWithRecord(int button, const QByteArray &name, int count)
 int Writes()
 {
     return int(HidSim::CallsOf("ProtocolDataUpdate").size());
+}
+
+// Profile `profile` of the current mouse has not had the saved file of macro `name`.
+bool Owes(const QString &name, int profile)
+{
+    const MacroMarks marks = MacroMarks::Load();
+    const MacroMarks::Mark *mark = marks.Find(MacroLibrary::CurrentMouse(), name);
+    return mark && !mark->Reached(profile);
 }
 
 }  // namespace
@@ -196,14 +204,14 @@ void TestMacroDevice::downloadSendsTheShownMacro()
     OpenPage();
     ShowMacro("m1");
     const QByteArray entry = StoredEntry(2);
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("m1"), 2);
+    m_page->SlotMacroDownLoadData(QStringLiteral("m1"), 2);
     QCOMPARE(StoredRecord(2), AClickRecord("m1", 20));
     QCOMPARE(StoredEntry(2), entry);
 
     // Not allowed to write: nothing goes out.
     HidSim::ClearCallLog();
     g_WritesAllowed = 0;
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("m1"), 2);
+    m_page->SlotMacroDownLoadData(QStringLiteral("m1"), 2);
     QCOMPARE(Writes(), 0);
 }
 
@@ -224,7 +232,7 @@ void TestMacroDevice::downloadOfAnotherMacroComesFromItsFile()
     QFETCH(bool, written);
     OpenPage();
     ShowMacro("m1");
-    PostMsg::GetInstance()->EmitMacroDownLoadData(name, 1);
+    m_page->SlotMacroDownLoadData(name, 1);
     QCOMPARE(Writes(), written ? 1 : 0);
     if (written)
         QCOMPARE(StoredRecord(1).left(8), QByteArray("\x05other\0\0", 8));
@@ -240,8 +248,8 @@ void TestMacroDevice::oneMacroForTwoButtons()
         PanelFixture::SeedByte(kKeys + 3 * 2 + i, entries[0][i]);
         PanelFixture::SeedByte(kKeys + 3 * 4 + i, entries[1][i]);
     }
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("m1"), 2);
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("m1"), 4);
+    m_page->SlotMacroDownLoadData(QStringLiteral("m1"), 2);
+    m_page->SlotMacroDownLoadData(QStringLiteral("m1"), 4);
     QCOMPARE(Writes(), 2);
     QCOMPARE(StoredRecord(2), AClickRecord("m1", 20));
     QCOMPARE(StoredRecord(4), AClickRecord("m1", 20));
@@ -259,15 +267,14 @@ void TestMacroDevice::offlineAndOversizedDownloadsWriteNothing()
     const QByteArray before = PanelFixture::StoredImage();
 
     // More than the record's 70 events: refused when it is loaded (nothing is
-    // selected, so no Save can empty its file), and one notice for a save's
-    // downloads, however many buttons show the macro.
+    // selected, so no Save can empty its file), and never sent.
     TestSupport::ModalWatcher notices({{"KeyNumberLimit", "NewHong"}});
     MacroRows::Click(MacroList(), "big");
     QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 1; }));
     QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("big"), 2);
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("big"), 4);
-    QCOMPARE(notices.Classes(), QStringList({"KeyNumberLimit", "KeyNumberLimit"}));
+    m_page->SlotMacroDownLoadData(QStringLiteral("big"), 2);
+    m_page->SlotMacroDownLoadData(QStringLiteral("big"), 4);
+    QCOMPARE(notices.Classes(), QStringList({"KeyNumberLimit"}));
     QCOMPARE(Writes(), 0);
 
     // Offline: the offline notice, the stored image as it was.
@@ -275,7 +282,7 @@ void TestMacroDevice::offlineAndOversizedDownloadsWriteNothing()
     HidSim::SetPower(PanelFixture::kReceiverMouse, false);
     QVERIFY(HidSim::WaitUntilIdle());
     std::unique_ptr<QSignalSpy> offline(PanelFixture::OfflineNoticeSpy());
-    PostMsg::GetInstance()->EmitMacroDownLoadData(QStringLiteral("m1"), 2);
+    m_page->SlotMacroDownLoadData(QStringLiteral("m1"), 2);
     QCOMPARE(offline->count(), 1);
     QCOMPARE(PanelFixture::StoredImage(), before);
 }
@@ -303,7 +310,7 @@ void TestMacroDevice::uploadRebuildsTheMacro()
     ShowMacro("m1");
     QSignalSpy taken(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(7, "m1", count), 7);
+    m_page->SlotButtonToMacro(ImageWithRecord(7, "m1", count), 7);
 
     QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), "254\n" + lines);
     QCOMPARE(MacroRows::Count(MacroList()), 2);
@@ -312,7 +319,7 @@ void TestMacroDevice::uploadRebuildsTheMacro()
     QCOMPARE(taken.count(), 1);
 
     // Outside the sixteen buttons nothing happens.
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(7, "m1", count), 16);
+    m_page->SlotButtonToMacro(ImageWithRecord(7, "m1", count), 16);
     QCOMPARE(taken.count(), 1);
 }
 
@@ -323,12 +330,12 @@ void TestMacroDevice::uploadPlacesAnUnknownName()
     ShowMacro("m1");
     const int m1Row = MacroRows::CurrentRow(MacroList());
     WriteFile("dev1", "254\n");
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, "dev1", 1), 3);
+    m_page->SlotButtonToMacro(ImageWithRecord(3, "dev1", 1), 3);
     QCOMPARE(MacroRows::Name(MacroList(), m1Row + 1), QString("dev1"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n"));
 
     // With none current: at the end, its file made from the record.
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, "dev2", 1), 3);
+    m_page->SlotButtonToMacro(ImageWithRecord(3, "dev2", 1), 3);
     QCOMPARE(MacroRows::Names(MacroList()).constLast(), QString("dev2"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev2.ini"), QByteArray("254\n0x04 1 0\n"));
     QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
@@ -347,7 +354,7 @@ void TestMacroDevice::uploadOfAnUnusableNameChangesNothing()
     OpenPage();
     const QStringList before = QDir(MacroFile::Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QSignalSpy taken(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, name, 2), 3);
+    m_page->SlotButtonToMacro(ImageWithRecord(3, name, 2), 3);
     QCOMPARE(MacroRows::Count(MacroList()), 2);
     QCOMPARE(taken.count(), 0);
     QCOMPARE(QDir(MacroFile::Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -359,8 +366,8 @@ void TestMacroDevice::uploadKeepsUnsavedEdits()
     OpenPage();
     ShowMacro("m1");
     EventRows::SetText(EventList(), 1, "90ms");
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(3, "m1", 1), 3);
-    PostMsg::GetInstance()->EmitButtonToMacro(ImageWithRecord(4, "dev1", 1), 4);
+    m_page->SlotButtonToMacro(ImageWithRecord(3, "m1", 1), 3);
+    m_page->SlotButtonToMacro(ImageWithRecord(4, "dev1", 1), 4);
 
     // The files follow the mouse; the unsaved edit stays shown and selected.
     QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), QByteArray("254\n0x04 1 0\n"));
@@ -513,10 +520,10 @@ void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead()
     if (miss == "refused" && inMouse == edited) {
         // The refusal refilled the pages from the mouse, and that fill sent
         // the pending file at once.
-        QVERIFY(TestSupport::WaitFor([] { return !PendingMacros::IsPending("dev1"); }));
+        QVERIFY(TestSupport::WaitFor([] { return !Owes("dev1", 0); }));
     } else {
         QCOMPARE(inMouse, AClickRecord("dev1", 20));
-        QVERIFY(PendingMacros::IsPending("dev1"));
+        QVERIFY(Owes("dev1", 0));
     }
 
     // The program ends and starts again; the mouse is back.
@@ -539,7 +546,7 @@ void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead()
         return HidSim::StoredImage(mouse).mid(kMacros + kMacroRecordSize * button, kMacroRecordSize) == edited;
     }));
     QCOMPARE(HidSim::StoredImage(mouse).mid(kKeys + 3 * button, 3), QByteArray::fromHex("0603fe"));
-    QVERIFY(!PendingMacros::IsPending("dev1"));
+    QVERIFY(!Owes("dev1", 0));
 }
 
 VOGM_TEST_MAIN(TestMacroDevice)

@@ -9,7 +9,11 @@
 #include "languagereader.h"
 #include "macro.h"
 #include "macroini.h"
+#include "macrofile.h"
+#include "macrolibrary.h"
+#include "macrorecord.h"
 #include "mainwindowkit.h"
+#include "panelfixture.h"
 #include "postmsg.h"
 #include "eventrows.h"
 #include "macrorows.h"
@@ -115,6 +119,29 @@ QStringList ShownEvents(const QListView *events)
 
 const char *const kNavigation[] = {"ButtonMain", "MacroButton", "LightsButton", "SensorButton", "FormSetting"};
 
+// The keys pressed in `items` and not released after, in order.
+QStringList Unreleased(const MacroItems &items)
+{
+    QStringList down;
+    for (const MacroItem &item : items) {
+        if (item.IsDelay())
+            continue;
+        if (item.IsPress())
+            down << item.text;
+        else
+            down.removeOne(item.text);
+    }
+    return down;
+}
+
+// The events of the record stored for device button `button` of the mouse.
+MacroItems StoredEvents(int button)
+{
+    const QByteArray record =
+        PanelFixture::StoredImage().mid(int(offsetof(FlashDataMap, Macros)) + kMacroRecordSize * button, kMacroRecordSize);
+    return ReadMacroRecord(LoadRecord(reinterpret_cast<const uint8_t *>(record.constData()))).items;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Steps)
@@ -132,6 +159,8 @@ private slots:
     void startNeedsASelectedMacro();
     void recordingRefusesOtherWork();
     void backArrowEndsTheRecording();
+    void keysDownAtTheEndAreReleased_data();
+    void keysDownAtTheEndAreReleased();
     void destroyedPageTakesNoKeys();
 
 private:
@@ -417,6 +446,93 @@ void TestRecording::backArrowEndsTheRecording()
     QCOMPARE(events.last(), "A" + kUp);
     QVERIFY(page->findChild<QPushButton *>("StartRecord")->isVisible());
     QVERIFY(macros->isEnabled());
+}
+
+void TestRecording::keysDownAtTheEndAreReleased_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<qint64>("stopAt");
+    QTest::addColumn<QStringList>("events");  // the list once recorded; empty: see below
+
+    const QString S = "LShift" + kDown, s = "LShift" + kUp, A = "A" + kDown, a = "A" + kUp;
+    QTest::newRow("Shift down at Stop") << Steps{{"LShift", 'd', 0}, {"A", 'd', 10}, {"A", 'u', 20}} << qint64(45)
+                                        << QStringList{S, "10ms", A, "10ms", a, "25ms", s};
+    QTest::newRow("two keys down at Stop, one repeating")
+        << Steps{{"A", 'd', 0}, {"B", 'd', 10}, {"B", 'r', 20}, {"B", 'r', 30}} << qint64(50)
+        << QStringList{A, "10ms", "B" + kDown, "40ms", "B" + kUp, "0ms", a};
+    // Shift down, then A pressed and released until the record is full.
+    Steps limit{{"LShift", 'd', 0}};
+    for (int i = 0; i < 40; ++i) {
+        limit.append({"A", 'd', 10 + 20 * i});
+        limit.append({"A", 'u', 20 + 20 * i});
+    }
+    QTest::newRow("Shift down at the limit, A down with it") << limit << qint64(2000) << QStringList();
+}
+
+// A key still down when the recording ends is released in it: the saved
+// file and the record the mouse gets hold a release for every press.
+void TestRecording::keysDownAtTheEndAreReleased()
+{
+    QFETCH(Steps, steps);
+    QFETCH(qint64, stopAt);
+    QFETCH(QStringList, events);
+    const int button = 3;
+    auto frame = std::make_unique<Dialog>();
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get(), TestSupport::kHangGuardMs));
+    frame->findChild<QToolButton *>("MacroButton")->click();
+    Macro *page = frame->findChild<Macro *>();
+    page->SetRecordClock([this] { return m_now; });
+    PanelFixture::OpenReceiverMouse();  // after the frame: its worker points the current path at a placeholder
+    g_CurrentDevice.Update([](DeviceAllInfo &d) { d.DriveIndex = 1; });  // the receiver mouse's model
+    MacroRecord record = EmptyMacroRecord();
+    QVERIFY(BuildMacroRecord("m", {MacroItem::Key("B", true)}, &record));
+    const MacroRecordBytes bytes = StoreRecord(record);
+    const uint8_t entry[3] = {6, uint8_t(button), 1};
+    for (int i = 0; i < 3; ++i)
+        PanelFixture::SeedByte(int(offsetof(FlashDataMap, Keys)) + 3 * button + i, entry[i]);
+    for (int i = 0; i < kMacroRecordSize; ++i)
+        PanelFixture::SeedByte(int(offsetof(FlashDataMap, Macros)) + kMacroRecordSize * button + i, bytes[size_t(i)]);
+    TestSupport::ModalWatcher notices({{"KeyNumberLimit", "NewHong"}});
+    auto *macros = page->findChild<QListView *>("listWidgetHong");
+    MacroRows::Click(macros, "m");
+
+    m_now = 5000;
+    QTest::mouseClick(page->findChild<QPushButton *>("StartRecord"), Qt::LeftButton);
+    for (const Step &step : qAsConst(steps)) {
+        m_now = 10000 + step.at;
+        if (step.action == 'r') {
+            SendNative(frame->windowHandle(), step.key, QEvent::KeyRelease, true);
+            SendNative(frame->windowHandle(), step.key, QEvent::KeyPress, true);
+        } else {
+            SendNative(frame->windowHandle(), step.key, step.action == 'd' ? QEvent::KeyPress : QEvent::KeyRelease,
+                       false);
+        }
+    }
+    m_now = 10000 + stopAt;
+    QTest::mouseClick(page->findChild<QPushButton *>("StopRecord"), Qt::LeftButton);
+
+    const QStringList shown = ShownEvents(page->findChild<QListView *>("listWidgetKey"));
+    if (events.isEmpty()) {
+        // The 34th A pressed, the 35th key down with Shift, fills the record
+        // with the two releases it owes.
+        QVERIFY(TestSupport::WaitFor([&] { return notices.seen.size() == 1 && !QApplication::activeModalWidget(); }));
+        QCOMPARE(notices.Classes(), QStringList{"KeyNumberLimit"});
+        QCOMPARE(shown.size(), 2 * MacroRecorder::kMaxKeys - 1);
+        QCOMPARE(shown.mid(shown.size() - 5), (QStringList{"A" + kDown, "0ms", "A" + kUp, "0ms", "LShift" + kUp}));
+    } else {
+        QCOMPARE(shown, events);
+        QCOMPARE(notices.seen.size(), 0);
+    }
+
+    QTest::mouseClick(page->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+    const MacroFile::Loaded saved = MacroFile::Load(MacroFolder() + "/m.ini");
+    QCOMPARE(saved.result, MacroFile::LoadResult::Loaded);
+    QCOMPARE(saved.items.size(), shown.size());
+    QCOMPARE(Unreleased(saved.items), QStringList());
+    QCOMPARE(StoredEvents(button).size(), shown.size());
+    QCOMPARE(Unreleased(StoredEvents(button)), QStringList());
 }
 
 // The capture goes with the page: a key after the page is gone reaches no

@@ -1,6 +1,7 @@
 // The macro library without any widget: which files each view lists and in
-// which order, the folder's changes with their pending marks, the results of
-// an import, and a save against the simulated receiver mouse.
+// which order, the folder's changes with the marks of the mice's profiles,
+// the results of an import, a save against the simulated receiver mouse, and
+// what the shown profile is sent or gives back.
 
 #include "globals.h"
 #include "hidusb_control.h"
@@ -9,7 +10,9 @@
 #include "macrolibrary.h"
 #include "macrolistmodels.h"
 #include "mousefixture.h"
-#include "pendingmacros.h"
+#include "devicesession.h"
+#include "macromarks.h"
+#include "devicestate.h"
 #include "coretestsupport.h"
 
 #include <QDir>
@@ -86,6 +89,34 @@ void SeedMacroRow(int button, const QByteArray &name, int loop = 254)
         PanelFixture::SeedByte(kMacros + kMacroRecordSize * button + i, uint8_t(record.at(i)));
 }
 
+// The marks as "<mouse> <held>><file> <reached profiles>", the current mouse
+// written as A, any other as B.
+QStringList MarkTexts()
+{
+    QStringList texts;
+    const MacroMarks marks = MacroMarks::Load();
+    for (const MacroMarks::Mark &mark : marks.All()) {
+        QString reached;
+        for (int profile = 0; profile < MacroMarks::kMaxProfiles; ++profile)
+            reached += mark.Reached(profile) ? QString::number(profile) : QString();
+        texts << QStringLiteral("%1 %2>%3 %4")
+                     .arg(mark.mouse == MacroLibrary::CurrentMouse() ? "A" : "B", mark.held, mark.file, reached);
+    }
+    return texts;
+}
+
+// Marks macro `name` as saved on `mouse`, with `reached` profiles having it.
+void MarkSaved(const QString &mouse, const QString &name, QList<int> reached = {})
+{
+    MacroMarks marks = MacroMarks::Load();
+    marks.Saved(mouse, name);
+    for (int profile : reached)
+        marks.Reach(mouse, name, profile, 4);
+    QVERIFY(marks.Store());
+}
+
+const QString kOtherMouse = QStringLiteral("2-18-0a0b0c");
+
 MacroItems AClick(int delay)
 {
     return {MacroItem::Key("A", true), MacroItem::Delay(delay), MacroItem::Key("A", false)};
@@ -118,15 +149,17 @@ private slots:
     void viewsList();
     void rowsCarryNameAndTip();
     void listingWaitsForAView();
-    void changesWithPendingMarks_data();
-    void changesWithPendingMarks();
+    void changesWithTheirMarks_data();
+    void changesWithTheirMarks();
     void editorKeepsItsOrder();
     void importResults_data();
     void importResults();
     void save_data();
     void save();
     void loopAloneGoesAtOnceAndASecondSaveRestarts();
-    void fromMouseKeepsAPendingFile();
+    void fromMouseKeepsAFileTheProfileHasNotHad_data();
+    void fromMouseKeepsAFileTheProfileHasNotHad();
+    void shownProfileGetsTheSavedFile();
 
 private:
     QString m_folder;
@@ -144,7 +177,8 @@ void TestMacroLibrary::init()
     m_folder = m_dir->path();
     QDir(MacroFile::Folder()).removeRecursively();
     QVERIFY(QDir().mkpath(MacroFile::Folder()));
-    QFile::remove(PendingMacros::FilePath());
+    QFile::remove(MacroMarks::FilePath());
+    QFile::remove(MacroMarks::EarlierFilePath());
 }
 
 void TestMacroLibrary::viewsList_data()
@@ -261,44 +295,50 @@ void TestMacroLibrary::listingWaitsForAView()
     QCOMPARE(reset.count(), 0);
 }
 
-void TestMacroLibrary::changesWithPendingMarks_data()
+void TestMacroLibrary::changesWithTheirMarks_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("changed");       // the folder changed
     QTest::addColumn<QStringList>("files");  // the folder afterwards
     QTest::addColumn<QStringList>("rows");   // the editor's rows afterwards
-    QTest::addColumn<QStringList>("pending");
+    QTest::addColumn<QStringList>("marks");
 
-    // The folder holds m (pending) and o; each change acts on it.
+    // The folder holds m and o; m was saved on the current mouse A (profile
+    // 1 has it) and on another mouse B (profile 0 has it). Each change acts on it.
+    const QStringList before{"A m>m 1", "B m>m 0"};
     QTest::newRow("create") << "create n" << true << QStringList{"m.ini", "n.ini", "o.ini"}
-                            << QStringList{"m", "o", "n"} << QStringList{"m"};
+                            << QStringList{"m", "o", "n"} << before;
     QTest::newRow("create taken") << "create o" << false << QStringList{"m.ini", "o.ini"} << QStringList{"m", "o"}
-                                  << QStringList{"m"};
-    QTest::newRow("rename pending") << "rename m z" << true << QStringList{"o.ini", "z.ini"}
-                                    << QStringList{"z", "o"} << QStringList{"z"};
+                                  << before;
+    // Every mark follows the file; no profile of A has the rename yet.
+    QTest::newRow("rename marked") << "rename m z" << true << QStringList{"o.ini", "z.ini"}
+                                   << QStringList{"z", "o"} << QStringList{"A m>z ", "B m>z 0"};
+    QTest::newRow("rename unmarked") << "rename o p" << true << QStringList{"m.ini", "p.ini"}
+                                     << QStringList{"m", "p"} << QStringList{"A m>m 1", "B m>m 0", "A o>p "};
     QTest::newRow("rename onto a file") << "rename m o" << false << QStringList{"m.ini", "o.ini"}
-                                        << QStringList{"m", "o"} << QStringList{"m"};
+                                        << QStringList{"m", "o"} << before;
     QTest::newRow("rename a name unsafe") << "rename m ../z" << false << QStringList{"m.ini", "o.ini"}
-                                          << QStringList{"m", "o"} << QStringList{"m"};
-    QTest::newRow("remove pending") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
-                                    << QStringList{};
-    QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"}
-                                  << QStringList{"m"};
+                                          << QStringList{"m", "o"} << before;
+    QTest::newRow("remove marked") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
+                                   << QStringList{};
+    QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"} << before;
     QTest::newRow("remove missing") << "remove q" << true << QStringList{"m.ini", "o.ini"}
-                                    << QStringList{"m", "o"} << QStringList{"m"};
+                                    << QStringList{"m", "o"} << before;
 }
 
-void TestMacroLibrary::changesWithPendingMarks()
+void TestMacroLibrary::changesWithTheirMarks()
 {
     QFETCH(QString, change);
     QFETCH(bool, changed);
     QFETCH(QStringList, files);
     QFETCH(QStringList, rows);
-    QFETCH(QStringList, pending);
+    QFETCH(QStringList, marks);
+    PanelFixture::OpenReceiverMouse();
     const QString folder = MacroFile::Folder();
     Put(folder, "m.ini", kAClick);
     Put(folder, "o.ini");
-    QVERIFY(PendingMacros::Mark("m"));
+    MarkSaved(MacroLibrary::CurrentMouse(), "m", {1});
+    MarkSaved(kOtherMouse, "m", {0});
     MacroLibrary library;
     MacroEditorModel editorList(&library);
     editorList.List();
@@ -318,7 +358,7 @@ void TestMacroLibrary::changesWithPendingMarks()
     QCOMPARE(result, changed);
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
     QCOMPARE(Rows(editorList), rows);
-    QCOMPARE(PendingMacros::Names(), pending);
+    QCOMPARE(MarkTexts(), marks);
     if (change == "rename m z")
         QCOMPARE(Read(folder + "/z.ini"), kAClick);
 }
@@ -408,20 +448,20 @@ void TestMacroLibrary::save_data()
     QTest::addColumn<QList<int>>("sent");      // buttons written, in order
     QTest::addColumn<QList<int>>("results");   // their WriteResult
     QTest::addColumn<bool>("stored");          // the rows hold the saved record afterwards
-    QTest::addColumn<bool>("pending");
+    QTest::addColumn<bool>("shownHasIt");      // the shown profile is marked as having the saved file
 
     const int done = int(WriteResult::Done);
     const int refused = int(WriteResult::Refused);
     const int offline = int(WriteResult::Offline);
-    // A row of another profile may hold the macro: its file stays the truth.
+    // The shown profile holds no older copy; a row of another profile may.
     QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << true;
-    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << false;
+    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << true;
     QTest::newRow("two rows") << QList<int>{5, 2} << "" << QList<int>{2, 5} << QList<int>{done, done} << true
-                              << false;
+                              << true;
     QTest::newRow("failwrite m2") << QList<int>{3} << "failwrite m2" << QList<int>{3} << QList<int>{refused}
-                                  << false << true;
+                                  << false << false;
     QTest::newRow("unplug r4k") << QList<int>{3} << "unplug r4k" << QList<int>{3} << QList<int>{offline} << false
-                                << true;
+                                << false;
     // The rows are those holding the macro when the send happens.
     QTest::newRow("row given another macro") << QList<int>{3} << "reassign" << QList<int>{} << QList<int>{}
                                              << false << true;
@@ -434,7 +474,7 @@ void TestMacroLibrary::save()
     QFETCH(QList<int>, sent);
     QFETCH(QList<int>, results);
     QFETCH(bool, stored);
-    QFETCH(bool, pending);
+    QFETCH(bool, shownHasIt);
     PanelFixture::OpenReceiverMouse();
     Put(MacroFile::Folder(), "m.ini", kAClick);
     for (int button : rows)
@@ -468,7 +508,8 @@ void TestMacroLibrary::save()
     }
     QCOMPARE(sentButtons, sent);
     QCOMPARE(sentResults, results);
-    QCOMPARE(PendingMacros::IsPending("m"), pending);
+    // Every other profile of the mouse is still to get the saved file.
+    QCOMPARE(MarkTexts(), QStringList{shownHasIt ? "A m>m 0" : "A m>m "});
     for (int button : rows) {
         const QByteArray record = stored ? AClickRecord("m", 50) : before.mid(kMacros + kMacroRecordSize * button,
                                                                              kMacroRecordSize);
@@ -528,37 +569,111 @@ void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
     QVERIFY(!QFile::exists(MacroFile::Folder() + "/m.ini"));
 }
 
-// A record read from the mouse becomes the file, unless the macro's saved file
-// has not reached the mouse yet; a pending macro without a file is rebuilt.
-void TestMacroLibrary::fromMouseKeepsAPendingFile()
+void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()
 {
+    QTest::addColumn<QString>("mark");    // the macro's mark: none, on this mouse or on another
+    QTest::addColumn<QString>("image");   // the state's image, or a copy that is not it
+    QTest::addColumn<bool>("fileThere");  // the saved file is there
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("markKept");
+
+    const int taken = int(MacroLibrary::FromMouseResult::Taken);
+    const int pending = int(MacroLibrary::FromMouseResult::Pending);
+    QTest::newRow("no mark") << "none" << "state" << true << taken << false;
+    QTest::newRow("saved on another mouse") << "other" << "state" << true << taken << true;
+    QTest::newRow("saved, no profile has it") << "this" << "state" << true << pending << true;
+    QTest::newRow("saved, the shown profile has it") << "this, profile 0 has it" << "state" << true << taken
+                                                     << true;
+    QTest::newRow("the shown profile has it, the image not the state's")
+        << "this, profile 0 has it" << "copy" << true << pending << true;
+    QTest::newRow("saved, its file gone") << "this" << "state" << false << taken << false;
+    QTest::newRow("from the earlier list") << "earlier" << "state" << true << pending << true;
+}
+
+// A record read from the mouse becomes the file, unless the profile it was
+// read from has not had the macro's saved file: the file is kept then.
+void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
+{
+    QFETCH(QString, mark);
+    QFETCH(QString, image);
+    QFETCH(bool, fileThere);
+    QFETCH(int, result);
+    QFETCH(bool, markKept);
+    PanelFixture::OpenReceiverMouse();
+    QVERIFY(MacroLibrary::ShownProfile() == 0);
+    SeedMacroRow(4, "dev", 255);
+    const QString path = MacroFile::Folder() + "/dev.ini";
+    const QByteArray saved = "254\n0x04 1 0\n30ms\n0x04 1 1\n";
+    if (fileThere)
+        Put(MacroFile::Folder(), "dev.ini", saved);
+    if (mark == "earlier") {
+        QFile earlier(MacroMarks::EarlierFilePath());
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("dev\n");
+    } else if (mark != "none") {
+        MarkSaved(mark == "other" ? kOtherMouse : MacroLibrary::CurrentMouse(), "dev",
+                  mark.endsWith("has it") ? QList<int>{0} : QList<int>{});
+    }
+    FlashDataMap from = ReadImage();
+    if (image == "copy")
+        from.Keys[0].Param1 ^= 1;
     MacroLibrary library;
     library.EnsureCurrent();
-    FlashDataMap image{};
-    image.Keys[4] = KeyEntry{6, 4, 255};
-    const QByteArray record = AClickRecord("dev", 20);
-    std::copy(record.begin(), record.end(), reinterpret_cast<char *>(image.Macros[4]));
-    const QString path = MacroFile::Folder() + "/dev.ini";
     QSignalSpy taken(&library, &MacroLibrary::TakenFromMouse);
 
-    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Taken);
-    QCOMPARE(Read(path), QByteArray("255\n0x04 1 0\n20ms\n0x04 1 1\n"));
-    QVERIFY(library.RowOfFile("dev.ini") >= 0);
-    QCOMPARE(taken.count(), 1);
+    QCOMPARE(int(library.FromMouse(from, 4)), result);
 
-    Put(MacroFile::Folder(), "dev.ini", kAClick);
-    QVERIFY(PendingMacros::Mark("dev"));
-    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Pending);
-    QCOMPARE(Read(path), kAClick);
-    QVERIFY(QFile::remove(path));
-    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Taken);
-    QVERIFY(!PendingMacros::IsPending("dev"));
-    QCOMPARE(Read(path), QByteArray("255\n0x04 1 0\n20ms\n0x04 1 1\n"));
+    const bool fromTheMouse = result == int(MacroLibrary::FromMouseResult::Taken);
+    QCOMPARE(Read(path), fromTheMouse ? QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n") : saved);
+    QCOMPARE(taken.count(), fromTheMouse ? 1 : 0);
+    QVERIFY(library.RowOfFile("dev.ini") >= 0);  // listed, or made and listed
+    const MacroMarks marks = MacroMarks::Load();
+    QCOMPARE(marks.Find(mark == "other" ? kOtherMouse : MacroLibrary::CurrentMouse(), "dev") != nullptr, markKept);
 
-    image.Keys[4].Type = 1;
-    QCOMPARE(library.FromMouse(image, 4), MacroLibrary::FromMouseResult::Skipped);
-    QCOMPARE(library.FromMouse(image, 16), MacroLibrary::FromMouseResult::Skipped);
-    QCOMPARE(taken.count(), 2);
+    from.Keys[4].Type = 1;
+    QCOMPARE(library.FromMouse(from, 4), MacroLibrary::FromMouseResult::Skipped);
+    QCOMPARE(library.FromMouse(from, 16), MacroLibrary::FromMouseResult::Skipped);
+}
+
+// The shown profile's buttons holding an older copy of a macro saved (or
+// renamed) since get the saved file, once; a refusal is not asked again on
+// the same connection.
+void TestMacroLibrary::shownProfileGetsTheSavedFile()
+{
+    PanelFixture::OpenReceiverMouse();
+    Put(MacroFile::Folder(), "m.ini", "253\n0x04 1 0\n50ms\n0x04 1 1\n");
+    SeedMacroRow(2, "m");
+    SeedMacroRow(5, "old");
+    SeedMacroRow(3, "other");
+    MarkSaved(MacroLibrary::CurrentMouse(), "m");
+    MacroMarks renamed = MacroMarks::Load();
+    renamed.Renamed(MacroLibrary::CurrentMouse(), "old", "m");
+    QVERIFY(renamed.Store());
+    MacroLibrary library;
+    const QByteArray other = StoredRecord(3);
+
+    QVERIFY(HidSim::FailNextWrites(PanelFixture::kReceiverMouse, 1));
+    library.SendToShownProfile();
+    QCOMPARE(StoredRecord(2), AClickRecord("m", 10));
+    QCOMPARE(MarkTexts(), (QStringList{"A m>m ", "A old>m "}));
+    HidSim::ClearCallLog();
+    library.SendToShownProfile();
+    QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
+
+    // The next connection's read sends both rows once the mouse has named
+    // its profile; the profile has both marks then.
+    QVERIFY(TestSupport::OpenAsCurrentDevice(PanelFixture::kReceiver));
+    QVERIFY(TestSupport::WaitFor([] { return MarkTexts() == QStringList{"A m>m 0", "A old>m 0"}; }));
+    QCOMPARE(StoredRecord(2), AClickRecord("m", 50));
+    QCOMPARE(StoredRecord(5), AClickRecord("m", 50));
+    QCOMPARE(StoredEntry(2), QByteArray::fromHex("0602fd"));
+    QCOMPARE(StoredEntry(5), QByteArray::fromHex("0605fd"));
+    QCOMPARE(StoredRecord(3), other);
+
+    // Shown again: nothing older is left, nothing is sent.
+    HidSim::ClearCallLog();
+    library.SendToShownProfile();
+    QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
 }
 
 VOGM_TEST_MAIN(TestMacroLibrary)

@@ -1,0 +1,412 @@
+// A macro saved or renamed on the macro page reaches every profile of the
+// mouse that holds it. The program's main window runs against the simulated
+// receiver mouse, whose profiles 1, 2 and 3 hold the macro on some buttons;
+// the user changes it while profile 2 is shown, then shows the profiles in
+// turn, back and forth, and starts the program again. A second mouse holding
+// a macro of the same name keeps its own copy, which becomes the file as the
+// mouse's copies always do. Profiles are counted from 0 here ("Profile #1" is 0).
+
+#include "dialog.h"
+#include "dialogmain.h"
+#include "connection.h"
+#include "globals.h"
+#include "hidusb.h"
+#include "hidusb_control.h"
+#include "macro.h"
+#include "macrofile.h"
+#include "macrolibrary.h"
+#include "macrorecord.h"
+#include "myconmbobox.h"
+#include "panelfixture.h"
+#include "programwindow.h"
+#include "eventrows.h"
+#include "macrorows.h"
+#include "testsupport.h"
+#include "worker.h"
+#include "worldfixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTextCodec>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <cstddef>
+#include <memory>
+
+namespace {
+
+constexpr int kKeys = int(offsetof(FlashDataMap, Keys));
+constexpr int kMacros = int(offsetof(FlashDataMap, Macros));
+constexpr int kLoop = 254;
+const char kMouse[] = "m2";
+const char kReceiverPid[] = "0xFF14";
+
+// The device buttons of profiles 0, 1 and 2 that play the macro; profile 3 holds none.
+const QList<QList<int>> kMacroButtons{{2, 3}, {1}, {4}};
+
+MacroItems Events(int firstDelay)
+{
+    return {MacroItem::Key("Q", true), MacroItem::Delay(firstDelay), MacroItem::Key("Q", false),
+            MacroItem::Delay(10), MacroItem::Key("W", true), MacroItem::Delay(10), MacroItem::Key("W", false)};
+}
+const MacroItems kOld = Events(10);
+// The events after the user's change on the macro page: the first delay 50 ms.
+const MacroItems kSaved = Events(50);
+
+QByteArray RecordBytes(const QString &name, const MacroItems &items)
+{
+    MacroRecord record = EmptyMacroRecord();
+    if (!BuildMacroRecord(name, items, &record))
+        qFatal("no record of %s", qPrintable(name));
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
+QByteArray WithMacroRow(QByteArray image, int button, const QByteArray &record)
+{
+    image.replace(kKeys + 3 * button, 3, QByteArray::fromHex("06") + char(button) + char(kLoop));
+    image.replace(kMacros + kMacroRecordSize * button, kMacroRecordSize, record);
+    return image;
+}
+
+// "<name>: Q↓ 10ms Q↑ ..." for a macro button's record; its entry's loop code after it.
+QString Described(const QByteArray &image, int button)
+{
+    const QByteArray record = image.mid(kMacros + kMacroRecordSize * button, kMacroRecordSize);
+    const UploadedMacro macro = ReadMacroRecord(LoadRecord(reinterpret_cast<const uint8_t *>(record.constData())));
+    QStringList items;
+    for (const MacroItem &item : macro.items)
+        items << (item.IsDelay() ? item.text : item.text + (item.IsPress() ? "\u2193" : "\u2191"));
+    const QByteArray entry = image.mid(kKeys + 3 * button, 3);
+    return QStringLiteral("%1: %2 (type %3, loop %4)")
+        .arg(macro.name, items.join(' '))
+        .arg(int(uint8_t(entry.at(0))))
+        .arg(int(uint8_t(entry.at(2))));
+}
+
+QString Described(const QString &name, const MacroItems &items)
+{
+    QByteArray image(HidSim::kImageSize, '\0');
+    return Described(WithMacroRow(image, 0, RecordBytes(name, items)), 0);
+}
+
+// What the macro buttons of `profile` of `mouse` hold.
+QStringList HeldBy(const QString &mouse, int profile, const QList<int> &buttons)
+{
+    const QByteArray image = HidSim::StoredImage(mouse, profile);
+    QStringList held;
+    for (int button : buttons)
+        held << Described(image, button);
+    return held;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString FileOf(const QString &name)
+{
+    return MacroFile::Folder() + "/" + name + ".ini";
+}
+
+}  // namespace
+
+class TestMacroProfiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyProfileGetsTheSavedMacro_data();
+    void everyProfileGetsTheSavedMacro();
+    void anotherMouseKeepsItsOwnCopy_data();
+    void anotherMouseKeepsItsOwnCopy();
+
+private:
+    // Starts the program's main window and opens the device of `pid` from the
+    // device list, filled from a read of the mouse.
+    void StartProgram(const QString &pid);
+    // Ends it as a close does; the world and the per-user files stay.
+    void EndProgram();
+    void ShowPage(const char *navigation);
+    // Chooses `profile` on the button page and waits until it is read.
+    void ShowProfile(const QString &mouse, int profile);
+    QListView *MacroList() const;
+    QListView *EventList() const;
+    // Renames the macro list's `from` through its context menu, as a user does.
+    void RenameOnTheMacroPage(const QString &from, const QString &to);
+
+    std::unique_ptr<DialogMain> m_main;
+    std::unique_ptr<TestSupport::ModalWatcher> m_notices;
+};
+
+void TestMacroProfiles::initTestCase()
+{
+    // The record keeps names in the local 8-bit encoding.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    DialogMain::SetTrayUse(DialogMain::TrayUse::Minimise);
+}
+
+void TestMacroProfiles::init()
+{
+    TestSupport::IsolateUserFolders();
+    QVERIFY(QDir().mkpath(MacroFile::Folder()));
+    HidSim::SetWorld(Fixtures::FastDefaultWorld());
+    QVERIFY(HidSim::WaitUntilIdle());
+    // Any notice is counted (and closed); the wait popup and the rename's
+    // name dialog are left to the program and the case.
+    m_notices = std::make_unique<TestSupport::ModalWatcher>(QHash<QString, QString>{},
+                                                            QStringList{"UpDataParam", "QuestionDialog"});
+}
+
+void TestMacroProfiles::cleanup()
+{
+    EndProgram();
+    m_notices.reset();
+}
+
+void TestMacroProfiles::StartProgram(const QString &pid)
+{
+    m_main = std::make_unique<DialogMain>();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), TestSupport::kHangGuardMs));
+    QVERIFY(TestSupport::OpenTile(m_main.get(), pid));
+}
+
+void TestMacroProfiles::EndProgram()
+{
+    if (!m_main)
+        return;
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    if (g_Worker)
+        g_Worker->wait();
+    m_main.reset();
+    UsbServer_Exit();
+    g_SessionActive = 0;
+    QVERIFY(HidSim::WaitUntilIdle());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestMacroProfiles::ShowPage(const char *navigation)
+{
+    QTest::mouseClick(m_main->DevicePage()->findChild<QToolButton *>(navigation), Qt::LeftButton);
+}
+
+void TestMacroProfiles::ShowProfile(const QString &mouse, int profile)
+{
+    ShowPage("ButtonMain");
+    auto *profiles = m_main->DevicePage()->findChild<MyConmboBox *>("ProjectChoose");
+    QVERIFY(QTest::qWaitFor([&] { return profiles->count() == 4; }, TestSupport::kHangGuardMs));
+    if (profiles->currentIndex() != profile)
+        PanelFixture::ChooseItem(profiles, profile);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return HidSim::ActiveProfile(mouse) == profile && ImageIsDevicesOwn() && TestSupport::Settled(); },
+        TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+}
+
+QListView *TestMacroProfiles::MacroList() const
+{
+    return m_main->DevicePage()->findChild<Macro *>()->findChild<QListView *>("listWidgetHong");
+}
+
+QListView *TestMacroProfiles::EventList() const
+{
+    return m_main->DevicePage()->findChild<Macro *>()->findChild<QListView *>("listWidgetKey");
+}
+
+void TestMacroProfiles::RenameOnTheMacroPage(const QString &from, const QString &to)
+{
+    TestSupport::ModalWatcher dialogs({{"QuestionDialog", "NewHong"}});
+    dialogs.inspect = [to](QWidget *modal) {
+        if (auto *line = modal->findChild<QLineEdit *>("lineEdit"))
+            QTest::keyClicks(line, to);
+    };
+    QTimer::singleShot(0, this, [] {
+        QVERIFY(TestSupport::WaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        menu->setActiveAction(menu->actions().value(1));  // Export, Rename, Delete, Import
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QListView *list = MacroList();
+    QWidget *window = list->window();
+    const QPoint onItem = list->viewport()->mapTo(window, MacroRows::CenterOf(list, from));
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, onItem);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, onItem);
+    QCOMPARE(dialogs.Classes(), QStringList{"QuestionDialog"});
+}
+
+void TestMacroProfiles::everyProfileGetsTheSavedMacro_data()
+{
+    QTest::addColumn<QString>("change");       // on the macro page while profile 1 is shown
+    QTest::addColumn<QList<int>>("shown");     // profiles shown after the change, in order
+    QTest::addColumn<QList<int>>("restarted"); // after the program started again
+
+    const QList<int> none;
+    QTest::newRow("saved, every profile shown, then a restart")
+        << "save" << QList<int>{0, 2, 1, 0, 2} << QList<int>{0, 1, 2};
+    QTest::newRow("saved, a restart before another profile is shown")
+        << "save" << none << QList<int>{0, 2, 1, 0};
+    QTest::newRow("saved, profile 0 chosen during the wait before the send")
+        << "save, switch" << QList<int>{2, 1, 0, 2} << QList<int>{1, 0};
+    QTest::newRow("renamed, every profile shown, then a restart")
+        << "rename" << QList<int>{0, 2, 1, 0} << QList<int>{2, 1, 0};
+    QTest::newRow("renamed, a restart before another profile is shown")
+        << "rename" << none << QList<int>{0, 2, 1};
+}
+
+void TestMacroProfiles::everyProfileGetsTheSavedMacro()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, shown);
+    QFETCH(QList<int>, restarted);
+    const QByteArray old = RecordBytes("mm", kOld);
+    for (int profile = 0; profile < kMacroButtons.size(); ++profile) {
+        QByteArray image = HidSim::StoredImage(kMouse, profile);
+        for (int button : kMacroButtons.at(profile))
+            image = WithMacroRow(image, button, old);
+        QVERIFY(HidSim::SetStoredImage(kMouse, image, profile));
+    }
+    const QByteArray untouched = HidSim::StoredImage(kMouse, 3);
+    QVERIFY(MacroFile::Write(FileOf("mm"), kLoop, kOld));
+    StartProgram(kReceiverPid);
+    ShowProfile(kMouse, 1);
+    if (QTest::currentTestFailed())
+        return;
+
+    const bool rename = change == "rename";
+    const QString name = rename ? "mmR" : "mm";
+    const MacroItems events = rename ? kOld : kSaved;
+    const QByteArray content = MacroFile::Content(kLoop, events);
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), "mm");
+    if (rename) {
+        RenameOnTheMacroPage("mm", "mmR");
+    } else {
+        EventRows::SetText(EventList(), 1, "50ms");
+        QMetaObject::Connection chooser;
+        if (change == "save, switch") {
+            // Once the file is written the send waits; the user chooses profile 0 then.
+            chooser = connect(MacroLibrary::Instance(), &MacroLibrary::Written, this, [this] {
+                ShowPage("ButtonMain");
+                PanelFixture::ChooseItem(m_main->DevicePage()->findChild<MyConmboBox *>("ProjectChoose"), 0);
+            });
+        }
+        QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("Save"),
+                          Qt::LeftButton);
+        QVERIFY(TestSupport::WaitForMacroSaves());
+        disconnect(chooser);
+        QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && TestSupport::Settled(); },
+                                TestSupport::kHangGuardMs));
+    }
+    QCOMPARE(ReadAll(FileOf(name)), content);
+
+    // Each profile, once read, holds the saved macro on every button that
+    // plays it; the file stays as saved.
+    const auto showAndCheck = [&](int profile) {
+        ShowProfile(kMouse, profile);
+        const QStringList expected = QVector<QString>(kMacroButtons.at(profile).size(), Described(name, events)).toList();
+        QVERIFY2(TestSupport::WaitFor([&] { return HeldBy(kMouse, profile, kMacroButtons.at(profile)) == expected; }),
+                 qPrintable(QStringLiteral("profile %1 holds %2").arg(profile).arg(
+                     HeldBy(kMouse, profile, kMacroButtons.at(profile)).join(" | "))));
+        QCOMPARE(ReadAll(FileOf(name)), content);
+    };
+    if (change == "save, switch")
+        showAndCheck(0);
+    for (int profile : qAsConst(shown)) {
+        showAndCheck(profile);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    EndProgram();
+    StartProgram(kReceiverPid);
+    for (int profile : qAsConst(restarted)) {
+        showAndCheck(profile);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    for (int profile = 0; profile < kMacroButtons.size(); ++profile) {
+        const QStringList expected = QVector<QString>(kMacroButtons.at(profile).size(), Described(name, events)).toList();
+        QCOMPARE(HeldBy(kMouse, profile, kMacroButtons.at(profile)), expected);
+    }
+    QCOMPARE(HidSim::StoredImage(kMouse, 3), untouched);
+    QCOMPARE(ReadAll(FileOf(name)), content);
+    ShowPage("MacroButton");
+    QCOMPARE(MacroRows::Names(MacroList()), QStringList{name});
+    QCOMPARE(QDir(MacroFile::Folder()).entryList(QDir::Files), QStringList{name + ".ini"});
+    QCOMPARE(m_notices->seen.size(), 0);
+}
+
+void TestMacroProfiles::anotherMouseKeepsItsOwnCopy_data()
+{
+    QTest::addColumn<QString>("pid");     // the second mouse's device in the device list
+    QTest::addColumn<QString>("mouse");   // the second mouse in the world
+    QTest::addColumn<bool>("moved");      // the first mouse's world with another pairing address
+
+    QTest::newRow("the same model, another pairing address") << kReceiverPid << kMouse << true;
+    QTest::newRow("another model on its cable") << "0xFF01" << "m1" << false;
+}
+
+// The first mouse's profile 0 holds no copy of the macro, its profile 1 an
+// older one: the save leaves profile 1 to get the saved file once shown. The
+// second mouse holds its own copies, one per profile, which it keeps; each
+// becomes the macro's file as its profile is read.
+void TestMacroProfiles::anotherMouseKeepsItsOwnCopy()
+{
+    QFETCH(QString, pid);
+    QFETCH(QString, mouse);
+    QFETCH(bool, moved);
+    const int button = 3;
+    QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, 1), button,
+                                                        RecordBytes("mm", kOld)), 1));
+    QVERIFY(MacroFile::Write(FileOf("mm"), kLoop, kOld));
+    StartProgram(kReceiverPid);
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), "mm");
+    EventRows::SetText(EventList(), 1, "50ms");
+    QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+    QCOMPARE(ReadAll(FileOf("mm")), MacroFile::Content(kLoop, kSaved));
+    EndProgram();
+
+    if (moved) {
+        HidSim::World world = Fixtures::FastDefaultWorld();
+        for (HidSim::Mouse &m : world.mice)
+            m.address = m.name == kMouse ? HidSim::Address{0x3A, 0x51, 0x08} : m.address;
+        for (HidSim::Receiver &r : world.receivers)
+            r.address = r.mouse == kMouse ? HidSim::Address{0x3A, 0x51, 0x08} : r.address;
+        HidSim::SetWorld(world);
+        QVERIFY(HidSim::WaitUntilIdle());
+    }
+    const QList<MacroItems> own{{MacroItem::Key("E", true), MacroItem::Delay(5), MacroItem::Key("E", false)},
+                                {MacroItem::Key("R", true), MacroItem::Delay(7), MacroItem::Key("R", false)}};
+    for (int profile = 0; profile < own.size(); ++profile) {
+        QVERIFY(HidSim::SetStoredImage(mouse, WithMacroRow(HidSim::StoredImage(mouse, profile), button,
+                                                           RecordBytes("mm", own.at(profile))), profile));
+    }
+    StartProgram(pid);
+    for (int profile : {0, 1, 0}) {
+        ShowProfile(mouse, profile);
+        const QByteArray fromTheMouse = MacroFile::Content(kLoop, own.at(profile));
+        QVERIFY2(TestSupport::WaitFor([&] { return ReadAll(FileOf("mm")) == fromTheMouse; }),
+                 qPrintable(QStringLiteral("profile %1: mm.ini holds %2").arg(profile).arg(
+                     QString::fromUtf8(ReadAll(FileOf("mm"))))));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    for (int profile = 0; profile < own.size(); ++profile)
+        QCOMPARE(HeldBy(mouse, profile, {button}), QStringList{Described("mm", own.at(profile))});
+    QCOMPARE(m_notices->seen.size(), 0);
+}
+
+VOGM_TEST_MAIN(TestMacroProfiles)
+#include "tst_macroprofiles.moc"
