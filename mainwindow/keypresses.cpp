@@ -38,6 +38,16 @@ void TakePress(const QKeyEvent *event)
         ++key.number;
 }
 
+// Another program has the keyboard now: whatever it lets go is never seen
+// here, so a key held now is taken as let go, and its next press begins.
+void ForgetHeldKeys()
+{
+    for (KeyState &key : Keys()) {
+        key.down = false;
+        key.releaseTimed = false;
+    }
+}
+
 void TakeRelease(const QKeyEvent *event)
 {
     if (event->isAutoRepeat())
@@ -65,6 +75,9 @@ protected:
             break;
         case QEvent::KeyRelease:
             TakeRelease(static_cast<QKeyEvent *>(event));
+            break;
+        case QEvent::ApplicationDeactivate:
+            ForgetHeldKeys();
             break;
         default:
             break;

@@ -17,9 +17,9 @@
 // begins and stays through its repeats, also after the key is let go, until
 // the next press begins. Every delivery of a key event counts (the shortcut
 // check, the press and the release, to the window, the widget and its
-// parents): the first one sees it, the others change nothing. A key let go
-// while another program had the keyboard stays down here until its next
-// release; its next press counts as a repeat.
+// parents): the first one sees it, the others change nothing. When another
+// program takes the keyboard every key counts as let go, since its release
+// goes there: the next press of a key begins.
 
 #include <QtGlobal>
 

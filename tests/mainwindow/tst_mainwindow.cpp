@@ -802,7 +802,7 @@ void TestMainWindow::spaceOnDevicePageFollowsTheMouseAgain()
 
 // One key event as a window system delivers it: `kind` is 'P' a press, 'R' a
 // release, in lower case flagged as a repeat; `time` its server time; a scan
-// code only when `native`.
+// code only when `native`. 'D': the program loses the keyboard to another.
 struct KeyStep {
     char kind;
     ulong time;
@@ -832,6 +832,8 @@ void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp_data()
         << QVector<KeyStep>{{'P', 0, false}, {'R', 0, false}, {'P', 0, false}, {'R', 0, false}} << 2;
     QTest::newRow("a flagged press of a key that was up")
         << QVector<KeyStep>{{'p', 10, true}, {'R', 50, true}, {'P', 90, true}, {'R', 130, true}} << 1;
+    QTest::newRow("held, let go while another program had the keyboard")
+        << QVector<KeyStep>{{'P', 10, true}, {'D', 300, true}, {'P', 900, true}, {'R', 950, true}} << 2;
 }
 
 void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp()
@@ -847,6 +849,12 @@ void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp()
     }
     const quint64 before = KeyPresses::Number(key);
     for (const KeyStep &step : steps) {
+        if (step.kind == 'D') {
+            QEvent deactivate(QEvent::ApplicationDeactivate);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &deactivate);
+            QVERIFY(!KeyPresses::IsDown(key));
+            continue;
+        }
         const bool press = QChar(step.kind).toUpper() == 'P';
         const bool flagged = QChar(step.kind).isLower();
         QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, step.native ? 198 : 0,
