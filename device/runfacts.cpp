@@ -4,7 +4,6 @@
 #include "updatefailinfo.h"
 
 #include <QMetaObject>
-#include <QObject>
 #include <QThread>
 
 namespace FirmwareRun {
@@ -64,7 +63,7 @@ void SharedRunFacts::Change(const std::function<void(RunFacts &)> &change, bool 
     Publisher announce;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        Q_ASSERT(!run || QThread::currentThread() == run->thread());
+        Q_ASSERT(!courier || QThread::currentThread() == courier->thread());
         state = Apply(change, &number);
         if (openBatches > 0) {
             batchChanged = true;
@@ -75,6 +74,33 @@ void SharedRunFacts::Change(const std::function<void(RunFacts &)> &change, bool 
     }
     if (announce)
         announce(state, number, announceUnchanged);
+}
+
+void SharedRunFacts::Post(const std::function<void(RunFacts &)> &change)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    quint64 number = 0;
+    const State state = Apply(change, &number);
+    if (!courier)
+        return;
+    posted.push_back({state, number});
+    if (posted.size() == 1)
+        courier->Wake();
+}
+
+void SharedRunFacts::AnnouncePosted()
+{
+    std::vector<PostedState> states;
+    Publisher announce;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        states.swap(posted);
+        announce = publish;
+    }
+    if (!announce)
+        return;
+    for (const PostedState &state : states)
+        announce(state.state, state.number, false);
 }
 
 SharedRunFacts::Batch::Batch(SharedRunFacts &facts) : facts(facts)
@@ -111,31 +137,33 @@ void SharedRunFacts::EndBatch()
         announce(state, number, announceUnchanged);
 }
 
-void SharedRunFacts::Post(const std::function<void(RunFacts &)> &change)
+void SharedRunFacts::Attach(QObject *run, Publisher publisher)
 {
+    auto *newCourier = new PostedStates(*this, run);
     const std::lock_guard<std::mutex> guard(lock);
-    quint64 number = 0;
-    const State state = Apply(change, &number);
-    if (!run)
-        return;
-    // Queued while the lock is held, so the run's thread gets the changes in
-    // their order, and none after Detach.
-    QMetaObject::invokeMethod(
-        run, [announce = publish, state, number] { announce(state, number, false); }, Qt::QueuedConnection);
-}
-
-void SharedRunFacts::Attach(QObject *owner, Publisher publisher)
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    run = owner;
+    courier = newCourier;
     publish = std::move(publisher);
 }
 
+// The courier goes with the run, and with it every call still queued to it.
 void SharedRunFacts::Detach()
 {
     const std::lock_guard<std::mutex> guard(lock);
-    run = nullptr;
+    courier = nullptr;
     publish = nullptr;
+    posted.clear();
+}
+
+PostedStates::PostedStates(SharedRunFacts &facts, QObject *run) : QObject(run), facts(facts) {}
+
+void PostedStates::Wake()
+{
+    QMetaObject::invokeMethod(this, "Announce", Qt::QueuedConnection);
+}
+
+void PostedStates::Announce()
+{
+    facts.AnnouncePosted();
 }
 
 // ---- what the run's parts share ------------------------------------------------------------

@@ -11,14 +11,14 @@
 #include "runstate.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-
-class QObject;
+#include <vector>
 
 // Run states of one target of an update: the step machine and the flash
 // callbacks hand a flash over through them.
@@ -113,6 +113,26 @@ struct RunFacts {
 // What the views are shown of the facts.
 State StateOf(const RunFacts &facts);
 
+class SharedRunFacts;
+
+// Tells the run's thread that the flash thread posted changes. The States
+// wait in the facts' queue under their lock; the call is queued by name and
+// carries nothing of them, so they pass from thread to thread only through
+// that lock, which the thread sanitizer sees.
+class PostedStates : public QObject
+{
+    Q_OBJECT
+public:
+    PostedStates(SharedRunFacts &facts, QObject *run);
+    void Wake();
+
+private slots:
+    void Announce();
+
+private:
+    SharedRunFacts &facts;
+};
+
 class SharedRunFacts
 {
 public:
@@ -128,6 +148,8 @@ public:
     // A change made on another thread: made at once, announced on the run's
     // thread in the order of the changes.
     void Post(const std::function<void(RunFacts &)> &change);
+    // Announces the posted changes (the run's thread).
+    void AnnouncePosted();
 
     // The run whose thread announces the changes; none after Detach.
     void Attach(QObject *run, Publisher publish);
@@ -151,11 +173,17 @@ private:
     State Apply(const std::function<void(RunFacts &)> &change, quint64 *number);
     void EndBatch();
 
+    struct PostedState {
+        State state;
+        quint64 number;
+    };
+
     mutable std::mutex lock;
     RunFacts facts;
     quint64 changes = 0;
-    QObject *run = nullptr;
+    PostedStates *courier = nullptr;  // a child of the run
     Publisher publish;
+    std::vector<PostedState> posted;
     int openBatches = 0;
     bool batchChanged = false;    // a change of the open batches awaits its announcement
     bool batchAnnounces = false;  // one of them is announced even if the views' State stayed the same
