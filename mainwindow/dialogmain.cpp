@@ -14,6 +14,7 @@
 #include "languagereader.h"
 #include "macroini.h"
 #include "match.h"
+#include "mousenotices.h"
 #include "notices.h"
 #include "pagebackground.h"
 #include "paths.h"
@@ -381,17 +382,15 @@ void DialogMain::changeEvent(QEvent *event)
 // ---- notices and texts ----------------------------------------------------
 
 // Kinds 0 and 1 wait for the mouse to come back, which closes the notice;
-// a refused change (2) or a lost connection (3) waits for nothing.
+// a refused change (2) or a lost connection (3) waits for nothing. The
+// notice opens once the event that raised it is done (mousenotices.h).
 void DialogMain::SlotMouseOffLine(int index)
 {
-    g_OfflineNoticeKind = index;
-    MouseOffLine notice;
-    PlaceOnOpener(&notice, this, 0, kOfflineNoticeOffsetY);
     if (index != kNoticeRefused && index != kNoticeLost) {
         g_WaitOnline = 1;
         g_RestartWorker = 1;
     }
-    notice.exec();
+    MouseNotices::Tell(index, this, 0, kOfflineNoticeOffsetY);
 }
 
 void DialogMain::SlotUpPageLight() {}

@@ -192,17 +192,17 @@ constexpr int kLostKind = 3;
 }  // namespace
 
 MouseOffLine::MouseOffLine(QWidget *parent)
-    : NoticeDialog(MouseOffLineLayout(), parent)
+    : NoticeDialog(MouseOffLineLayout(), parent), kind(g_OfflineNoticeKind)
 {
     FollowLanguage(this);
     // The worker's online poll closes the offline notices when the device is
     // back; a refusal or a lost connection stays until the user closes it.
-    if (g_OfflineNoticeKind != kRefusedKind && g_OfflineNoticeKind != kLostKind) {
+    if (kind != kRefusedKind && kind != kLostKind) {
         connect(PostMsg::GetInstance(), &PostMsg::SigCloseOffOnline, this,
                 &MouseOffLine::on_CloseButton_clicked);
     } else {
         // Without the language file's text the cause is still named.
-        ui.label->setText(g_OfflineNoticeKind == kRefusedKind
+        ui.label->setText(kind == kRefusedKind
                               ? QStringLiteral("The mouse did not take the change. Please try again")
                               : QStringLiteral("The connection to the mouse was lost. Please plug the receiver in again"));
     }
@@ -224,24 +224,23 @@ void MouseOffLine::on_CloseButton_clicked()
 
 void MouseOffLine::SlotChangeLanguage(int index)
 {
-    // The kind is read when the tag is met, so an opener sets it before
-    // building the notice.
     QLabel *label = ui.label;
+    const int shown = kind;
     TagMap targets = WidgetTargets({QStringLiteral("NewHong")});
-    targets.insert(QStringLiteral("label"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == 0)
+    targets.insert(QStringLiteral("label"), [label, shown](const QString &text) {
+        if (shown == 0)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("Timeout"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == 1)
+    targets.insert(QStringLiteral("Timeout"), [label, shown](const QString &text) {
+        if (shown == 1)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("Refused"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == kRefusedKind)
+    targets.insert(QStringLiteral("Refused"), [label, shown](const QString &text) {
+        if (shown == kRefusedKind)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("Lost"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == kLostKind)
+    targets.insert(QStringLiteral("Lost"), [label, shown](const QString &text) {
+        if (shown == kLostKind)
             label->setText(text);
     });
     LoadTexts(index, QStringLiteral("MouseOffLine"), targets);
