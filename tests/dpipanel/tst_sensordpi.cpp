@@ -423,6 +423,8 @@ private slots:
         QCOMPARE(Spin()->value(), 1650);
     }
 
+    // The value the mouse did not get does not stay on screen: the slider and
+    // the spin box show the level's value again.
     void valueChangeWhileOfflineSendsNothing()
     {
         InstallAndFill(kDistinctValues, 8, 1);
@@ -430,7 +432,8 @@ private slots:
         QSignalSpy notices(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
         Panel()->SetSliderValue(2999);
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(Spin()->value(), 2999);
+        QCOMPARE(Spin()->value(), 800);
+        QCOMPARE(Slider()->value(), 800);
         QCOMPARE(ValueButton(1)->text(), QStringLiteral("800"));
         QCOMPARE(Updates(), 0);
     }
