@@ -8,7 +8,9 @@
 #include "testsupport.h"
 
 #include "devicestate.h"
+#include "dpilevelsmodel.h"
 #include "globals.h"
+#include "hidusb_control.h"
 #include "postmsg.h"
 #include "sensorcoding.h"
 #include "sensormodel.h"
@@ -115,6 +117,22 @@ QList<int> CheckedBoxes(SensorDPIB *panel)
             checked << level;
     }
     return checked;
+}
+
+// Every row shows the panel's model: its value on the slider and the number,
+// its colour, whether it is in use and whether it is the selected one; and the
+// count box shows the count.
+void VerifyShowsTheModel(SensorDPIB *panel)
+{
+    const DpiLevelsModel *levels = panel->Levels();
+    for (int level = 0; level < SensorDPIB::kLevels; ++level) {
+        QCOMPARE(Spin(panel, level)->value(), levels->Value(level));
+        QCOMPARE(Slider(panel, level)->value(), levels->Value(level));
+        QVERIFY(ColourButton(panel, level)->styleSheet().contains(levels->Color(level).name()));
+        QCOMPARE(Box(panel, level)->isVisibleTo(panel), level < levels->Count());
+        QCOMPARE(Box(panel, level)->isChecked(), level == levels->Selected());
+    }
+    QCOMPARE(CountBox(panel)->currentIndex(), levels->Count() - 1);
 }
 
 const QStringList kDistinctColors{"#110000", "#220000", "#330000", "#440000",
@@ -297,6 +315,32 @@ private slots:
         QCOMPARE(panel->GetCurrentLevel(), 2);
         QCOMPARE(panel->GetLevelCount(), 3);
         QCOMPARE(ShownRows(panel), QString("11100000"));
+    }
+
+    // The panel shows its model whoever fills it, and shows it again after a
+    // change the mouse refused: neither the clicked row nor the dragged value
+    // stays.
+    void showsItsModel()
+    {
+        auto *panel = FilledPanel(8, 0);
+        Page page(panel);
+        FlashDataMap image = ReadImage();
+        image.DpiLevelCount = 5;
+        image.DpiLevel = 3;
+        const DpiLevelCode code = EncodeDpi(DpiCodingModel::Current(), 2200);
+        image.DpiLevels[1] = DpiLevelRecord{code.X, code.X, code.Flags, 0x12, 0x34, 0x56};
+        panel->Levels()->ShowImage(image, SensorDPIB::kLevels);
+        VerifyShowsTheModel(panel);
+        QCOMPARE(Spin(panel, 1)->value(), 2200);
+
+        const QByteArray before = StoredImage();
+        QVERIFY(HidSim::FailNextWrites(kMouse, 2));
+        QTest::mouseClick(Box(panel, 1), Qt::LeftButton);
+        Slider(panel, 2)->setValue(5000);
+        QCOMPARE(ImagesSent(), 2);
+        QCOMPARE(StoredImage(), before);
+        QCOMPARE(panel->Levels()->Selected(), 3);
+        VerifyShowsTheModel(panel);
     }
 
     void moreLevelsOnlyShowAndCount()
