@@ -129,22 +129,42 @@ void DpiLevelsModel::ShowDefaults(const QString &group)
     m_count = kResetLevelCount;
     m_current = 0;
     m_selected = true;
-    m_values[0] = Snap(kResetDpi).value;
+    m_values[0] = ResetValue();
     emit Changed();
 }
 
 void DpiLevelsModel::LoadDefaultLevels(const QString &group)
 {
+    const Defaults defaults = DefaultsOf(group);
+    for (int level = 0; level < kLevels; ++level) {
+        if (defaults.colors[level])
+            m_colors[level] = *defaults.colors[level];
+    }
+    if (defaults.values)
+        m_values = *defaults.values;
+    emit Changed();
+}
+
+DpiLevelsModel::Defaults DpiLevelsModel::DefaultsOf(const QString &group)
+{
+    Defaults defaults;
     ConfigIni *config = ConfigIni::GetInstance();
     const QStringList colors = config->ValueList(group, QStringLiteral("DPIColor"));
     for (int off = 0; off + 2 < colors.size() && off / 3 < kLevels; off += 3)
-        m_colors[off / 3] = QColor(ColorPart(colors, off), ColorPart(colors, off + 1), ColorPart(colors, off + 2));
+        defaults.colors[off / 3] = QColor(ColorPart(colors, off), ColorPart(colors, off + 1), ColorPart(colors, off + 2));
     const QStringList grades = config->ValueList(group, QStringLiteral("DPIGrade"));
     if (grades.size() >= kLevels) {
+        std::array<int, kLevels> values{};
         for (int level = 0; level < kLevels; ++level)
-            m_values[level] = grades.at(level).trimmed().toInt();
+            values[level] = grades.at(level).trimmed().toInt();
+        defaults.values = values;
     }
-    emit Changed();
+    return defaults;
+}
+
+int DpiLevelsModel::ResetValue()
+{
+    return Snap(kResetDpi).value;
 }
 
 void DpiLevelsModel::SetValue(int level, int value)

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <optional>
 
 class DpiLevelsModel : public QObject
 {
@@ -67,6 +68,18 @@ public:
     static int StepUpOn(const QList<DpiRange> &ranges, int value);
     static int StepDownOn(const QList<DpiRange> &ranges, int value);
 
+    // ---- the model's defaults ----
+    // A level's colour from the group's DPIColor (three numbers a level; an
+    // incomplete last level gives none), its value from DPIGrade only when
+    // that lists all eight.
+    struct Defaults {
+        std::array<std::optional<QColor>, kLevels> colors;
+        std::optional<std::array<int, kLevels>> values;
+    };
+    static Defaults DefaultsOf(const QString &group);
+    // The value the reset shows on the first level (kResetDpi, snapped).
+    static int ResetValue();
+
     // ---- shown as they are: nothing is written ----
     // Levels 0 .. `levels` - 1 (the model's DPIMaxGrade, at most 8) take the
     // image's values and colours; the count and the current level are the
@@ -76,8 +89,7 @@ public:
     // Config.ini (LoadDefaultLevels), six levels, the first current at
     // 1200 DPI (snapped).
     void ShowDefaults(const QString &group);
-    // From the group's DPIColor (three numbers a level; an incomplete last
-    // level is ignored) and, only when it lists all eight, DPIGrade.
+    // The colours and values the group's defaults give; the others stay.
     void LoadDefaultLevels(const QString &group);
     void SetValue(int level, int value);
     void SetColor(int level, const QColor &color);

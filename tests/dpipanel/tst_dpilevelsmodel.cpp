@@ -223,7 +223,21 @@ private slots:
         ConfigIni::GetInstance()->UseFileForTesting(ini.fileName());
         DpiLevelsModel model(FormValues(), FormColors());
         model.ShowDefaults(QStringLiteral("Drive9"));
+        DeviceAllInfo device = g_CurrentDevice.Get();
+        device.DriveIndex = 8;
+        const FlashDataMap stateDefaults = DefaultImageOf(device);
         ConfigIni::GetInstance()->UseFileForTesting(ConfigIni::DefaultPath());
+
+        // The state's image of a mouse never read holds the levels the
+        // defaults give (all of them, with complete keys).
+        const bool complete = grades.count(QLatin1Char(',')) == 7;
+        for (int level = 0; level < (complete ? DpiLevelsModel::kLevels : 1); ++level) {
+            const DpiLevelRecord &record = stateDefaults.DpiLevels[level];
+            QCOMPARE(DecodeLevelDpi(record), model.Value(level));
+            QCOMPARE(QColor(record.Red, record.Green, record.Blue), model.Color(level));
+        }
+        QCOMPARE(int(stateDefaults.DpiLevelCount), model.Count());
+        QCOMPARE(int(stateDefaults.DpiLevel), model.Current());
 
         QCOMPARE(model.Color(0), QColor(1, 2, 3));
         QCOMPARE(model.Color(1), color1);
