@@ -32,10 +32,10 @@
 //
 // With VOGM_BENCH_REFUSED_PRESS=1 (and VOGM_BENCH_PAGE=SensorButton) the
 // mouse refuses the next write before "filled:", and the DPI slider is
-// pressed far right of its knob and let go, the press and the release as
-// the window system delivers them; the notice of the refusal is answered with
-// its button, and only then is the page reported filled: the idle figure of
-// a page that has met a refusal.
+// pressed far right of its knob and let go (spontaneous events handed to the
+// slider, so the application knows the button held); the notice of the
+// refusal is answered with its button, and only then is the page reported
+// filled: the idle figure of a page that has met a refusal.
 //
 // With VOGM_BENCH_TOUR=1 it also holds the GUI thread to account (heartbeat.h):
 // from the end of the first paint until the GUI thread is idle, then through
@@ -223,8 +223,8 @@ private:
             ok->click();
     }
 
-    // The press far right of the DPI slider's knob and its release, as the
-    // window system delivers them, while the mouse refuses the write.
+    // The press far right of the DPI slider's knob and its release, while
+    // the mouse refuses the write.
     void PressRefused()
     {
         auto *slider = m_window->DevicePage()->findChild<QSlider *>(QStringLiteral("horizontalSliderC"));
