@@ -6,7 +6,6 @@
 #include "configini.h"
 #include "devicestate.h"
 #include "dpilevelsmodel.h"
-#include "globals.h"
 #include "paths.h"
 #include "writers.h"
 
