@@ -3,6 +3,7 @@
 #include "configini.h"
 #include "connection.h"
 #include "discovery.h"
+#include "dpilevelsmodel.h"
 #include "firmwareimages.h"
 #include "globals.h"
 #include "postmsg.h"
@@ -27,7 +28,7 @@ DongleRGB &ReceiverLedStorage()
 }
 
 // The defaults the pages' resets show.
-constexpr uint8_t kDefaultLevelCount = 6;
+constexpr uint8_t kDefaultLevelCount = DpiLevelsModel::kResetLevelCount;
 constexpr uint8_t kDefaultDebounceMs = 8;
 constexpr uint8_t kDefaultLod = 1;
 constexpr uint8_t kDefaultPerformanceTime = 6;
@@ -53,25 +54,27 @@ uint8_t DefaultRateCode(int linkType)
     }
 }
 
+// The levels the sensor page's reset shows (dpilevelsmodel.h), coded into
+// the image: the model's colours and values, the first level at the reset's
+// value.
 void DefaultLevels(const QString &group, FlashDataMap &image)
 {
-    ConfigIni *config = ConfigIni::GetInstance();
-    const QStringList colors = config->ValueList(group, QStringLiteral("DPIColor"));
-    const QStringList grades = config->ValueList(group, QStringLiteral("DPIGrade"));
-    const DpiCodingModel model = DpiCodingModel::Current();
+    const DpiLevelsModel::Defaults defaults = DpiLevelsModel::DefaultsOf(group);
+    const DpiCodingModel coding = DpiCodingModel::Current();
     for (int level = 0; level < kDpiLevelSlots; ++level) {
         DpiLevelRecord &record = image.DpiLevels[level];
-        if (3 * level + 2 < colors.size()) {
-            record.Red = uint8_t(colors.at(3 * level).trimmed().toInt());
-            record.Green = uint8_t(colors.at(3 * level + 1).trimmed().toInt());
-            record.Blue = uint8_t(colors.at(3 * level + 2).trimmed().toInt());
+        if (const std::optional<QColor> &color = defaults.colors[level]) {
+            record.Red = uint8_t(color->red());
+            record.Green = uint8_t(color->green());
+            record.Blue = uint8_t(color->blue());
         }
-        if (level < grades.size()) {
-            const DpiLevelCode code = EncodeDpi(model, grades.at(level).trimmed().toInt());
-            record.DpiX = code.X;
-            record.DpiY = code.X;
-            record.DpiFlags = code.Flags;
-        }
+        if (!defaults.values && level > 0)
+            continue;
+        const int value = level == 0 ? DpiLevelsModel::ResetValue() : (*defaults.values)[level];
+        const DpiLevelCode code = EncodeDpi(coding, value);
+        record.DpiX = code.X;
+        record.DpiY = code.X;
+        record.DpiFlags = code.Flags;
     }
 }
 

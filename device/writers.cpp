@@ -76,8 +76,8 @@ void RaiseNotice(int kind)
         PostMsg::GetInstance()->EmitMouseOffLineo(kind);
 }
 
-// The notice is modal: raised from inside the data callback's hand-over it
-// would hold the library's thread until the user closes it.
+// Raised once the current event is done: a change made while a thread of the
+// library waits for the GUI thread says nothing before that thread goes on.
 void RaiseNoticeLater(int kind)
 {
     QCoreApplication *app = QCoreApplication::instance();

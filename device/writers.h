@@ -60,6 +60,9 @@ using ImageChange = std::function<void(FlashDataMap &)>;
 // (for changes made while a thread of the library waits for the GUI thread).
 // Quiet: nothing is shown or said (for sends that follow a change whose
 // writer has already told the user).
+// Raising a notice only emits SigMouseOffLineo: the writer returns at once,
+// and the window that shows the notice opens it after the handler that made
+// the change has returned (mousenotices.h), never in a loop of its own.
 enum class WriteNotice { Shown, Later, Quiet };
 
 // The write path itself: `change` is applied to the image and the image sent.

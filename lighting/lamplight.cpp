@@ -181,8 +181,10 @@ void LampLight::ShowModeWidgets(int index)
 
 void LampLight::on_LightMod_currentIndexChanged(int index)
 {
-    if (IsMode(index) && MayWrite())
-        WriteLightMode(index);
+    // A mode the mouse did not take has had the page show the state again
+    // (the box and its rows) before the writer returned.
+    if (IsMode(index) && MayWrite() && WriteFailed(WriteLightMode(index)))
+        return;
     ShowModeWidgets(index);
 }
 
@@ -392,7 +394,10 @@ void LampLight::Refresh(const FlashDataMap &image, bool slidersEnabled)
     for (QWidget *widget : silenced)
         widget->blockSignals(false);
 
+    // The box's handler shows the rows of a new mode; an unchanged box keeps
+    // its rows shown anew all the same.
     ui->LightMod->setCurrentIndex(image.LightOn != 0 ? image.LightMode : 0);
+    ShowModeWidgets(ui->LightMod->currentIndex());
     ui->RippeControl->setChecked(image.MoveLightOff != 0);
     const int idleItem = SleepTime::ItemOfCode(image.StopCloseTime);
     if (idleItem >= 0)

@@ -92,6 +92,9 @@ private:
 
     void ApplyTheme();
     void ShowModeWidgets(int index);
+    // The one function the page shows an image by, the mode's rows included:
+    // the first fill, every read, and (through the host) a change the mouse
+    // did not take.
     void Refresh(const FlashDataMap &image, bool slidersEnabled);
     // False, after the offline notice, when a click must not go on.
     bool PassOfflineGuard();

@@ -15,6 +15,7 @@
 #include "languagereader.h"
 #include "macroini.h"
 #include "match.h"
+#include "mousenotices.h"
 #include "notices.h"
 #include "pagebackground.h"
 #include "paths.h"
@@ -385,17 +386,15 @@ void DialogMain::changeEvent(QEvent *event)
 
 // Kinds 0 and 1 wait for the mouse to come back, which closes the notice;
 // a refused change (2, or 4 by the receiver) or a lost connection (3) waits
-// for nothing.
+// for nothing. The notice opens once the event that raised it is done
+// (mousenotices.h).
 void DialogMain::SlotMouseOffLine(int index)
 {
-    g_OfflineNoticeKind = index;
-    MouseOffLine notice;
-    PlaceOnOpener(&notice, this, 0, kOfflineNoticeOffsetY);
     if (index != kNoticeRefused && index != kNoticeLost && index != kNoticeReceiverRefused) {
         g_WaitOnline = 1;
         g_RestartWorker = 1;
     }
-    notice.exec();
+    MouseNotices::Tell(index, this, 0, kOfflineNoticeOffsetY);
 }
 
 void DialogMain::SlotUpPageLight() {}

@@ -2,44 +2,28 @@
 
 #include "ui_sensordpib.h"
 
-#include "devicestate.h"
-#include "globals.h"
-#include "hidusb.h"
+#include "dpilevelsmodel.h"
 #include "paneltheme.h"
-#include "postmsg.h"
-#include "sensorcoding.h"
-#include "sensormodel.h"
-#include "writers.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QSignalBlocker>
 
 namespace {
 
-const char *const kDefaultColors[SensorDPIB::kLevels] = {"#ff0000", "#ffff00", "#ffaa00", "#00ff00",
-                                                         "#aaffff", "#aa55ff", "#9f0000", "#00d4d4"};
+// The rows before a host first fills them.
+const std::array<QColor, SensorDPIB::kLevels> kDefaultColors = {
+    QColor(0xff, 0x00, 0x00), QColor(0xff, 0xff, 0x00), QColor(0xff, 0xaa, 0x00), QColor(0x00, 0xff, 0x00),
+    QColor(0xaa, 0xff, 0xff), QColor(0xaa, 0x55, 0xff), QColor(0x9f, 0x00, 0x00), QColor(0x00, 0xd4, 0xd4)};
+constexpr int kFormValue = 50;
+const std::array<int, SensorDPIB::kLevels> kFormValues = {kFormValue, kFormValue, kFormValue, kFormValue,
+                                                          kFormValue, kFormValue, kFormValue, kFormValue};
 const char *const kPresetColors[SensorDPIB::kLevels] = {"#ff0000", "#00ffff", "#00ff00", "#ffffff",
                                                         "#00ffff", "#ff557d", "#ff00ff", "#00ffff"};
 
 bool ValidLevel(int level)
 {
     return level >= 0 && level < SensorDPIB::kLevels;
-}
-
-bool MouseAway()
-{
-    return !UsbFinderC_GetDeviceOnLine(g_CurrentPath);
-}
-
-// Changes made with writes allowed while the mouse is away go nowhere: the
-// handlers that test for it say so and stop.
-bool RefusedOffline()
-{
-    if (g_WritesAllowed && !g_SensorRefreshing && MouseAway()) {
-        PostMsg::GetInstance()->EmitMouseOffLineo(0);
-        return true;
-    }
-    return false;
 }
 
 QString ButtonStyle(const QString &colour)
@@ -49,14 +33,23 @@ QString ButtonStyle(const QString &colour)
         + colour + ";}";
 }
 
-int HexComponent(const QString &hex, int position)
+// Checks `box` with its signals held, so that no handler takes it for a
+// user's choice; with `checked` false also the last box of the exclusive
+// group is unchecked.
+void ShowChecked(QCheckBox *box, QButtonGroup *group, bool checked)
 {
-    return hex.mid(position, 2).toInt(nullptr, 16);
+    if (box->isChecked() == checked)
+        return;
+    const QSignalBlocker blocker(box);
+    group->setExclusive(checked);
+    box->setChecked(checked);
+    group->setExclusive(true);
 }
 
 }  // namespace
 
-SensorDPIB::SensorDPIB(QWidget *parent) : QFrame(parent), ui(new Ui::SensorDPIB)
+SensorDPIB::SensorDPIB(QWidget *parent)
+    : QFrame(parent), ui(new Ui::SensorDPIB), m_levels(new DpiLevelsModel(kFormValues, kDefaultColors, this))
 {
     ui->setupUi(this);
     PictureDir = PanelTheme::PictureDir("Sensor");
@@ -67,8 +60,6 @@ SensorDPIB::SensorDPIB(QWidget *parent) : QFrame(parent), ui(new Ui::SensorDPIB)
                ui->horizontalSliderE, ui->horizontalSliderF, ui->horizontalSliderG, ui->horizontalSliderH};
     Spins = {ui->spinBoxA, ui->spinBoxB, ui->spinBoxC, ui->spinBoxD,
              ui->spinBoxE, ui->spinBoxF, ui->spinBoxG, ui->spinBoxH};
-    for (int level = 0; level < kLevels; ++level)
-        LevelColors[level] = QString::fromLatin1(kDefaultColors[level]);
     ApplyTheme();
 
     LevelGroup = new QButtonGroup(this);
@@ -78,6 +69,8 @@ SensorDPIB::SensorDPIB(QWidget *parent) : QFrame(parent), ui(new Ui::SensorDPIB)
     ColorDialog = new QColorDialog(this);
     connect(ColorDialog, &QColorDialog::colorSelected, this, &SensorDPIB::SetColor);
     PanelTheme::DropFrameLine(this);
+    // Until a host fills the model the rows keep the form's look.
+    connect(m_levels, &DpiLevelsModel::Changed, this, &SensorDPIB::ShowModel);
 }
 
 SensorDPIB::~SensorDPIB()
@@ -105,12 +98,69 @@ void SensorDPIB::ApplyTheme()
 
 void SensorDPIB::RestyleButton(int level)
 {
-    ColourButtons[level]->setStyleSheet(ButtonStyle(LevelColors[level]));
+    const QString sheet = ButtonStyle(m_levels->Color(level).name());
+    if (ColourButtons[level]->styleSheet() != sheet)
+        ColourButtons[level]->setStyleSheet(sheet);
 }
 
 QString SensorDPIB::GetLevelColor(int level) const
 {
-    return ValidLevel(level) ? LevelColors[level] : QString();
+    return ValidLevel(level) ? m_levels->Color(level).name() : QString();
+}
+
+int SensorDPIB::GetCurrentLevel() const
+{
+    return m_levels->Current();
+}
+
+int SensorDPIB::GetLevelCount() const
+{
+    return m_levels->Count();
+}
+
+// --- Showing the model ---------------------------------------------------------------
+
+void SensorDPIB::ShowModel()
+{
+    const int selected = m_levels->Selected();
+    for (int level = 0; level < kLevels; ++level)
+        ShowRow(level, level == selected);
+    ShowCount();
+}
+
+// A slider may stand on a raw value that snaps to the level's value; it is
+// moved only when it shows another one.
+void SensorDPIB::ShowRow(int level, bool selected)
+{
+    const int value = m_levels->Value(level);
+    const DpiSnap snap = DpiLevelsModel::Snap(value);
+    QSlider *slider = Sliders[level];
+    if (snap.pageStep > 0)
+        slider->setPageStep(snap.pageStep);
+    if (slider->value() != value && DpiLevelsModel::Snap(slider->value()).value != value) {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(value);
+    }
+    Spins[level]->setValue(value);
+    RestyleButton(level);
+    ShowChecked(Boxes[level], LevelGroup, selected);
+    if (m_levels->CountValid()) {
+        const bool used = level < m_levels->Count();
+        Boxes[level]->setVisible(used);
+        ColourButtons[level]->setVisible(used);
+        slider->setVisible(used);
+        Spins[level]->setVisible(used);
+    }
+}
+
+void SensorDPIB::ShowCount()
+{
+    QComboBox *box = ui->ChooseEvent;
+    const int index = m_levels->Count() - 1;
+    if (m_levels->CountValid() && index < box->count() && box->currentIndex() != index) {
+        const QSignalBlocker blocker(box);
+        box->setCurrentIndex(index);
+    }
 }
 
 // --- Host operations ---------------------------------------------------------------
@@ -169,23 +219,17 @@ void SensorDPIB::SetSliderValue(int value, int level)
 
 void SensorDPIB::SetSpinValue(int value, int level)
 {
-    if (ValidLevel(level))
-        Spins[level]->setValue(value);
+    m_levels->SetValue(level, value);
 }
 
 void SensorDPIB::SetLevelText(int level, const QString &text)
 {
-    if (!ValidLevel(level))
-        return;
-    const int value = text.toInt();
-    Sliders[level]->setValue(value);
-    Spins[level]->setValue(value);
+    m_levels->SetValue(level, text.toInt());
 }
 
 void SensorDPIB::SetLevelColor(int level, const QString &colour)
 {
-    if (ValidLevel(level))
-        LevelColors[level] = colour;
+    m_levels->SetColor(level, QColor(colour));
 }
 
 void SensorDPIB::UpdateBlueButton()
@@ -243,38 +287,28 @@ void SensorDPIB::ApplyPresetButtonColours()
 void SensorDPIB::CheckLevelButton(int level)
 {
     if (ValidLevel(level))
-        Boxes[level]->setChecked(true);
+        m_levels->ChooseLevel(level);
 }
 
 void SensorDPIB::SelectLevel(int level)
 {
-    if (RefusedOffline())
-        return;
-    SkipNextSend = false;
     CheckLevelButton(level);
 }
 
 void SensorDPIB::SetCurrentLevel(int level)
 {
-    CurrentLevel = level;
+    m_levels->SetCurrent(level);
 }
 
 void SensorDPIB::SetLevelCount(int count)
 {
-    LevelCount = count;
+    m_levels->SetCount(count);
 }
 
 void SensorDPIB::ShowLevels(int n)
 {
-    if (!ValidLevel(n))
-        return;
-    for (int level = 0; level < kLevels; ++level) {
-        const bool shown = level <= n;
-        Boxes[level]->setVisible(shown);
-        ColourButtons[level]->setVisible(shown);
-        Sliders[level]->setVisible(shown);
-        Spins[level]->setVisible(shown);
-    }
+    if (ValidLevel(n))
+        m_levels->SetCount(n + 1);
 }
 
 void SensorDPIB::SetLabelText(const QString &text)
@@ -284,24 +318,11 @@ void SensorDPIB::SetLabelText(const QString &text)
 
 // --- A level's value ---------------------------------------------------------------
 
+// Each of the user's acts goes to the model, which shows itself again on the
+// panel (ShowModel) whatever became of it.
 void SensorDPIB::SliderChanged(int level, int value)
 {
-    if (g_WritesAllowed && !g_SensorRefreshing && MouseAway()) {
-        Spins[level]->setValue(value);
-        PostMsg::GetInstance()->EmitMouseOffLineo(0);
-        return;
-    }
-    const DpiSnap snap = SnapDpi(value);
-    if (snap.pageStep > 0)
-        Sliders[level]->setPageStep(snap.pageStep);
-    // The slider stays where it was put; only the number shows the grid value.
-    Spins[level]->setValue(snap.value);
-    if (!SkipNextSend) {
-        SkipNextSend = true;
-        return;
-    }
-    if (!g_ApplyingSettings)
-        SendLevelDpi(level, snap.value);
+    m_levels->ChangeValue(level, value);
 }
 
 void SensorDPIB::on_horizontalSliderA_valueChanged(int value)
@@ -348,10 +369,8 @@ void SensorDPIB::on_horizontalSliderH_valueChanged(int value)
 
 void SensorDPIB::LevelToggled(int level, bool checked)
 {
-    if (!checked || !g_WritesAllowed || g_SensorRefreshing)
-        return;
-    CurrentLevel = level;
-    WriteDpiLevel(level);
+    if (checked)
+        m_levels->ChooseLevel(level);
 }
 
 void SensorDPIB::on_MA_toggled(bool checked)
@@ -402,18 +421,11 @@ void SensorDPIB::ColourButtonClicked(int level)
     ColorDialog->show();
 }
 
+// The colour goes to the level whose button opened the dialog.
 void SensorDPIB::SetColor(const QColor &color)
 {
-    if (!ValidLevel(ColorTarget))
-        return;
-    const QString hex = QStringLiteral("#%1%2%3")
-                            .arg(color.red(), 2, 16, QLatin1Char('0'))
-                            .arg(color.green(), 2, 16, QLatin1Char('0'))
-                            .arg(color.blue(), 2, 16, QLatin1Char('0'));
-    LevelColors[ColorTarget] = hex;
-    if (g_WritesAllowed && !g_SensorRefreshing)
-        WriteDpiLevelColor(ColorTarget, HexComponent(hex, 1), HexComponent(hex, 3), HexComponent(hex, 5));
-    RestyleButton(ColorTarget);
+    if (ValidLevel(ColorTarget))
+        m_levels->ChangeColor(ColorTarget, color);
 }
 
 void SensorDPIB::on_BlueButtonA_clicked()
@@ -458,56 +470,8 @@ void SensorDPIB::on_LightYellowButtonA_clicked()
 
 // --- The level count -----------------------------------------------------------------
 
+// Item i means i + 1 levels; an emptied box (-1) names no count.
 void SensorDPIB::on_ChooseEvent_currentIndexChanged(int index)
 {
-    if (g_SensorRefreshing)
-        return;
-    // Item i means i + 1 levels; an emptied box (-1) or an item past the
-    // eighth names no count.
-    if (!ValidLevel(index))
-        return;
-    // A current level beyond the new count moves onto the new last level. A
-    // current level outside 0-7 (set by a host from a bad image byte) has no
-    // row to move.
-    // A move the mouse did not take leaves the count as the mouse has it.
-    if (index < CurrentLevel && ValidLevel(CurrentLevel) && !MoveCurrentLevelTo(index, CurrentLevel))
-        return;
-    ShowLevels(index);
-    if (g_WritesAllowed)
-        WriteDpiLevelCount(index + 1);
-}
-
-// Rows `last` and `current` trade colours and values, `last` becomes the
-// current level, and the mouse's records trade places with them. False when
-// the mouse did not take the exchange.
-bool SensorDPIB::MoveCurrentLevelTo(int last, int current)
-{
-    std::array<bool, kLevels> wasBlocked{};
-    for (int level = 0; level < kLevels; ++level)
-        wasBlocked[level] = Sliders[level]->blockSignals(true);
-
-    std::swap(LevelColors[last], LevelColors[current]);
-    const int lastValue = Spins[last]->value();
-    const int currentValue = Spins[current]->value();
-    Sliders[last]->setValue(currentValue);
-    Spins[last]->setValue(currentValue);
-    Sliders[current]->setValue(lastValue);
-    Spins[current]->setValue(lastValue);
-    RestyleButton(last);
-    RestyleButton(current);
-
-    Boxes[last]->setChecked(true);
-    LevelCount = last + 1;
-    CurrentLevel = last;
-    bool taken = true;
-    if (g_WritesAllowed) {
-        const FlashDataMap image = ReadImage();
-        const DpiLevelRecord lastRecord = image.DpiLevels[last];
-        const DpiLevelRecord currentRecord = image.DpiLevels[current];
-        taken = !WriteFailed(WriteDpiLevelSwap(&lastRecord, &currentRecord, last, current, last));
-    }
-
-    for (int level = 0; level < kLevels; ++level)
-        Sliders[level]->blockSignals(wasBlocked[level]);
-    return taken;
+    m_levels->ChangeCount(index + 1);
 }

@@ -6,13 +6,17 @@
 // level's DPI code (SendLevelDpi) and colour. No page places the panel; a host
 // fills it through the operations below.
 //
+// The panel shows its DPI levels model (dpilevelsmodel.h), the same rules the
+// sensor page's DPI panel follows, from one place (ShowModel) whenever the
+// model changes: after a fill, after a change the mouse took, and after one it
+// did not take. Its handlers hand the user's acts to the model and show
+// nothing themselves. A host fills the model (Levels) or the panel through the
+// operations below, which forward to it.
+//
 // What a host must know:
-// - The first slider change after construction, and after each SelectLevel,
-//   is shown but not sent; the next change of any slider is sent.
-// - The sliders send whatever the write flags say (only the skip above, the
-//   offline test and g_ApplyingSettings hold them back): a host that sets
-//   values with SetLevelText or SetSliderValue blocks the sliders' signals
-//   (BlockSliderSignals), or the values go to the mouse.
+// - The sliders send whatever the write flags say: a host that sets values
+//   with SetSliderValue blocks the sliders' signals (BlockSliderSignals), or
+//   the values go to the mouse.
 // - Inserting the first count item while the count box's signals are live
 //   makes it current and runs the count handler: with the initial current
 //   level 1 it exchanges rows 0 and 1, in the panel and, while writes are
@@ -24,6 +28,7 @@
 #include <QString>
 #include <array>
 
+class DpiLevelsModel;
 class QButtonGroup;
 class QCheckBox;
 class QColor;
@@ -80,9 +85,7 @@ public:
     void ApplyPresetButtonColours();
     // Checks the level's box; its handler runs as for a click.
     void CheckLevelButton(int level);
-    // With writes allowed and the mouse away (and no sensor-page fill): only
-    // the offline notice. Otherwise the next slider change is skipped again
-    // and the level's box is checked.
+    // Makes the level current, as a click on its box does.
     void SelectLevel(int level);
     void SetCurrentLevel(int level);
     void SetLevelCount(int count);
@@ -92,9 +95,10 @@ public:
     void SetLabelText(const QString &text);
 
     // --- State, for hosts and tests ---
-    int GetCurrentLevel() const { return CurrentLevel; }
-    int GetLevelCount() const { return LevelCount; }
-    bool GetSkipNextSend() const { return SkipNextSend; }
+    // The levels the panel shows, which a host fills.
+    DpiLevelsModel *Levels() const { return m_levels; }
+    int GetCurrentLevel() const;
+    int GetLevelCount() const;
     int GetColorTarget() const { return ColorTarget; }
     // The level's stored colour; empty for a level outside 0-7.
     QString GetLevelColor(int level) const;
@@ -137,19 +141,21 @@ private slots:
 private:
     void ApplyTheme();
     void RestyleButton(int level);
+    // Shows the model on every row: its value on the slider and the number,
+    // its colour, whether it is in use and current, and the count box. The
+    // one place the panel shows its levels from.
+    void ShowModel();
+    void ShowRow(int level, bool selected);
+    void ShowCount();
     void SliderChanged(int level, int value);
     void LevelToggled(int level, bool checked);
     void ColourButtonClicked(int level);
-    bool MoveCurrentLevelTo(int last, int current);
 
     Ui::SensorDPIB *ui;
+    DpiLevelsModel *m_levels = nullptr;
     QColorDialog *ColorDialog = nullptr;
     QString PictureDir;
     QButtonGroup *LevelGroup = nullptr;
-    int CurrentLevel = 1;
-    int LevelCount = 1;
-    std::array<QString, kLevels> LevelColors;
-    bool SkipNextSend = false;
     int ColorTarget = 0;
 
     std::array<QCheckBox *, kLevels> Boxes{};

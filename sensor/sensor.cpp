@@ -4,6 +4,7 @@
 
 #include "configini.h"
 #include "devicestate.h"
+#include "dpilevelsmodel.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "levelini.h"
@@ -70,8 +71,6 @@ const QPoint kEffectTitleReduced(40, 323);
 // The defaults of a reset.
 constexpr int kDefaultSliderMax = 26000;
 constexpr int kDefaultSliderMin = 50;
-constexpr int kDefaultLevelCount = 6;
-constexpr int kDefaultDpi = 1200;
 constexpr int kDefaultEffectSpeed = 3;
 constexpr int kDefaultEffectBrightness = 5;
 
@@ -96,14 +95,6 @@ bool IsReceiverLinkWithHighRates(int linkType)
 bool IsHighRateCode(int code)
 {
     return code == 16 || code == 32 || code == 64;
-}
-
-QString LevelColorHex(const DpiLevelRecord &record)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(record.Red, 2, 16, QLatin1Char('0'))
-        .arg(record.Green, 2, 16, QLatin1Char('0'))
-        .arg(record.Blue, 2, 16, QLatin1Char('0'));
 }
 
 QString CurrentGroup()
@@ -226,20 +217,41 @@ void Sensor::ShowFieldsAgain(const ImageFields &fields)
         ShowDpiLevels(image);
 }
 
-// The DPI panel as a whole fill shows it.
+// The DPI panel shows the image's levels: the model's offer of levels in the
+// count box, the slider's range from its DPI ranges, and the levels' values,
+// colours, count and current level. Every whole image, a change the mouse did
+// not take and a page built late show them through here, with nothing of it
+// handled as a change.
 void Sensor::ShowDpiLevels(const FlashDataMap &image)
 {
     SensorDPI *dpi = ui->frameDpi;
+    const bool sliderBlocked = dpi->BlockSliderSignals(true);
+    const int levels = OfferedLevels();
+    ShowCountItems(levels);
+    ApplyDpiRanges(CurrentGroup());
+    dpi->Levels()->ShowImage(image, levels);
+    dpi->BlockSliderSignals(sliderBlocked);
+}
+
+// The image holds eight level records: a model claiming more is read as eight.
+int Sensor::OfferedLevels()
+{
+    return std::clamp(ConfigIni::GetInstance()->IntValue(CurrentGroup(), QStringLiteral("DPIMaxGrade")), 0,
+                      kMaxLevels);
+}
+
+// Count item i stands for i + 1 levels; the box is filled anew only when the
+// offer changed.
+void Sensor::ShowCountItems(int levels)
+{
+    SensorDPI *dpi = ui->frameDpi;
+    if (dpi->CountItems() == levels)
+        return;
     dpi->ClearCountItems();
-    dpi->BlockSliderSignals(true);
-    dpi->SetLevelCount(image.DpiLevelCount);
-    dpi->SetCurrentLevel(image.DpiLevel);
-    const int levels = std::clamp(ConfigIni::GetInstance()->IntValue(CurrentGroup(), QStringLiteral("DPIMaxGrade")),
-                                  0, kMaxLevels);
-    FillLevelColors(image, levels);
-    FillLevelValues(image, levels);
-    PlaceCurrentLevel(image);
-    dpi->BlockSliderSignals(false);
+    const bool countBlocked = dpi->BlockCountSignals(true);
+    for (int i = 0; i < levels; ++i)
+        dpi->InsertCountItem(i, QString::number(i + 1));
+    dpi->BlockCountSignals(countBlocked);
 }
 
 // ---- theme, texts, files ----------------------------------------------------------
@@ -509,7 +521,6 @@ void Sensor::SlotUpDataSenSorUIB(FlashDataMap DataMap)
 void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
 {
     SensorDPI *dpi = ui->frameDpi;
-    dpi->ClearCountItems();
     dpi->BlockSliderSignals(true);
     dpi->SetSliderEnabled(true);
     ui->frameEffect->SetSlidersEnabled(true);
@@ -517,8 +528,6 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
         g_SensorFilled = 0;
     g_SensorRefreshing = 1;
 
-    dpi->SetLevelCount(image.DpiLevelCount);
-    dpi->SetCurrentLevel(image.DpiLevel);
     ui->frameRate->SetCurrentIndex(RateIndexForCode(image.ReportRate, g_CurrentDevice.Get().LinkType == kLink4k));
 
     ConfigIni *config = ConfigIni::GetInstance();
@@ -534,13 +543,8 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
     ShowOnOffOptions(image);
     ShowDpiLed(image);
 
-    // The image holds eight level records: a model claiming more is read as eight.
-    const int levels = std::clamp(config->IntValue(group, QStringLiteral("DPIMaxGrade")), 0, kMaxLevels);
-    FillLevelColors(image, levels);
     const bool reduced = config->IntValue(group, QStringLiteral("XIn1")) == kReducedLayout;
-    ApplyDpiRanges(group);
-    FillLevelValues(image, levels);
-    PlaceCurrentLevel(image);
+    ShowDpiLevels(image);
     ApplyRateClass();
     ApplySupport();
     ApplyLayout(reduced);
@@ -586,27 +590,23 @@ void Sensor::ShowOnOffOptions(const FlashDataMap &image)
     ui->frame_3->SetChecked(image.MotionSync != 0);
 }
 
+int Sensor::DpiLedModeShown(const FlashDataMap &image)
+{
+    if (image.DpiLedOn == 0)
+        return SensorEffect::kModeOff;
+    if (image.DpiLedMode == SensorEffect::kModeSteady || image.DpiLedMode == SensorEffect::kModeBreathing)
+        return image.DpiLedMode;
+    return -1;
+}
+
 void Sensor::ShowDpiLed(const FlashDataMap &image)
 {
     SensorEffect *effect = ui->frameEffect;
-    if (image.DpiLedOn == 0)
-        effect->SetMode(SensorEffect::kModeOff);
-    else if (image.DpiLedMode == SensorEffect::kModeSteady || image.DpiLedMode == SensorEffect::kModeBreathing)
-        effect->SetMode(image.DpiLedMode);
+    const int mode = DpiLedModeShown(image);
+    if (mode >= 0)
+        effect->SetMode(mode);
     effect->SetSpeed(image.DpiLedSpeed);
     effect->SetBrightness(BrightnessStepForCode(image.DpiLedBrightness));
-}
-
-void Sensor::FillLevelColors(const FlashDataMap &image, int levels)
-{
-    SensorDPI *dpi = ui->frameDpi;
-    dpi->BlockCountSignals(true);
-    for (int i = 0; i < levels; ++i) {
-        dpi->SetLevelColor(i, LevelColorHex(image.DpiLevels[i]));
-        dpi->InsertCountItem(i, QString::number(i + 1));
-    }
-    dpi->BlockCountSignals(false);
-    dpi->HighlightMarker(image.DpiLevel);
 }
 
 void Sensor::ApplyDpiRanges(const QString &group)
@@ -622,28 +622,6 @@ void Sensor::ApplyDpiRanges(const QString &group)
         return;
     ui->frameDpi->SetSliderMaximum(DpiMax.toInt());
     ui->frameDpi->SetSliderMinimum(DpiMin.toInt());
-}
-
-void Sensor::FillLevelValues(const FlashDataMap &image, int levels)
-{
-    SensorDPI *dpi = ui->frameDpi;
-    for (int i = 0; i < levels; ++i) {
-        const int value = DecodeLevelDpi(image.DpiLevels[i]);
-        dpi->SetLevelText(i, QString::number(value));
-        if (i == image.DpiLevel) {
-            dpi->SetSliderValue(value);
-            dpi->SetSpinValue(value);
-        }
-    }
-}
-
-void Sensor::PlaceCurrentLevel(const FlashDataMap &image)
-{
-    SensorDPI *dpi = ui->frameDpi;
-    dpi->ShowLevels(image.DpiLevelCount - 1);
-    dpi->SetCountIndex(image.DpiLevelCount - 1);
-    dpi->MoveHandle(image.DpiLevel + 1);
-    dpi->CheckLevelButton(image.DpiLevel);
 }
 
 void Sensor::ApplyRateClass()
@@ -686,14 +664,11 @@ void Sensor::ApplyLayout(bool reduced)
 void Sensor::SlotFormReset()
 {
     g_SensorRefreshing = 1;
-    SensorDPI *dpi = ui->frameDpi;
     ResetDpiLevels();
     ui->frameLOD->SelectByValue(0);
     ui->Performance->setEnabled(true);
     ui->Performance->setChecked(true);
     ui->frame_3->SetChecked(true);
-    dpi->SetSliderValue(kDefaultDpi);
-    dpi->SetSpinValue(kDefaultDpi);
     ResetByLinkType();
     if (g_CurrentDevice.Get().Wired)
         SetModeIndexSilently(kModeCorded);
@@ -712,20 +687,17 @@ void Sensor::SlotFormReset()
     g_SensorRefreshing = 0;
 }
 
+// The model's defaults: six levels, the first current at 1200 DPI, on the
+// default range.
 void Sensor::ResetDpiLevels()
 {
     SensorDPI *dpi = ui->frameDpi;
+    const bool sliderBlocked = dpi->BlockSliderSignals(true);
     dpi->SetSliderMaximum(kDefaultSliderMax);
     dpi->SetSliderMinimum(kDefaultSliderMin);
-    dpi->LoadDefaultLevels();
-    dpi->ClearCountItems();
-    for (int i = 0; i < kDefaultLevelCount; ++i)
-        dpi->InsertCountItem(i, QString::number(i + 1));
-    dpi->BlockCountSignals(false);
-    dpi->ShowLevels(kDefaultLevelCount - 1);
-    dpi->SetCountIndex(kDefaultLevelCount - 1);
-    dpi->MoveHandle(1);
-    dpi->CheckLevelButton(0);
+    ShowCountItems(DpiLevelsModel::kResetLevelCount);
+    dpi->Levels()->ShowDefaults(CurrentGroup());
+    dpi->BlockSliderSignals(sliderBlocked);
 }
 
 void Sensor::ResetByLinkType()

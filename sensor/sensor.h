@@ -64,6 +64,10 @@ public:
     // Brightness step 1-10 of an indicator brightness code; any other code is
     // returned unchanged (the panel's slider bounds it).
     static int BrightnessStepForCode(int code);
+    // The indicator mode an image shows: off when the indicator is off, else
+    // steady or breathing; -1 for any other mode byte, which leaves the mode
+    // shown as it is.
+    static int DpiLedModeShown(const FlashDataMap &image);
 
     const QString &PageFolder() const { return SensorPageDir; }
 
@@ -109,10 +113,9 @@ private:
     void ShowPerformance(const FlashDataMap &image);
     void ShowOnOffOptions(const FlashDataMap &image);
     void ShowDpiLed(const FlashDataMap &image);
-    void FillLevelColors(const FlashDataMap &image, int levels);
+    static int OfferedLevels();
+    void ShowCountItems(int levels);
     void ApplyDpiRanges(const QString &group);
-    void FillLevelValues(const FlashDataMap &image, int levels);
-    void PlaceCurrentLevel(const FlashDataMap &image);
     void ApplyRateClass();
     void ApplySupport();
     void ApplyLayout(bool reduced);

@@ -5,12 +5,8 @@
 #include "combotheme.h"
 #include "configini.h"
 #include "devicestate.h"
-#include "globals.h"
-#include "hidusb.h"
+#include "dpilevelsmodel.h"
 #include "paths.h"
-#include "postmsg.h"
-#include "sensorcoding.h"
-#include "sensormodel.h"
 #include "writers.h"
 
 #include <QButtonGroup>
@@ -20,6 +16,8 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSizePolicy>
+#include <QToolButton>
+#include <array>
 
 namespace {
 
@@ -31,9 +29,12 @@ constexpr int kSnapX[SensorDPI::kLevels] = {27, 118, 209, 300, 391, 483, 573, 66
 constexpr int kSnapY = 154;
 constexpr int kLevelPitch = 91;
 
-const char *const kLevelColors[SensorDPI::kLevels] = {
-    "255,0,0", "0,255,0", "0,0,255", "255,255,0", "0,255,255", "255,0,255", "159,0,0", "0,212,252",
+// The colours and values of the levels before the page first fills the panel.
+const std::array<QColor, SensorDPI::kLevels> kFormColors = {
+    QColor(255, 0, 0), QColor(0, 255, 0),   QColor(0, 0, 255), QColor(255, 255, 0),
+    QColor(0, 255, 255), QColor(255, 0, 255), QColor(159, 0, 0), QColor(0, 212, 252),
 };
+const std::array<int, SensorDPI::kLevels> kFormValues = {100, 200, 200, 100, 100, 200, 100, 200};
 
 // A drop further right than this is beyond the last level of the count
 // (indexed by the count box's index, 0 to 6; eight levels have no limit).
@@ -71,31 +72,50 @@ bool ValidLevel(int level)
     return level >= 0 && level < SensorDPI::kLevels;
 }
 
-bool WritesAllowed()
-{
-    return g_WritesAllowed.load() != 0;
-}
-
-bool Refreshing()
-{
-    return g_SensorRefreshing.load() != 0;
-}
-
-bool MouseAway()
-{
-    return !UsbFinderC_GetDeviceOnLine(g_CurrentPath);
-}
-
-void RaiseOfflineNotice()
-{
-    PostMsg::GetInstance()->EmitMouseOffLineo(0);
-}
-
-QString HexPairValue(const QString &hex, int position)
+int HexPairValue(const QString &hex, int position)
 {
     bool ok = false;
     const int value = hex.mid(position, 2).toInt(&ok, 16);
-    return QString::number(ok ? value : 0);
+    return ok ? value : 0;
+}
+
+QString Triple(const QColor &color)
+{
+    return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// Sets only what differs: a style sheet set again would be parsed and
+// polished again.
+void SetStyleSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+void SetGeometry(QWidget *widget, const QRect &rect)
+{
+    if (widget->geometry() != rect)
+        widget->setGeometry(rect);
+}
+
+void SetText(QToolButton *button, const QString &text)
+{
+    if (button->text() != text)
+        button->setText(text);
+}
+
+// Checks `button` with its signals held, so that no handler takes it for a
+// user's choice; with `checked` false also the last button of an exclusive
+// group is unchecked.
+void ShowChecked(QAbstractButton *button, QButtonGroup *group, bool checked)
+{
+    if (button->isChecked() == checked)
+        return;
+    const QSignalBlocker blocker(button);
+    const bool exclusive = group->exclusive();
+    group->setExclusive(exclusive && checked);
+    button->setChecked(checked);
+    group->setExclusive(exclusive);
 }
 
 }  // namespace
@@ -103,6 +123,7 @@ QString HexPairValue(const QString &hex, int position)
 SensorDPI::SensorDPI(QWidget *parent)
     : QFrame(parent)
     , ui(new Ui_SensorDPI)
+    , m_levels(new DpiLevelsModel(kFormValues, kFormColors, this))
 {
     ui->setupUi(this);
     PictureDir = Paths::AppFolder() + QStringLiteral("/Picture/Sensor/");
@@ -116,10 +137,8 @@ SensorDPI::SensorDPI(QWidget *parent)
     ButtonColorList = config->ValueList(kOption, QStringLiteral("ButtonColor"));
     ButtonColor = config->ColorTriple(kOption, QStringLiteral("ButtonColor"));
 
-    for (int level = 0; level < kLevels; ++level) {
+    for (int level = 0; level < kLevels; ++level)
         SnapPoints[level] = QPoint(kSnapX[level], kSnapY);
-        LevelColors[level] = QString::fromLatin1(kLevelColors[level]);
-    }
 
     ValueGroup = new QButtonGroup(this);
     MarkerGroup = new QButtonGroup(this);
@@ -145,6 +164,8 @@ SensorDPI::SensorDPI(QWidget *parent)
         MarkerGroup->addButton(Markers[level], level);
     }
     DragArea = QRect(0, 0, 728, 194);
+    // Until the page fills the model the panel keeps the form's look.
+    connect(m_levels, &DpiLevelsModel::Changed, this, &SensorDPI::ShowModel);
 }
 
 SensorDPI::~SensorDPI()
@@ -226,13 +247,70 @@ QString SensorDPI::MarkerStyle(int level, bool selected) const
 {
     return QStringLiteral("QToolButton{border:0px;border-radius:3px;background-position:center;"
                           "background-repeat:no-repeat;background-color:rgb(")
-        + LevelColors[level] + QStringLiteral(");background-image: url(") + PictureDir
+        + Triple(m_levels->Color(level)) + QStringLiteral(");background-image: url(") + PictureDir
         + (selected ? QStringLiteral("MaxB.png") : QStringLiteral("MinB.png")) + QStringLiteral(");}");
 }
 
-void SensorDPI::PaintMarker(int level)
+// --- Showing the model -------------------------------------------------------------
+
+void SensorDPI::ShowModel()
 {
-    Markers[level]->setStyleSheet(MarkerStyle(level, Markers[level]->isChecked()));
+    const int selected = m_levels->Selected();
+    for (int level = 0; level < kLevels; ++level)
+        ShowLevel(level, level == selected);
+    if (selected >= 0) {
+        ShowSelectedValue(selected);
+        if (!Dragging)
+            PlaceHandleAt(SnapPoints[selected]);
+    }
+    ShowCount();
+}
+
+// A selected level's value button and marker stand enlarged.
+void SensorDPI::ShowLevel(int level, bool selected)
+{
+    QToolButton *button = ValueButtons[level];
+    QToolButton *marker = Markers[level];
+    SetText(button, QString::number(m_levels->Value(level)));
+    ShowChecked(button, ValueGroup, selected);
+    ShowChecked(marker, MarkerGroup, selected);
+    const QRect home = ButtonHomeRects[level];
+    const QRect markerHome = MarkerHomeRects[level];
+    SetGeometry(button, selected ? QRect(home.x() - 7, home.y() - 7, 68, 70) : home);
+    SetGeometry(marker, selected ? QRect(markerHome.x() - 8, markerHome.y() + 6, 66, 14) : markerHome);
+    SetStyleSheet(button, ValueStyle(selected));
+    SetStyleSheet(marker, MarkerStyle(level, selected));
+    if (m_levels->CountValid()) {
+        const bool used = level < m_levels->Count();
+        button->setVisible(used);
+        marker->setVisible(used);
+    }
+}
+
+// The slider may stand on a raw value that snaps to the level's value; it is
+// moved only when it shows another one.
+void SensorDPI::ShowSelectedValue(int level)
+{
+    const int value = m_levels->Value(level);
+    const DpiSnap snap = DpiLevelsModel::Snap(value);
+    QSlider *slider = ui->horizontalSliderC;
+    if (snap.pageStep > 0)
+        slider->setPageStep(snap.pageStep);
+    if (slider->value() != value && DpiLevelsModel::Snap(slider->value()).value != value) {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(value);
+    }
+    ui->spinBoxA->setValue(value);
+}
+
+void SensorDPI::ShowCount()
+{
+    QComboBox *box = ui->ChooseEvent;
+    const int index = m_levels->Count() - 1;
+    if (m_levels->CountValid() && index < box->count() && box->currentIndex() != index) {
+        const QSignalBlocker blocker(box);
+        box->setCurrentIndex(index);
+    }
 }
 
 // --- Operations for the sensor page ----------------------------------------------
@@ -272,9 +350,10 @@ bool SensorDPI::BlockCountSignals(bool block)
     return ui->ChooseEvent->blockSignals(block);
 }
 
+// The value the spin box shows is the current level's.
 void SensorDPI::SetSpinValue(int value)
 {
-    ui->spinBoxA->setValue(value);
+    m_levels->SetValue(m_levels->Current(), value);
 }
 
 void SensorDPI::ClearCountItems()
@@ -288,6 +367,11 @@ void SensorDPI::InsertCountItem(int index, const QString &text)
     ui->ChooseEvent->insertItem(index, text);
 }
 
+int SensorDPI::CountItems() const
+{
+    return ui->ChooseEvent->count();
+}
+
 void SensorDPI::SetCountIndex(int index)
 {
     ui->ChooseEvent->setCurrentIndex(index);
@@ -295,12 +379,8 @@ void SensorDPI::SetCountIndex(int index)
 
 void SensorDPI::ShowLevels(int n)
 {
-    if (!ValidLevel(n))
-        return;
-    for (int level = 0; level < kLevels; ++level) {
-        ValueButtons[level]->setVisible(level <= n);
-        Markers[level]->setVisible(level <= n);
-    }
+    if (ValidLevel(n))
+        m_levels->SetCount(n + 1);
 }
 
 void SensorDPI::MoveHandle(int k)
@@ -312,65 +392,41 @@ void SensorDPI::MoveHandle(int k)
 void SensorDPI::CheckLevelButton(int level)
 {
     if (ValidLevel(level))
-        ValueButtons[level]->setChecked(true);
+        m_levels->ChooseLevel(level);
 }
 
 void SensorDPI::SetCurrentLevel(int level)
 {
-    CurrentLevel = level;
+    m_levels->SetCurrent(level);
 }
 
 void SensorDPI::SetLevelCount(int count)
 {
-    LevelCount = count;
+    m_levels->SetCount(count);
 }
 
 void SensorDPI::SetLevelColor(int level, const QString &hex)
 {
-    if (!ValidLevel(level))
-        return;
-    LevelColors[level] =
-        HexPairValue(hex, 1) + QLatin1Char(',') + HexPairValue(hex, 3) + QLatin1Char(',') + HexPairValue(hex, 5);
+    m_levels->SetColor(level, QColor(HexPairValue(hex, 1), HexPairValue(hex, 3), HexPairValue(hex, 5)));
 }
 
 void SensorDPI::SetLevelText(int level, const QString &text)
 {
-    if (ValidLevel(level))
-        ValueButtons[level]->setText(text);
+    m_levels->SetValue(level, text.toInt());
 }
 
 void SensorDPI::HighlightMarker(int level)
 {
     for (int i = 0; i < kLevels; ++i) {
-        if (i == level) {
-            Markers[i]->setStyleSheet(MarkerStyle(i, true));
-        } else {
-            Markers[i]->setGeometry(MarkerHomeRects[i]);
-            Markers[i]->setStyleSheet(MarkerStyle(i, false));
-        }
+        if (i != level)
+            SetGeometry(Markers[i], MarkerHomeRects[i]);
+        SetStyleSheet(Markers[i], MarkerStyle(i, i == level));
     }
 }
 
 void SensorDPI::LoadDefaultLevels()
 {
-    ConfigIni *config = ConfigIni::GetInstance();
-    const QString group = ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
-
-    // Three numbers per level; a last group that is not complete is ignored.
-    const QStringList colors = config->ValueList(group, QStringLiteral("DPIColor"));
-    for (int off = 0; off + 2 < colors.size() && off / 3 < kLevels; off += 3) {
-        LevelColors[off / 3] = colors.at(off).trimmed() + QLatin1Char(',') + colors.at(off + 1).trimmed()
-            + QLatin1Char(',') + colors.at(off + 2).trimmed();
-    }
-
-    const QStringList grades = config->ValueList(group, QStringLiteral("DPIGrade"));
-    if (grades.size() < kLevels)
-        return;
-    for (int level = 0; level < kLevels; ++level) {
-        Markers[level]->setGeometry(MarkerHomeRects[level]);
-        Markers[level]->setStyleSheet(MarkerStyle(level, false));
-        ValueButtons[level]->setText(grades.at(level).trimmed());
-    }
+    m_levels->LoadDefaultLevels(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex));
 }
 
 void SensorDPI::BlockAllSignals(bool block)
@@ -398,9 +454,19 @@ void SensorDPI::SetSpinVisible(bool visible)
     ui->spinBoxA->setVisible(visible);
 }
 
+int SensorDPI::GetCurrentLevel() const
+{
+    return m_levels->Current();
+}
+
+int SensorDPI::GetLevelCount() const
+{
+    return m_levels->Count();
+}
+
 QString SensorDPI::GetLevelColor(int level) const
 {
-    return ValidLevel(level) ? LevelColors[level] : QString();
+    return ValidLevel(level) ? Triple(m_levels->Color(level)) : QString();
 }
 
 QPoint SensorDPI::SnapPoint(int level) const
@@ -408,180 +474,57 @@ QPoint SensorDPI::SnapPoint(int level) const
     return ValidLevel(level) ? SnapPoints[level] : QPoint();
 }
 
-// --- Selecting a level -----------------------------------------------------------
-
-int SensorDPI::CheckedValueLevel() const
-{
-    for (int level = 0; level < kLevels; ++level) {
-        if (ValueButtons[level]->isChecked())
-            return level;
-    }
-    return -1;
-}
-
-int SensorDPI::CheckedMarkerLevel() const
-{
-    for (int level = 0; level < kLevels; ++level) {
-        if (Markers[level]->isChecked())
-            return level;
-    }
-    return -1;
-}
-
-int SensorDPI::LevelValue(int level) const
-{
-    return ValueButtons[level]->text().toInt();
-}
+// --- The user's acts -----------------------------------------------------------------
+//
+// Each goes to the model, which shows itself again on the panel (ShowModel)
+// whatever became of it.
 
 void SensorDPI::ValueButtonToggled(int level, bool checked)
 {
-    const QRect home = ButtonHomeRects[level];
-    if (!checked) {
-        ValueButtons[level]->setGeometry(home);
-        ValueButtons[level]->setStyleSheet(ValueStyle(false));
-        return;
-    }
-    ValueButtons[level]->setGeometry(home.x() - 7, home.y() - 7, 68, 70);
-    ValueButtons[level]->setStyleSheet(ValueStyle(true));
-    Markers[level]->setChecked(true);
-    if (WritesAllowed() && !Refreshing()) {
-        CurrentLevel = level;
-        PlaceHandleAt(SnapPoints[level]);
-        WriteDpiLevel(level);
-    }
-}
-
-void SensorDPI::ValueButtonClicked(int level)
-{
-    ShowLevelValue(level);
+    if (checked)
+        m_levels->ChooseLevel(level);
 }
 
 void SensorDPI::MarkerToggled(int level, bool checked)
 {
-    const QRect home = MarkerHomeRects[level];
-    if (!checked) {
-        Markers[level]->setGeometry(home);
-        Markers[level]->setStyleSheet(MarkerStyle(level, false));
-        return;
-    }
-    Markers[level]->setGeometry(home.x() - 8, home.y() + 6, 66, 14);
-    ValueButtons[level]->setChecked(true);
-    Markers[level]->setStyleSheet(MarkerStyle(level, true));
-    ShowLevelValue(level);
-}
-
-void SensorDPI::ShowLevelValue(int level)
-{
-    const int value = LevelValue(level);
-    {
-        const QSignalBlocker blocker(ui->horizontalSliderC);
-        ui->horizontalSliderC->setValue(value);
-    }
-    const int snapped = Snap(value);
-    ValueButtons[level]->setText(QString::number(snapped));
-    ui->spinBoxA->setValue(snapped);
-}
-
-// --- The current level's value ---------------------------------------------------
-
-int SensorDPI::Snap(int value)
-{
-    const DpiSnap snap = SnapDpi(value);
-    if (snap.pageStep > 0)
-        ui->horizontalSliderC->setPageStep(snap.pageStep);
-    return snap.value;
+    if (checked)
+        m_levels->ChooseLevel(level);
 }
 
 void SensorDPI::on_horizontalSliderC_valueChanged(int value)
 {
-    if (WritesAllowed() && !Refreshing() && MouseAway()) {
-        ui->spinBoxA->setValue(value);
-        RaiseOfflineNotice();
-        return;
-    }
-    const int snapped = Snap(value);
-    const int level = CheckedValueLevel();
-    if (level >= 0)
-        ValueButtons[level]->setText(QString::number(snapped));
-    ui->spinBoxA->setValue(snapped);
-    if (WritesAllowed() && !Refreshing() && g_ApplyingSettings.load() == 0)
-        SendLevelDpi(level, snapped);
+    m_levels->ChangeSelectedValue(value);
 }
 
 void SensorDPI::on_horizontalSliderC_sliderMoved(int value)
 {
-    ui->spinBoxA->setValue(Snap(value));
+    const DpiSnap snap = DpiLevelsModel::Snap(value);
+    if (snap.pageStep > 0)
+        ui->horizontalSliderC->setPageStep(snap.pageStep);
+    ui->spinBoxA->setValue(snap.value);
 }
 
-// --- Step buttons ------------------------------------------------------------------
-
-int SensorDPI::StepUp(int value) const
-{
-    const QList<DpiRange> ranges = CurrentDpiRanges();
-    for (int k = 0; k < ranges.size(); ++k) {
-        const DpiRange &range = ranges.at(k);
-        const bool last = k + 1 == ranges.size();
-        if (last)
-            return value >= range.min && value <= range.max ? value + range.step : value;
-        if (value >= range.min && value < range.max)
-            return value + range.step;
-        if (value >= range.max && value < ranges.at(k + 1).min)
-            return ranges.at(k + 1).min;
-    }
-    return value;
-}
-
-int SensorDPI::StepDown(int value) const
-{
-    const QList<DpiRange> ranges = CurrentDpiRanges();
-    for (int k = 0; k < ranges.size(); ++k) {
-        const DpiRange &range = ranges.at(k);
-        if (value >= range.min && value <= range.max)
-            return value - range.step;
-        // Between two ranges the next lower grid value is the lower range's maximum.
-        if (k + 1 < ranges.size() && value > range.max && value < ranges.at(k + 1).min)
-            return range.max;
-    }
-    return value;
-}
-
-bool SensorDPI::StepButtonsMayRun()
-{
-    if (WritesAllowed() && MouseAway()) {
-        RaiseOfflineNotice();
-        return false;
-    }
-    return true;
-}
-
-// The slider only reports a value it did not hold already. When the slider
-// still stands on the raw value that the step lands on (the spin box shows it
-// snapped), the value handler is run directly so the step is not lost.
-void SensorDPI::ApplyStep(int value)
+// The step lands within the slider's range, as a value put on the slider would.
+void SensorDPI::Step(int value)
 {
     QSlider *slider = ui->horizontalSliderC;
     const int bounded = qBound(slider->minimum(), value, slider->maximum());
-    if (bounded == slider->value() && bounded != ui->spinBoxA->value() && !slider->signalsBlocked())
-        on_horizontalSliderC_valueChanged(bounded);
-    else
-        slider->setValue(value);
+    if (bounded != m_levels->Value(m_levels->Selected()))
+        m_levels->ChangeSelectedValue(bounded);
 }
 
 void SensorDPI::on_AddLevelA_clicked()
 {
-    if (StepButtonsMayRun())
-        ApplyStep(StepUp(ui->spinBoxA->value()));
+    Step(DpiLevelsModel::StepUp(m_levels->Value(m_levels->Selected())));
 }
 
 void SensorDPI::on_ReduceLevelA_clicked()
 {
-    if (StepButtonsMayRun())
-        ApplyStep(StepDown(ui->spinBoxA->value()));
+    Step(DpiLevelsModel::StepDown(m_levels->Value(m_levels->Selected())));
 }
 
 // --- Colour ------------------------------------------------------------------------
 
-// The colour dialog wears the program's dark look; its own widgets are Qt's.
 void SensorDPI::ThemeColorDialog()
 {
     ConfigIni *config = ConfigIni::GetInstance();
@@ -601,12 +544,6 @@ void SensorDPI::ThemeColorDialog()
             .arg(label, accent, field));
 }
 
-QColor SensorDPI::LevelColor(int level) const
-{
-    const QStringList parts = LevelColors[level].split(QLatin1Char(','));
-    return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt());
-}
-
 // Opens at the level's own colour, with Qt's texts in the chosen language.
 void SensorDPI::OpenColorDialog(int level)
 {
@@ -619,95 +556,31 @@ void SensorDPI::OpenColorDialog(int level)
     QEvent languageChange(QEvent::LanguageChange);
     QCoreApplication::sendEvent(ColorDialog, &languageChange);
     if (ValidLevel(level))
-        ColorDialog->setCurrentColor(LevelColor(level));
+        ColorDialog->setCurrentColor(m_levels->Color(level));
     ColorDialog->show();
 }
 
+// The colour goes to the level selected when it arrives.
 void SensorDPI::SetColor(const QColor &color)
 {
-    const int level = CheckedMarkerLevel();
-    if (level < 0)
-        return;
-    LevelColors[level] = QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
-    if (WritesAllowed() && !Refreshing())
-        WriteDpiLevelColor(level, color.red(), color.green(), color.blue());
-    PaintMarker(level);
+    const int level = m_levels->Selected();
+    if (level >= 0)
+        m_levels->ChangeColor(level, color);
 }
 
 // --- Level count -------------------------------------------------------------------
 
 void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
 {
-    if (Refreshing() || !ValidLevel(index))
-        return;
-    SwapFrom = CurrentLevel;
-    const int old = CurrentLevel;
-    if (old > index) {
-        // An exchange the mouse did not take leaves the count as the mouse has it.
-        if (ValidLevel(old) && !ExchangeWithLastLevel(old, index))
-            return;
-        if (!ValidLevel(old))
-            SelectLastLevelAfterBadCurrent(index);
-    }
-    ShowLevels(index);
-    WriteLevelCount(index + 1);
-}
-
-// The current level lies beyond the new count: it trades places with the new
-// last level, which becomes current, so the level in use stays in use. False
-// when the mouse did not take the exchange (the page shows its levels again).
-bool SensorDPI::ExchangeWithLastLevel(int old, int last)
-{
-    const QString oldColor = LevelColors[old];
-    const int oldValue = LevelValue(old);
-    const QString lastColor = LevelColors[last];
-    const int lastValue = LevelValue(last);
-
-    LevelColors[old] = lastColor;
-    PaintMarker(old);
-    ValueButtons[old]->setText(QString::number(lastValue));
-
-    LevelColors[last] = oldColor;
-    PaintMarker(last);
-    PlaceHandleAt(SnapPoints[last]);
-    ValueButtons[last]->setText(QString::number(oldValue));
-    ValueButtons[last]->setChecked(true);
-
-    LevelCount = last + 1;
-    CurrentLevel = last;
-
-    if (!WritesAllowed())
-        return true;
-    const FlashDataMap image = ReadImage();
-    const DpiLevelRecord lastRecord = image.DpiLevels[last];
-    const DpiLevelRecord oldRecord = image.DpiLevels[old];
-    return !WriteFailed(WriteDpiLevelSwap(&lastRecord, &oldRecord, last, old, last));
-}
-
-// A current level outside 0-7 (an image byte taken unchecked) has no level to
-// exchange: the new last level simply becomes current.
-void SensorDPI::SelectLastLevelAfterBadCurrent(int last)
-{
-    CurrentLevel = last;
-    LevelCount = last + 1;
-    PlaceHandleAt(SnapPoints[last]);
-    if (!ValueButtons[last]->isChecked())
-        ValueButtons[last]->setChecked(true);
-    else if (WritesAllowed())
-        WriteDpiLevel(last);
-}
-
-void SensorDPI::WriteLevelCount(int count)
-{
-    if (WritesAllowed())
-        WriteDpiLevelCount(count);
+    m_levels->ChangeCount(index + 1);
 }
 
 // --- The current-level handle --------------------------------------------------------
 
 void SensorDPI::PlaceHandleAt(const QPoint &point)
 {
-    ui->label_8->move(point);
+    if (ui->label_8->pos() != point)
+        ui->label_8->move(point);
 }
 
 void SensorDPI::mousePressEvent(QMouseEvent *event)
@@ -738,8 +611,9 @@ void SensorDPI::mouseReleaseEvent(QMouseEvent *event)
 void SensorDPI::ReleaseHandle(const QPoint &pos)
 {
     Dragging = false;
-    const bool currentValid = ValidLevel(CurrentLevel);
-    const QPoint home = currentValid ? SnapPoints[CurrentLevel] : QPoint(0, 0);
+    const int current = m_levels->Current();
+    const bool currentValid = ValidLevel(current);
+    const QPoint home = currentValid ? SnapPoints[current] : QPoint(0, 0);
 
     if (!ui->label_8->geometry().contains(pos)) {
         PlaceHandleAt(home);
@@ -755,12 +629,11 @@ void SensorDPI::ReleaseHandle(const QPoint &pos)
     if (countIndex >= 0 && countIndex <= 6 && x > kCountLimitX[countIndex]) {
         // Beyond the last level in use: back, and the unchanged level again.
         PlaceHandleAt(home);
-        if (WritesAllowed())
-            WriteDpiLevel(CurrentLevel);
+        m_levels->SendCurrentLevel();
         return;
     }
     const int levels = LevelsForDrop(x - home.x());
-    const int target = CurrentLevel + levels;
+    const int target = current + levels;
     if (levels == 0 || !ValidLevel(target)) {
         PlaceHandleAt(home);
         return;
@@ -770,41 +643,35 @@ void SensorDPI::ReleaseHandle(const QPoint &pos)
         PlaceHandleAt(home);
         return;
     }
-    if (WritesAllowed())
-        WriteDpiLevel(CurrentLevel);
+    m_levels->SendCurrentLevel();
 }
 
 bool SensorDPI::SelectDraggedLevel(int level)
 {
-    if (WritesAllowed() && MouseAway() && !Refreshing()) {
-        RaiseOfflineNotice();
-        return false;
-    }
     if (!ValidLevel(level))
         return true;
-    CurrentLevel = level;
-    ValueButtons[level]->setChecked(true);
-    return true;
+    const WriteResult result = m_levels->ChooseLevel(level);
+    return result == WriteResult::Done || result == WriteResult::NotYetRead;
 }
 
 // --- Named slots -------------------------------------------------------------------
 
 void SensorDPI::on_BlueButton_toggled(bool checked) { ValueButtonToggled(0, checked); }
-void SensorDPI::on_BlueButton_clicked() { ValueButtonClicked(0); }
+void SensorDPI::on_BlueButton_clicked() { ShowModel(); }
 void SensorDPI::on_BrightRedButton_toggled(bool checked) { ValueButtonToggled(1, checked); }
-void SensorDPI::on_BrightRedButton_clicked() { ValueButtonClicked(1); }
+void SensorDPI::on_BrightRedButton_clicked() { ShowModel(); }
 void SensorDPI::on_RedButton_toggled(bool checked) { ValueButtonToggled(2, checked); }
-void SensorDPI::on_RedButton_clicked() { ValueButtonClicked(2); }
+void SensorDPI::on_RedButton_clicked() { ShowModel(); }
 void SensorDPI::on_YellowButton_toggled(bool checked) { ValueButtonToggled(3, checked); }
-void SensorDPI::on_YellowButton_clicked() { ValueButtonClicked(3); }
+void SensorDPI::on_YellowButton_clicked() { ShowModel(); }
 void SensorDPI::on_GreenButton_toggled(bool checked) { ValueButtonToggled(4, checked); }
-void SensorDPI::on_GreenButton_clicked() { ValueButtonClicked(4); }
+void SensorDPI::on_GreenButton_clicked() { ShowModel(); }
 void SensorDPI::on_PurpleButton_toggled(bool checked) { ValueButtonToggled(5, checked); }
-void SensorDPI::on_PurpleButton_clicked() { ValueButtonClicked(5); }
+void SensorDPI::on_PurpleButton_clicked() { ShowModel(); }
 void SensorDPI::on_LightBlueButton_toggled(bool checked) { ValueButtonToggled(6, checked); }
-void SensorDPI::on_LightBlueButton_clicked() { ValueButtonClicked(6); }
+void SensorDPI::on_LightBlueButton_clicked() { ShowModel(); }
 void SensorDPI::on_LightYellowButton_toggled(bool checked) { ValueButtonToggled(7, checked); }
-void SensorDPI::on_LightYellowButton_clicked() { ValueButtonClicked(7); }
+void SensorDPI::on_LightYellowButton_clicked() { ShowModel(); }
 
 void SensorDPI::on_BlueButtonA_toggled(bool checked) { MarkerToggled(0, checked); }
 void SensorDPI::on_BlueButtonA_clicked() { OpenColorDialog(0); }

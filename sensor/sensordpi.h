@@ -6,10 +6,12 @@
 // levels the mouse cycles through, and the handle under the current level can
 // be dragged onto another level.
 //
-// The panel never reads the settings image: the sensor page fills it through
-// the setters below (with g_SensorRefreshing set, so nothing it sets is written
-// back). What the user changes goes to the mouse at once through the one-field
-// writers. Everything runs on the GUI thread.
+// The panel shows its DPI levels model (dpilevelsmodel.h), from one place
+// (ShowModel), whenever the model changes: after a fill, after a change the
+// mouse took, and after one it did not take. Its handlers hand the user's acts
+// to the model and show nothing themselves. The panel never reads the settings
+// image: the sensor page fills the model (Levels), or the panel through the
+// setters below, which forward to it. Everything runs on the GUI thread.
 
 #include <QColor>
 #include <QFrame>
@@ -19,6 +21,7 @@
 #include <QStringList>
 #include <array>
 
+class DpiLevelsModel;
 class QButtonGroup;
 class QColorDialog;
 class QLabel;
@@ -50,6 +53,7 @@ public:
     void SetSpinValue(int value);
     void ClearCountItems();
     void InsertCountItem(int index, const QString &text);
+    int CountItems() const;
     // The count handler does nothing while g_SensorRefreshing is set.
     void SetCountIndex(int index);
     // Shows levels 0..n (n 0 to 7) and hides the others; any other n: nothing.
@@ -76,15 +80,17 @@ public:
     void SetSpinVisible(bool visible);
 
     // --- State, for the page and for tests ---
-    int GetCurrentLevel() const { return CurrentLevel; }
-    int GetLevelCount() const { return LevelCount; }
+    // The levels the panel shows, which the page fills.
+    DpiLevelsModel *Levels() const { return m_levels; }
+    int GetCurrentLevel() const;
+    int GetLevelCount() const;
     // "r,g,b" of a level (0 to 7); empty for any other level.
     QString GetLevelColor(int level) const;
     QPoint SnapPoint(int level) const;
     QColorDialog *GetColorDialog() const { return ColorDialog; }
 
-    // The selection step of a handle drop; false (and the offline notice) when
-    // writes are allowed and the mouse is away, and then nothing is selected.
+    // The selection step of a handle drop; false (the write path has told
+    // why) when the mouse did not take the level, and then nothing is selected.
     bool SelectDraggedLevel(int level);
 
 public slots:
@@ -142,38 +148,30 @@ private:
     void ApplyThemeStyles();
     void ThemeColorDialog();
     void OpenColorDialog(int level);
-    QColor LevelColor(int level) const;
     void StoreHomeGeometry();
+
+    // Shows the model on every control: the values, the colours, the levels
+    // in use, the selected level with its value on the slider and in the spin
+    // box, the handle under it and the count box. The one place the panel
+    // shows its levels from.
+    void ShowModel();
+    void ShowLevel(int level, bool selected);
+    void ShowSelectedValue(int level);
+    void ShowCount();
 
     // Per-level handlers behind the named slots.
     void ValueButtonToggled(int level, bool checked);
-    void ValueButtonClicked(int level);
     void MarkerToggled(int level, bool checked);
 
-    // Puts level `level`'s value on the slider without sending it: the set
-    // runs with the slider's signals blocked, and the level's text and the
-    // spin box take the snapped value directly.
-    void ShowLevelValue(int level);
-    // Range snapping; may change the slider's page step.
-    int Snap(int value);
-    int StepUp(int value) const;
-    int StepDown(int value) const;
-    bool StepButtonsMayRun();
-    void ApplyStep(int value);
+    void Step(int value);
 
-    void PaintMarker(int level);
     QString ValueStyle(bool selected) const;
     QString MarkerStyle(int level, bool selected) const;
-    int CheckedValueLevel() const;
-    int CheckedMarkerLevel() const;
-    int LevelValue(int level) const;
-    bool ExchangeWithLastLevel(int old, int last);
-    void SelectLastLevelAfterBadCurrent(int last);
-    void WriteLevelCount(int count);
     void PlaceHandleAt(const QPoint &point);
     void ReleaseHandle(const QPoint &pos);
 
     Ui_SensorDPI *ui;
+    DpiLevelsModel *m_levels = nullptr;
     QString PictureDir;
     QButtonGroup *ValueGroup = nullptr;
     QButtonGroup *MarkerGroup = nullptr;
@@ -188,8 +186,4 @@ private:
     QRect DragArea;
     bool Dragging = false;
     QPoint GrabOffset;
-    int CurrentLevel = 1;
-    int LevelCount = 1;
-    std::array<QString, kLevels> LevelColors;
-    int SwapFrom = 0;
 };

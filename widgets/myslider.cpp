@@ -35,11 +35,16 @@ bool MySlider::OnHandle(const QPoint &pos) const
 void MySlider::mousePressEvent(QMouseEvent *event)
 {
     // A press on the knob only takes hold of it: the value changes when a
-    // drag ends, not under the pointer now.
-    const bool onHandle = OnHandle(event->pos());
-    QSlider::mousePressEvent(event);
-    if (onHandle || width() <= 0)
-        return;  // (no geometry yet: nothing to map the press onto)
+    // drag ends, not under the pointer now. (Without a geometry yet there is
+    // nothing to map a press onto.)
+    if (OnHandle(event->pos()) || width() <= 0) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    // Anywhere else the slider jumps to the pressed point, once: the base
+    // class would first page towards it, and go on paging while the button
+    // is held, each page a change of its own.
+    event->accept();
     setValue(ValueAt(event->pos().x(), width(), minimum(), maximum()));
     if (QWidget *parent = parentWidget()) {
         QEvent jumped(kJumpEventType);

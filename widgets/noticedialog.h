@@ -28,7 +28,7 @@ class QToolButton;
 // Which message MouseOffLine shows: 0 the offline text (tag `label`),
 // 1 the time-out text (tag `Timeout`), 2 the mouse did not take a change (tag
 // `Refused`), 3 the connection was lost (tag `Lost`). Set by the opener
-// before it builds the notice; read at every language load. Kinds 2 and 3
+// before it builds the notice, which keeps the kind it found. Kinds 2 and 3
 // stay until the user closes them.
 extern int g_OfflineNoticeKind;
 

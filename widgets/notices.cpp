@@ -214,16 +214,16 @@ QString BuiltInCause(int kind)
 }  // namespace
 
 MouseOffLine::MouseOffLine(QWidget *parent)
-    : NoticeDialog(MouseOffLineLayout(), parent)
+    : NoticeDialog(MouseOffLineLayout(), parent), kind(g_OfflineNoticeKind)
 {
     FollowLanguage(this);
     // The worker's online poll closes the offline notices when the device is
     // back; a refusal or a lost connection stays until the user closes it.
-    if (WaitsForTheMouse(g_OfflineNoticeKind)) {
+    if (WaitsForTheMouse(kind)) {
         connect(PostMsg::GetInstance(), &PostMsg::SigCloseOffOnline, this,
                 &MouseOffLine::on_CloseButton_clicked);
     } else {
-        ui.label->setText(BuiltInCause(g_OfflineNoticeKind));
+        ui.label->setText(BuiltInCause(kind));
     }
     BindButtonSlots();
     SlotChangeLanguage(StoredLanguageIndex());
@@ -243,28 +243,27 @@ void MouseOffLine::on_CloseButton_clicked()
 
 void MouseOffLine::SlotChangeLanguage(int index)
 {
-    // The kind is read when the tag is met, so an opener sets it before
-    // building the notice.
     QLabel *label = ui.label;
+    const int shown = kind;
     TagMap targets = WidgetTargets({QStringLiteral("NewHong")});
-    targets.insert(QStringLiteral("label"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == 0)
+    targets.insert(QStringLiteral("label"), [label, shown](const QString &text) {
+        if (shown == 0)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("Timeout"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == 1)
+    targets.insert(QStringLiteral("Timeout"), [label, shown](const QString &text) {
+        if (shown == 1)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("Refused"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == kRefusedKind)
+    targets.insert(QStringLiteral("Refused"), [label, shown](const QString &text) {
+        if (shown == kRefusedKind)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("Lost"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == kLostKind)
+    targets.insert(QStringLiteral("Lost"), [label, shown](const QString &text) {
+        if (shown == kLostKind)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("ReceiverRefused"), [label](const QString &text) {
-        if (g_OfflineNoticeKind == kReceiverRefusedKind)
+    targets.insert(QStringLiteral("ReceiverRefused"), [label, shown](const QString &text) {
+        if (shown == kReceiverRefusedKind)
             label->setText(text);
     });
     LoadTexts(index, QStringLiteral("MouseOffLine"), targets);

@@ -24,7 +24,8 @@ private:
     void FillBelowFrame();
 };
 
-// The mouse is offline; closes itself when the device is back.
+// The mouse is offline; closes itself when the device is back. Its message
+// is that of the kind g_OfflineNoticeKind held when it was built.
 class MouseOffLine : public NoticeDialog
 {
     Q_OBJECT
@@ -32,10 +33,15 @@ public:
     explicit MouseOffLine(QWidget *parent = nullptr);
     ~MouseOffLine() override;
 
+    int Kind() const { return kind; }
+
 public slots:
     void on_NewHong_clicked();
     void on_CloseButton_clicked();
     void SlotChangeLanguage(int index);
+
+private:
+    const int kind;
 };
 
 // An assignment would take the left-click function away.

@@ -30,6 +30,13 @@
 // "reset: <n> <VmRSS> KiB" once each reset's wait popup has closed and the
 // device thread's pass has ended.
 //
+// With VOGM_BENCH_REFUSED_PRESS=1 (and VOGM_BENCH_PAGE=SensorButton) the
+// mouse refuses the next write before "filled:", and the DPI slider is
+// pressed far right of its knob and let go (spontaneous events handed to the
+// slider, so the application knows the button held); the notice of the
+// refusal is answered with its button, and only then is the page reported
+// filled: the idle figure of a page that has met a refusal.
+//
 // With VOGM_BENCH_TOUR=1 it also holds the GUI thread to account (heartbeat.h):
 // from the end of the first paint until the GUI thread is idle, then through
 // the tile click (until the page is filled and idle), a switch to each page,
@@ -60,7 +67,9 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSlider>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <valgrind/callgrind.h>
 #include <valgrind/valgrind.h>
@@ -188,11 +197,13 @@ protected:
             Later(&DevicePageDriver::CheckSettled);
         else if (event->type() == QEvent::Hide && m_state == State::Resetting && qobject_cast<UpDataParam *>(watched))
             Later(&DevicePageDriver::CheckResetSettled);
+        else if (event->type() == QEvent::Hide && m_state == State::Refusing && qobject_cast<MouseOffLine *>(watched))
+            Later(&DevicePageDriver::FinishRefusal);
         return false;
     }
 
 private:
-    enum class State { WaitingForTile, WaitingForPopup, PopupShown, Resetting, Done };
+    enum class State { WaitingForTile, WaitingForPopup, PopupShown, Resetting, Refusing, Done };
 
     void OnShown(QObject *watched)
     {
@@ -202,6 +213,44 @@ private:
             m_state = State::PopupShown;
         else if (m_state == State::Resetting && qobject_cast<ContainReset *>(watched))
             QTimer::singleShot(0, watched, [watched] { AnswerOk(watched); });
+        else if (m_state == State::Refusing && qobject_cast<MouseOffLine *>(watched))
+            QTimer::singleShot(0, watched, [watched] { AnswerNotice(watched); });
+    }
+
+    static void AnswerNotice(QObject *notice)
+    {
+        if (auto *ok = notice->findChild<QAbstractButton *>(QStringLiteral("NewHong")))
+            ok->click();
+    }
+
+    // The press far right of the DPI slider's knob and its release, while
+    // the mouse refuses the write.
+    void PressRefused()
+    {
+        auto *slider = m_window->DevicePage()->findChild<QSlider *>(QStringLiteral("horizontalSliderC"));
+        if (!slider || !slider->isVisible() || !HidSim::FailNextWrites(QStringLiteral("m2"), 1)) {
+            Fail("no DPI slider to press, or the mouse does not refuse");
+            return;
+        }
+        m_state = State::Refusing;
+        const QPoint at(slider->width() - 4, slider->height() / 2);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, slider->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(slider, &event);
+        }
+    }
+
+    // The notice has closed: the page is filled and has met a refusal.
+    void FinishRefusal()
+    {
+        if (m_state != State::Refusing)
+            return;
+        m_state = State::Done;
+        m_deadline.stop();
+        qApp->removeEventFilter(this);
+        PrintFilled(m_clock.elapsed());
     }
 
     static void AnswerOk(QObject *question)
@@ -299,6 +348,11 @@ private:
         const double clickCpuMs = ThreadCpuMs() - m_clickCpuMs;
         CALLGRIND_TOGGLE_COLLECT;
         std::printf("click cpu: %.2f ms\n", clickCpuMs);
+        if (qEnvironmentVariableIntValue("VOGM_BENCH_REFUSED_PRESS") == 1) {
+            qApp->installEventFilter(this);
+            QTimer::singleShot(0, this, [this] { PressRefused(); });
+            return;
+        }
         PrintFilled(m_clock.elapsed());
         m_resetsLeft = qEnvironmentVariableIntValue("VOGM_BENCH_RESETS");
         if (m_resetsLeft > 0) {

@@ -309,6 +309,34 @@ double CpuSecondsBetween(const ThreadTimes &before, const ThreadTimes &after)
     return nanoseconds / 1e9;
 }
 
+// How often each thread of `pid` went to sleep of its own accord (its
+// voluntary context switches): once for every wake-up of an idle thread.
+ThreadTimes Sleeps(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    ThreadTimes sleeps;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                sleeps.insert(task, line.mid(line.indexOf(':') + 1).trimmed().toLongLong());
+        }
+    }
+    return sleeps;
+}
+
+// The wake-ups of the threads of `after` since `before`, counted as
+// CpuSecondsBetween counts time.
+qint64 WakeupsBetween(const ThreadTimes &before, const ThreadTimes &after)
+{
+    qint64 wakeups = 0;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        wakeups += it.value() - before.value(it.key(), 0);
+    return wakeups;
+}
+
 // What to start and how to tell it is ready.
 struct Target {
     QString program;
@@ -671,19 +699,26 @@ bool PrintClickWork(const Target &devicePage, const QString &home, int runs)
 }
 
 // Each page of the device page idles in a process of its own, all at once,
-// beside the bare window.
+// beside the bare window; so does the sensor page after a refused press on
+// its DPI slider. Each figure gives the CPU time and the wake-ups.
 bool PrintIdleCpu(const Target &devicePage, const Target &bare, const QString &home, int seconds)
 {
     const struct {
         const char *button;
         const char *name;
-    } pages[] = {{"ButtonMain", "buttons"}, {"SensorButton", "sensor"}, {"MacroButton", "macros"},
-                 {"FormSetting", "settings"}};
+        bool refused;
+    } pages[] = {{"ButtonMain", "buttons", false},
+                 {"SensorButton", "sensor", false},
+                 {"MacroButton", "macros", false},
+                 {"FormSetting", "settings", false},
+                 {"SensorButton", "sensor after a refused slider press", true}};
     std::vector<std::unique_ptr<Subject>> subjects;
     for (const auto &page : pages) {
-        subjects.push_back(std::make_unique<Subject>(devicePage.program,
-                                                     home + QStringLiteral("/idle-") + QLatin1String(page.name),
-                                                     devicePage.appFolder, QLatin1String(page.button)));
+        const QString folder = QStringLiteral("/idle-%1").arg(subjects.size());
+        subjects.push_back(std::make_unique<Subject>(devicePage.program, home + folder, devicePage.appFolder,
+                                                     QLatin1String(page.button)));
+        if (page.refused)
+            subjects.back()->SetVariable(QStringLiteral("VOGM_BENCH_REFUSED_PRESS"), QStringLiteral("1"));
         if (subjects.back()->StartUntil(devicePage.marker) < 0)
             return false;
     }
@@ -693,25 +728,32 @@ bool PrintIdleCpu(const Target &devicePage, const Target &bare, const QString &h
     if (yardstick.StartUntil(bare.marker) < 0 || polling.StartUntil(bare.marker) < 0)
         return false;
     QThread::msleep(kSettleMs);
-    std::vector<ThreadTimes> before;
+    std::vector<Subject *> measured;
     for (const auto &subject : subjects)
-        before.push_back(CpuTimes(subject->Pid()));
-    const ThreadTimes bareBefore = CpuTimes(yardstick.Pid());
-    const ThreadTimes pollingBefore = CpuTimes(polling.Pid());
+        measured.push_back(subject.get());
+    measured.push_back(&yardstick);
+    measured.push_back(&polling);
+    std::vector<ThreadTimes> cpuBefore;
+    std::vector<ThreadTimes> sleepsBefore;
+    for (Subject *subject : measured) {
+        cpuBefore.push_back(CpuTimes(subject->Pid()));
+        sleepsBefore.push_back(Sleeps(subject->Pid()));
+    }
     QElapsedTimer clock;
     clock.start();
     QThread::sleep(unsigned(seconds));
     const double wall = clock.nsecsElapsed() / 1e9;
     QStringList figures;
-    for (size_t i = 0; i < subjects.size(); ++i) {
-        const double percent = CpuSecondsBetween(before[i], CpuTimes(subjects[i]->Pid())) / wall * 100;
-        figures << QStringLiteral("%1 %2 %").arg(QLatin1String(pages[i].name)).arg(percent, 0, 'f', 3);
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const double percent = CpuSecondsBetween(cpuBefore[i], CpuTimes(measured[i]->Pid())) / wall * 100;
+        const qint64 wakeups = WakeupsBetween(sleepsBefore[i], Sleeps(measured[i]->Pid()));
+        const QString name = i < subjects.size() ? QLatin1String(pages[i].name)
+                             : measured[i] == &yardstick ? QStringLiteral("bare window")
+                                                         : QStringLiteral("bare window with an empty 1300 ms timer");
+        figures << QStringLiteral("%1 %2 % (%3 wake-ups)").arg(name).arg(percent, 0, 'f', 3).arg(wakeups);
     }
-    const double barePercent = CpuSecondsBetween(bareBefore, CpuTimes(yardstick.Pid())) / wall * 100;
-    const double pollingPercent = CpuSecondsBetween(pollingBefore, CpuTimes(polling.Pid())) / wall * 100;
-    std::printf("idle CPU over %d s on each page of the filled device page: %s of one core vs bare window %.3f %%, "
-                "bare window with an empty 1300 ms timer %.3f %%\n",
-                seconds, qPrintable(figures.join(QStringLiteral(", "))), barePercent, pollingPercent);
+    std::printf("idle CPU and wake-ups over %d s of each page of the filled device page, of one core: %s\n", seconds,
+                qPrintable(figures.join(QStringLiteral(", "))));
     std::fflush(stdout);
     return true;
 }

@@ -1,12 +1,16 @@
 // The table DPI panel against the simulated cable mouse: grid snapping at a
-// slider, the skipped first change, the level count with its exchange,
-// colours, a new panel's state and the host operations' level checks.
+// slider, changes sent as they come and shown again when refused, the level
+// count with its exchange, colours, a new panel's state and the host
+// operations' level checks.
 
 #include "panelfixture.h"
 #include "sensordpib.h"
 #include "testsupport.h"
 
+#include "devicestate.h"
+#include "dpilevelsmodel.h"
 #include "globals.h"
+#include "hidusb_control.h"
 #include "postmsg.h"
 #include "sensorcoding.h"
 #include "sensormodel.h"
@@ -115,6 +119,22 @@ QList<int> CheckedBoxes(SensorDPIB *panel)
     return checked;
 }
 
+// Every row shows the panel's model: its value on the slider and the number,
+// its colour, whether it is in use and whether it is the selected one; and the
+// count box shows the count.
+void VerifyShowsTheModel(SensorDPIB *panel)
+{
+    const DpiLevelsModel *levels = panel->Levels();
+    for (int level = 0; level < SensorDPIB::kLevels; ++level) {
+        QCOMPARE(Spin(panel, level)->value(), levels->Value(level));
+        QCOMPARE(Slider(panel, level)->value(), levels->Value(level));
+        QVERIFY(ColourButton(panel, level)->styleSheet().contains(levels->Color(level).name()));
+        QCOMPARE(Box(panel, level)->isVisibleTo(panel), level < levels->Count());
+        QCOMPARE(Box(panel, level)->isChecked(), level == levels->Selected());
+    }
+    QCOMPARE(CountBox(panel)->currentIndex(), levels->Count() - 1);
+}
+
 const QStringList kDistinctColors{"#110000", "#220000", "#330000", "#440000",
                                   "#550000", "#660000", "#770000", "#880000"};
 
@@ -189,7 +209,10 @@ private slots:
         QCOMPARE(Slider(&panel, 3)->pageStep(), pageStep);
     }
 
-    void firstChangeIsShownNotSent()
+    // Every slider change goes to the mouse as it comes, the first after a
+    // fill or a selection too: the number never shows a value the mouse does
+    // not have.
+    void sliderChangesAreSentAsTheyCome()
     {
         auto *panel = new SensorDPIB;
         Page page(panel);
@@ -197,17 +220,18 @@ private slots:
 
         panel->SetSliderValue(1234, 2);
         QCOMPARE(Spin(panel, 2)->value(), 1200);
-        QCOMPARE(ImagesSent(), 0);
-        QVERIFY(panel->GetSkipNextSend());
+        QCOMPARE(ImagesSent(), 1);
+        const DpiLevelCode code1200 = EncodeDpi(DpiCodingModel::Current(), 1200);
+        QCOMPARE(StoredRecord(2).left(3), RecordBytes(code1200.X, code1200.Flags, 0, 0, 0).left(3));
 
-        // The next change of any slider is sent, coded as SendLevelDpi codes
-        // it: here a user's click, on which the slider jumps there.
+        // A user's click, on which the slider jumps there, coded as
+        // SendLevelDpi codes it.
         const QByteArray before = StoredImage();
         QTest::mouseClick(Slider(panel, 5), Qt::LeftButton, Qt::NoModifier, QPoint(255, 10));
         const int shown = Spin(panel, 5)->value();
         QVERIFY(shown > 10000);
         QCOMPARE(shown % 200, 0);
-        QVERIFY(ImagesSent() >= 1);
+        QVERIFY(ImagesSent() >= 2);
         const DpiLevelCode code = EncodeDpi(DpiCodingModel::Current(), shown);
         QCOMPARE(StoredRecord(5).left(3), RecordBytes(code.X, code.Flags, 0, 0, 0).left(3));
         for (int changed : ChangedBytes(before, StoredImage()))
@@ -221,42 +245,31 @@ private slots:
         QCOMPARE(ImagesSent(), sent);
         g_ApplyingSettings = 0;
 
-        // Selecting a level skips the next change again.
+        // A selected level is written, and so is the next change.
         panel->SelectLevel(4);
-        QCOMPARE(ImagesSent(), sent + 1);  // the selection's own write
-        QVERIFY(!panel->GetSkipNextSend());
-        panel->SetSliderValue(3000, 4);
         QCOMPARE(ImagesSent(), sent + 1);
-        panel->SetSliderValue(3100, 4);
+        panel->SetSliderValue(3000, 4);
         QCOMPARE(ImagesSent(), sent + 2);
     }
 
-    void offlineChangeShowsTheRawValueOnce_data()
+    // A change the mouse did not get does not stay on screen: the row shows
+    // the level's value again, and the notice says why, once.
+    void offlineChangeShowsTheLevelAgain()
     {
-        QTest::addColumn<bool>("skipArmed");
-        QTest::newRow("before the first change") << false;
-        QTest::newRow("after it") << true;
-    }
-    void offlineChangeShowsTheRawValueOnce()
-    {
-        QFETCH(bool, skipArmed);
         auto *panel = new SensorDPIB;
         Page page(panel);
-        if (skipArmed)
-            panel->SetSliderValue(500, 0);
         UnplugMouse();
         std::unique_ptr<QSignalSpy> notices(OfflineNoticeSpy());
         panel->SetSliderValue(1234, 1);
-        QCOMPARE(Spin(panel, 1)->value(), 1234);
+        QCOMPARE(Spin(panel, 1)->value(), 50);
+        QCOMPARE(Slider(panel, 1)->value(), 50);
         QCOMPARE(notices->count(), 1);
-        QCOMPARE(panel->GetSkipNextSend(), skipArmed);
         QCOMPARE(ImagesSent(), 0);
 
         // A level selection offline only tells.
         panel->SelectLevel(3);
         QCOMPARE(notices->count(), 2);
         QCOMPARE(CheckedBoxes(panel), QList<int>());
-        QCOMPARE(panel->GetSkipNextSend(), skipArmed);
     }
 
     void fewerLevelsMoveTheCurrentOneOntoTheLast()
@@ -270,11 +283,11 @@ private slots:
         SeedByte(kCurrentLevelByte, 5);
         SeedByte(kLevelCountByte, 8);
 
-        // The current-level write comes first: seen from the box's own signal.
+        // The current-level write comes first: seen when the state takes it.
         QByteArray firstImage;
         int imagesAtFirst = -1;
-        connect(Box(panel, 2), &QCheckBox::toggled, this, [&](bool checked) {
-            if (checked) {
+        connect(DeviceState::Instance(), &DeviceState::ImageChanged, panel, [&] {
+            if (imagesAtFirst < 0) {
                 firstImage = StoredImage();
                 imagesAtFirst = ImagesSent();
             }
@@ -304,6 +317,32 @@ private slots:
         QCOMPARE(ShownRows(panel), QString("11100000"));
     }
 
+    // The panel shows its model whoever fills it, and shows it again after a
+    // change the mouse refused: neither the clicked row nor the dragged value
+    // stays.
+    void showsItsModel()
+    {
+        auto *panel = FilledPanel(8, 0);
+        Page page(panel);
+        FlashDataMap image = ReadImage();
+        image.DpiLevelCount = 5;
+        image.DpiLevel = 3;
+        const DpiLevelCode code = EncodeDpi(DpiCodingModel::Current(), 2200);
+        image.DpiLevels[1] = DpiLevelRecord{code.X, code.X, code.Flags, 0x12, 0x34, 0x56};
+        panel->Levels()->ShowImage(image, SensorDPIB::kLevels);
+        VerifyShowsTheModel(panel);
+        QCOMPARE(Spin(panel, 1)->value(), 2200);
+
+        const QByteArray before = StoredImage();
+        QVERIFY(HidSim::FailNextWrites(kMouse, 2));
+        QTest::mouseClick(Box(panel, 1), Qt::LeftButton);
+        Slider(panel, 2)->setValue(5000);
+        QCOMPARE(ImagesSent(), 2);
+        QCOMPARE(StoredImage(), before);
+        QCOMPARE(panel->Levels()->Selected(), 3);
+        VerifyShowsTheModel(panel);
+    }
+
     void moreLevelsOnlyShowAndCount()
     {
         auto *panel = FilledPanel(3, 2);
@@ -331,9 +370,9 @@ private slots:
         QCOMPARE(ImagesSent(), 0);
     }
 
-    // Offline the exchange is not taken, and the count is not sent after it:
-    // nothing is stored, the level write and the exchange each tell, and the
-    // rows stay as the mouse has them (a host shows its levels again).
+    // Offline the move onto the last level is not taken, and nothing is sent
+    // after it: nothing is stored, the level write tells, and the rows stay
+    // as the mouse has them.
     void offlineCountChangeStopsAtTheExchange()
     {
         auto *panel = FilledPanel(8, 5);
@@ -343,43 +382,48 @@ private slots:
         std::unique_ptr<QSignalSpy> notices(OfflineNoticeSpy());
         panel->SetCountIndex(2);
         QCOMPARE(ShownRows(panel), QString("11111111"));
+        QCOMPARE(CountBox(panel)->currentIndex(), 7);
         QCOMPARE(StoredImage(), before);
-        QCOMPARE(notices->count(), 2);
+        QCOMPARE(notices->count(), 1);
     }
 
     // Counts and current levels outside 0-7 name no row: nothing is exchanged.
+    // A current level beyond the new count gives way to the new last level.
     void countChangeWithLevelsOutsideTheTable_data()
     {
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("rows");
-        QTest::addColumn<int>("countByte");  // -1: not written
-        QTest::newRow("current level 9") << 9 << 2 << "11100000" << 3;
-        QTest::newRow("current level -3") << -3 << 2 << "11100000" << 3;
-        QTest::newRow("count index -1") << 5 << -1 << "11111111" << -1;
+        QTest::addColumn<int>("currentAfter");
+        QTest::addColumn<QList<int>>("changed");  // bytes of the stored image
+        QTest::newRow("current level 9") << 9 << 2 << "11100000" << 2
+                                         << QList<int>{kLevelCountByte, kCurrentLevelByte};
+        QTest::newRow("current level -3") << -3 << 2 << "11100000" << -3 << QList<int>{kLevelCountByte};
+        QTest::newRow("count index -1") << 5 << -1 << "11111111" << 5 << QList<int>{};
     }
     void countChangeWithLevelsOutsideTheTable()
     {
         QFETCH(int, current);
         QFETCH(int, index);
         QFETCH(QString, rows);
-        QFETCH(int, countByte);
+        QFETCH(int, currentAfter);
+        QFETCH(QList<int>, changed);
         auto *panel = FilledPanel(8, 5);
         Page page(panel);
         panel->SetCurrentLevel(current);
         SeedByte(kLevelCountByte, 8);
+        SeedByte(kCurrentLevelByte, 5);
         const QByteArray before = StoredImage();
         panel->SetCountIndex(index);
         QCOMPARE(ShownRows(panel), rows);
         for (int level = 0; level < SensorDPIB::kLevels; ++level)
             QCOMPARE(panel->GetLevelColor(level), kDistinctColors.at(level));
-        QCOMPARE(panel->GetCurrentLevel(), current);
-        if (countByte < 0) {
-            QCOMPARE(StoredImage(), before);
-        } else {
-            QCOMPARE(ChangedBytes(before, StoredImage()), QList<int>{kLevelCountByte});
-            QCOMPARE(StoredByte(kLevelCountByte), countByte);
-        }
+        QCOMPARE(panel->GetCurrentLevel(), currentAfter);
+        QCOMPARE(ChangedBytes(before, StoredImage()), changed);
+        if (changed.contains(kLevelCountByte))
+            QCOMPARE(StoredByte(kLevelCountByte), index + 1);
+        if (changed.contains(kCurrentLevelByte))
+            QCOMPARE(StoredByte(kCurrentLevelByte), currentAfter);
     }
 
     void chosenColourGoesToTheLevelThatAskedForIt_data()

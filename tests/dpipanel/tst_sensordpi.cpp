@@ -4,6 +4,7 @@
 // the level count with its exchange, the defaults and the handle's drops.
 #include "configini.h"
 #include "devicestate.h"
+#include "dpilevelsmodel.h"
 #include "globals.h"
 #include "hidusb_control.h"
 #include "myslider.h"
@@ -265,6 +266,30 @@ class TestSensorDpi : public QObject {
         HidSim::ClearCallLog();
     }
 
+    // Every control shows the panel's model: the values, the colours, the
+    // levels in use, the one selected level with its value and the handle
+    // under it, the count.
+    void VerifyShowsTheModel()
+    {
+        const DpiLevelsModel *levels = Panel()->Levels();
+        const int selected = levels->Selected();
+        QVERIFY(selected >= 0);
+        for (int level = 0; level < SensorDPI::kLevels; ++level) {
+            const QColor color = levels->Color(level);
+            QCOMPARE(ValueButton(level)->text(), QString::number(levels->Value(level)));
+            QVERIFY(Marker(level)->styleSheet().contains(
+                QStringLiteral("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue())));
+            QCOMPARE(ValueButton(level)->isVisibleTo(Panel()), level < levels->Count());
+            QCOMPARE(ValueButton(level)->isChecked(), level == selected);
+            QCOMPARE(Marker(level)->isChecked(), level == selected);
+            QCOMPARE(ValueButton(level)->width(), level == selected ? 68 : 54);
+        }
+        QCOMPARE(Spin()->value(), levels->Value(selected));
+        QCOMPARE(Slider()->value(), levels->Value(selected));
+        QCOMPARE(Handle()->pos(), Panel()->SnapPoint(selected));
+        QCOMPARE(CountBox()->currentIndex(), levels->Count() - 1);
+    }
+
     // Picks count item `index` in the count box's popup with the mouse.
     void ChooseCount(int index)
     {
@@ -333,6 +358,27 @@ private slots:
         QVERIFY(named.size() >= 20);
         for (const QString &file : named)
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    }
+
+    // The panel shows its model whoever fills it, and shows it again after a
+    // click the mouse refused: neither the clicked level nor its value stays.
+    void showsItsModel()
+    {
+        InstallAndFill(kDistinctValues, 8, 0);
+        FlashDataMap image = DeviceImage();
+        image.DpiLevelCount = 5;
+        image.DpiLevel = 4;
+        std::swap(image.DpiLevels[1], image.DpiLevels[6]);
+        Panel()->Levels()->ShowImage(image, SensorDPI::kLevels);
+        VerifyShowsTheModel();
+        QCOMPARE(ValueButton(1)->text(), QStringLiteral("2800"));
+
+        QVERIFY(HidSim::FailNextWrites(kMouse, 1));
+        QTest::mouseClick(ValueButton(1), Qt::LeftButton);
+        QCOMPARE(Updates(), 1);
+        QCOMPARE(Panel()->Levels()->Selected(), 4);
+        VerifyShowsTheModel();
+        QCOMPARE(Spin()->value(), 2000);
     }
 
     void clickOnAnotherLevelSelectsAndWritesItOnce()
@@ -423,6 +469,8 @@ private slots:
         QCOMPARE(Spin()->value(), 1650);
     }
 
+    // The value the mouse did not get does not stay on screen: the slider and
+    // the spin box show the level's value again.
     void valueChangeWhileOfflineSendsNothing()
     {
         InstallAndFill(kDistinctValues, 8, 1);
@@ -430,7 +478,8 @@ private slots:
         QSignalSpy notices(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
         Panel()->SetSliderValue(2999);
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(Spin()->value(), 2999);
+        QCOMPARE(Spin()->value(), 800);
+        QCOMPARE(Slider()->value(), 800);
         QCOMPARE(ValueButton(1)->text(), QStringLiteral("800"));
         QCOMPARE(Updates(), 0);
     }

@@ -349,6 +349,10 @@ void TestDeviceFaults::aRefusedWriteSaysSoUntilClosed()
     watch.start(10);
     polls.clear();
     QTest::mouseClick(PageButton("Button125HZ"), Qt::LeftButton);
+    // The notice opens after the click: answered by the user, or still open
+    // after the polls.
+    QVERIFY(QTest::qWaitFor([&] { return userCloses ? !m_closer->seen.isEmpty() : !watch.isActive(); },
+                            TestSupport::kHangGuardMs));
     m_closer->SetPaused(false);
     QCOMPARE(openAfterPolls, !userCloses);
     QCOMPARE(notices.count(), 1);

@@ -144,8 +144,9 @@ void TestFirstSession::aFirstSessionEndToEnd()
             HidSim::SetPower("m2", true);
     };
     QTest::mouseClick(window->DevicePage()->findChild<QAbstractButton *>("Button125HZ"), Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([&] { return watcher.Classes().contains("MouseOffLine"); }, TestSupport::kHangGuardMs),
+             qPrintable(watcher.Classes().join(',')));
     watcher.inspect = nullptr;
-    QVERIFY2(watcher.Classes().contains("MouseOffLine"), qPrintable(watcher.Classes().join(',')));
     QVERIFY(QTest::qWaitFor([&] { return Settled(); }, TestSupport::kHangGuardMs));
 
     // Plugging the cable: the device page follows the mouse to it.

@@ -11,6 +11,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "mousenotices.h"
 #include "mytoolbuttonenter.h"
 #include "testsupport.h"
 #include "worker.h"
@@ -27,7 +28,8 @@ constexpr int k125HzCode = 8;
 
 bool Settled()
 {
-    return QApplication::activeModalWidget() == nullptr && !(g_Worker && g_Worker->isRunning());
+    return QApplication::activeModalWidget() == nullptr && !MouseNotices::Pending()
+           && !(g_Worker && g_Worker->isRunning());
 }
 
 QAbstractButton *PageButton(DialogMain *window, const char *name)

@@ -442,7 +442,9 @@ void TestWriteFaults::aChangeNotTakenSaysWhy()
     QVERIFY(steps(scene));
     QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
+    // A notice the last of it raised opens now, and is answered.
     QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
 
     QCOMPARE(answers.kinds, kinds);
     QVERIFY(answers.refusalOutlivedPolls);

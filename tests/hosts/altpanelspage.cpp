@@ -4,11 +4,11 @@
 #include "debouncetimeb.h"
 #include "debouncetimec.h"
 #include "devicestate.h"
+#include "dpilevelsmodel.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "onoffpanelsb.h"
 #include "sensor.h"
-#include "sensorcoding.h"
 #include "sensordescription.h"
 #include "sensordpib.h"
 #include "sensorlodb.h"
@@ -194,12 +194,12 @@ void FillRate(SensorRateB *rate, const FlashDataMap &image)
     rate->SetCurrentIndex(Sensor::RateIndexForCode(image.ReportRate, link == 1));
 }
 
+// The sensor page's rule for which mode the image shows.
 void FillEffect(SensorEffectB *effect, const FlashDataMap &image)
 {
-    if (image.DpiLedOn == 0)
-        effect->SetMode(SensorEffect::kModeOff);
-    else
-        effect->SetMode(image.DpiLedMode);
+    const int mode = Sensor::DpiLedModeShown(image);
+    if (mode >= 0)
+        effect->SetMode(mode);
     effect->SetSpeed(image.DpiLedSpeed);
     effect->SetBrightness(Sensor::BrightnessStepForCode(image.DpiLedBrightness));
 }
@@ -211,38 +211,23 @@ void FillSleep(StopCloseTimeB *sleep, const FlashDataMap &image)
         sleep->SetCurrentIndex(item);
 }
 
-QString LevelColorHex(const DpiLevelRecord &record)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(record.Red, 2, 16, QLatin1Char('0'))
-        .arg(record.Green, 2, 16, QLatin1Char('0'))
-        .arg(record.Blue, 2, 16, QLatin1Char('0'));
-}
-
-// The DPI table, with the count box's and the sliders' signals blocked so
-// that nothing of the fill is handled as a change.
+// The DPI table shows the image's levels as the sensor page's panel does:
+// the model's offer of levels in the count box, the slider range from its DPI
+// ranges, and the levels from the image, with nothing of it handled as a
+// change.
 void FillDpi(SensorDPIB *dpi, const FlashDataMap &image, const Model &model)
 {
+    dpi->BlockSliderSignals(true);
     if (model.ranges.Valid) {
         dpi->SetSliderMaximum(model.ranges.DpiMax.toInt());
         dpi->SetSliderMinimum(model.ranges.DpiMin.toInt());
     }
-    dpi->BlockSliderSignals(true);
     const bool countBlocked = dpi->BlockCountSignals(true);
     dpi->ClearCountItems();
-    for (int level = 0; level < model.levels; ++level) {
-        const DpiLevelRecord &record = image.DpiLevels[level];
-        dpi->SetLevelColor(level, LevelColorHex(record));
-        dpi->SetLevelText(level, QString::number(DecodeLevelDpi(record)));
+    for (int level = 0; level < model.levels; ++level)
         dpi->InsertCountItem(level, QString::number(level + 1));
-    }
-    dpi->UpdateAllButtons();
-    dpi->SetCountIndex(image.DpiLevelCount - 1);
-    dpi->ShowLevels(image.DpiLevelCount - 1);
     dpi->BlockCountSignals(countBlocked);
-    dpi->SetLevelCount(image.DpiLevelCount);
-    dpi->SetCurrentLevel(image.DpiLevel);
-    dpi->SelectLevel(image.DpiLevel);
+    dpi->Levels()->ShowImage(image, model.levels);
     dpi->BlockSliderSignals(false);
 }
 

@@ -11,6 +11,8 @@
 #include "globals.h"
 #include "hidusb.h"
 #include "hostedpages.h"
+#include "mousenotices.h"
+#include "postmsg.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -54,6 +56,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QTabWidget *window = HostWindow(ReadImage());
+    // A change the mouse did not take, or made while it is away, is told over
+    // the host as the program tells it over its window.
+    QObject::connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, window,
+                     [window](int kind) { MouseNotices::Tell(kind, window); });
     window->show();
     const int result = app.exec();
     delete window;

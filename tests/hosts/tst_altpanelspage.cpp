@@ -104,13 +104,13 @@ private slots:
             const QString name = QStringLiteral("spinBox") + QChar('A' + level);
             QCOMPARE(dpi->findChild<QSpinBox *>(name)->value(), DecodeLevelDpi(image.DpiLevels[level]));
         }
-        // Filled with the signals blocked and the skip armed anew: the first
-        // change is not sent.
-        QVERIFY(!dpi->GetSkipNextSend());
+        // Filled with the signals blocked: the fill wrote nothing, and the
+        // first change reaches the mouse.
         const int sent = int(HidSim::CallsOf("ProtocolDataUpdate").size());
         dpi->SetSliderValue(700, 0);
-        QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), sent);
-        QVERIFY(dpi->GetSkipNextSend());
+        QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), sent + 1);
+        QCOMPARE(dpi->findChild<QSpinBox *>("spinBoxA")->value(), 700);
+        QCOMPARE(DecodeLevelDpi(ReadImage().DpiLevels[0]), 700);
     }
 
     // The page host as a person uses it: each panel shows what the mouse

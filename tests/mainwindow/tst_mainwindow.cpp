@@ -436,7 +436,13 @@ void TestMainWindow::dialogClosedWhileHiddenKeepsTheProgram()
     QFETCH(QString, dialog);
     DialogMain *window = MakeWindow();
     ModalWatcher recorder;
-    recorder.inspect = [](QWidget *modal) { modal->close(); };
+    recorder.inspect = [window](QWidget *modal) {
+        modal->close();
+        // Closing the program's last visible window would have posted its
+        // quit by now: this exit comes after it.
+        QMetaObject::invokeMethod(
+            window, [] { QCoreApplication::exit(42); }, Qt::QueuedConnection);
+    };
     QTimer::singleShot(0, window, [window, dialog] {
         // Hidden as in a tray that shows no window of the program's own.
         window->hide();
@@ -446,10 +452,6 @@ void TestMainWindow::dialogClosedWhileHiddenKeepsTheProgram()
             UpDateRepair repair;
             repair.exec();
         }
-        // Closing the program's last visible window would have posted its
-        // quit by now: this exit comes after it.
-        QMetaObject::invokeMethod(
-            window, [] { QCoreApplication::exit(42); }, Qt::QueuedConnection);
     });
     // Only against a hang; it goes with the case.
     QTimer guard;
@@ -468,6 +470,8 @@ void TestMainWindow::offlineNotice()
     ModalWatcher recorder;
     PostMsg::GetInstance()->EmitMouseOffLineo(1);
 
+    // The notice opens once the signal's handler has returned.
+    QVERIFY(QTest::qWaitFor([&] { return !recorder.seen.isEmpty(); }, TestSupport::kHangGuardMs));
     QCOMPARE(recorder.Classes(), QStringList{"MouseOffLine"});
     QCOMPARE(recorder.seen.first().pos, PlaceOver(window, recorder.seen.first().size, 0, -20));
     QCOMPARE(g_OfflineNoticeKind, 1);

@@ -3,6 +3,7 @@
 
 #include "devicestate.h"
 #include "globals.h"
+#include "mousenotices.h"
 #include "worker.h"
 
 #include <QApplication>
@@ -18,10 +19,11 @@ inline int PageIndexOfPid(const QString &pid)
     return -1;
 }
 
-// No dialog open and no worker pass running.
+// No dialog open or waiting to open, and no worker pass running.
 inline bool Settled()
 {
-    return QApplication::activeModalWidget() == nullptr && !(g_Worker && g_Worker->isRunning());
+    return QApplication::activeModalWidget() == nullptr && !MouseNotices::Pending()
+           && !(g_Worker && g_Worker->isRunning());
 }
 
 // The default world's three devices listed, the 8 kHz mouse among them, and

@@ -6,6 +6,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "mousenotices.h"
 #include "mytoolbuttonenter.h"
 #include "testsupport.h"
 #include "worker.h"
@@ -20,7 +21,8 @@ namespace TestSupport {
 
 bool Settled()
 {
-    return QApplication::activeModalWidget() == nullptr && !(g_Worker && g_Worker->isRunning());
+    return QApplication::activeModalWidget() == nullptr && !MouseNotices::Pending()
+           && !(g_Worker && g_Worker->isRunning());
 }
 
 bool OpenTile(DialogMain *window, const QString &pid)

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace TestSupport {
 
-// No dialog open and no worker pass running.
+// No dialog open or waiting to open, and no worker pass running.
 bool Settled();
 
 // Clicks the device list's tile of the device with `pid` once it is online,

@@ -3,6 +3,7 @@
 #include "picturedress.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QPainter>
 #include <QImage>
 #include <QKeyEvent>
@@ -110,6 +111,21 @@ void AnswerNextModal(const QString &child, int timeoutMs)
         }
     });
     timer->start(step);
+}
+
+QStringList RunningTimers(const QObject *root)
+{
+    QStringList running;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(root->thread());
+    QList<const QObject *> objects{root};
+    for (const QObject *child : root->findChildren<QObject *>())
+        objects << child;
+    for (const QObject *object : qAsConst(objects)) {
+        // The dispatcher lists the timers of an object, not changing it.
+        if (!dispatcher->registeredTimers(const_cast<QObject *>(object)).isEmpty())
+            running << QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ') + object->objectName();
+    }
+    return running;
 }
 
 QStringList PicturesNamed(const QList<const QWidget *> &widgets)

@@ -73,6 +73,11 @@ private:
     QTimer m_timer;
 };
 
+// The objects of `root`'s tree (itself included) that have a timer running
+// now (a slider's click repeat, a blinking cursor, ...), each as its class and
+// object name; empty when the tree idles.
+QStringList RunningTimers(const QObject *root);
+
 // `window` with `popup` (a menu, a tool tip) drawn over it where the screen
 // shows it, on white where the popup reaches beyond the window.
 QImage WithPopup(QWidget *window, QWidget *popup);

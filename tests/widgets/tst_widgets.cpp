@@ -137,8 +137,11 @@ void TestWidgets::sliderJumpsToThePressedPosition()
 
     Press(&slider, Qt::MouseButton(button), QPoint(x, 10));
 
+    // One change, to the pressed point; nothing pages on while the button is held.
     QCOMPARE(slider.value(), expected);
-    QCOMPARE(changed.isEmpty() ? -1 : changed.last().at(0).toInt(), expected);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toInt(), expected);
+    QCOMPARE(TestSupport::RunningTimers(&slider), QStringList());
     QCOMPARE(parent.jumps, 1);
 }
 

@@ -1,0 +1,432 @@
+// Changes the mouse does not take, made the way a person makes them on the
+// sensor page of the program's main window and on the page host's lighting
+// page, against the simulated world's write fault: a row per change. After
+// each row every profile the mouse stores is what the row expects, the
+// controls show the device state, the notices are counted by kind, and the
+// page idles (no timer of its controls runs, a slider's click repeat
+// included). The mouse events of the presses go through the window as the
+// window system delivers them, so a notice that opened while the button was
+// held would keep the release from the control, as it would from a person.
+// A last case checks that a writer called from a control's signal returns
+// before its notice opens.
+
+#include "dialog.h"
+#include "dialogmain.h"
+#include "devicelist.h"
+#include "devicestate.h"
+#include "globals.h"
+#include "hidusb_control.h"
+#include "hostedpages.h"
+#include "notices.h"
+#include "panelfixture.h"
+#include "postmsg.h"
+#include "programwindow.h"
+#include "sensor.h"
+#include "sensorcoding.h"
+#include "sensormodel.h"
+#include "testsupport.h"
+#include "worldfixtures.h"
+#include "writers.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char *const kValueButtons[] = {"BlueButton",  "BrightRedButton", "RedButton",       "YellowButton",
+                                     "GreenButton", "PurpleButton",    "LightBlueButton", "LightYellowButton"};
+constexpr int kSteady = 1;        // the indicator's steady mode
+constexpr int kColourFlow = 1;    // the lighting page's modes
+constexpr int kSingleBreath = 2;
+
+using Profiles = QList<QByteArray>;
+
+Profiles StoredProfiles(const QString &mouse)
+{
+    Profiles profiles;
+    for (int profile = 0; profile < HidSim::kProfileCount; ++profile)
+        profiles << HidSim::StoredImage(mouse, profile);
+    return profiles;
+}
+
+FlashDataMap ImageOf(const QByteArray &bytes)
+{
+    FlashDataMap image{};
+    std::memcpy(&image, bytes.constData(), size_t(qMin(bytes.size(), kFlashDataMapSize)));
+    return image;
+}
+
+// A press or a release of the left button at `at` of `widget`, delivered to
+// its window as the window system delivers it.
+void MouseAt(QEvent::Type type, QWidget *widget, const QPoint &at)
+{
+    QWidget *top = widget->window();
+    const QPoint inWindow = widget->mapTo(top, at);
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    else
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+}
+
+// What a row sees of the program.
+struct Scene {
+    DialogMain *window = nullptr;
+    // The page host's lighting page, for the rows that use it.
+    std::unique_ptr<QWidget> lighting;
+    // A press whose release is still to come: given as soon as a notice
+    // shows (a person lets go of the button before reading it), or after the
+    // press if none shows.
+    QWidget *pressedOn = nullptr;
+    QPoint pressedAt;
+
+    Dialog *Page() const { return window->DevicePage(); }
+    QWidget *Shown() const { return lighting ? lighting.get() : static_cast<QWidget *>(window); }
+    template <typename T = QAbstractButton>
+    T *Child(const char *name) const
+    {
+        QWidget *root = lighting ? lighting.get() : static_cast<QWidget *>(Page());
+        T *child = root->findChild<T *>(QLatin1String(name));
+        if (!child)
+            qFatal("no %s", name);
+        return child;
+    }
+    void Click(const char *name) const { QTest::mouseClick(Child(name), Qt::LeftButton); }
+    void Press(QWidget *widget, const QPoint &at)
+    {
+        pressedOn = widget;
+        pressedAt = at;
+        MouseAt(QEvent::MouseButtonPress, widget, at);
+        Release();
+    }
+    void Release()
+    {
+        if (!pressedOn)
+            return;
+        QWidget *widget = std::exchange(pressedOn, nullptr);
+        MouseAt(QEvent::MouseButtonRelease, widget, pressedAt);
+    }
+    bool Settle() const
+    {
+        return HidSim::WaitUntilIdle() && QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs);
+    }
+};
+
+// ---- the controls against the device state ----
+
+void DpiPanelShowsTheState(Scene &s)
+{
+    const FlashDataMap state = ReadImage();
+    const int current = state.DpiLevel;
+    for (int level = 0; level < state.DpiLevelCount; ++level) {
+        auto *button = s.Child<QToolButton>(kValueButtons[level]);
+        QCOMPARE(button->text(), QString::number(DecodeLevelDpi(state.DpiLevels[level])));
+        QCOMPARE(button->isChecked(), level == current);
+    }
+    const int value = DecodeLevelDpi(state.DpiLevels[current]);
+    QCOMPARE(s.Child<QSpinBox>("spinBoxA")->value(), value);
+    QCOMPARE(SnapDpi(s.Child<QSlider>("horizontalSliderC")->value()).value, SnapDpi(value).value);
+}
+
+void IndicatorShowsTheState(Scene &s)
+{
+    const FlashDataMap state = ReadImage();
+    const int step = Sensor::BrightnessStepForCode(state.DpiLedBrightness);
+    QCOMPARE(s.Child<QSlider>("LightH")->value(), step);
+    QCOMPARE(s.Child<QSpinBox>("LightSpinBox")->value(), step);
+}
+
+void LightingShowsTheState(Scene &s)
+{
+    const FlashDataMap state = ReadImage();
+    const int mode = state.LightOn != 0 ? state.LightMode : 0;
+    QCOMPARE(s.Child<QComboBox>("LightMod")->currentIndex(), mode);
+    // Colour flow shows no colour of its own: neither the board nor the boxes.
+    QCOMPARE(mode, kColourFlow);
+    QVERIFY(!s.Child<QWidget>("label_7")->isVisibleTo(s.lighting.get()));
+    QVERIFY(!s.Child<QWidget>("RSpinBox")->isVisibleTo(s.lighting.get()));
+    QVERIFY(s.Child<QWidget>("horizontalSpeed")->isVisibleTo(s.lighting.get()));
+}
+
+// ---- the rows' steps ----
+
+bool ShowSensorPage(Scene &s)
+{
+    s.Click("SensorButton");
+    return s.Settle();
+}
+
+bool ShowSteadyIndicator(Scene &s)
+{
+    if (!ShowSensorPage(s))
+        return false;
+    PanelFixture::ChooseItem(s.Child<QComboBox>("Model"), kSteady);
+    return s.Settle() && ReadImage().DpiLedMode == kSteady && s.Child<QSlider>("LightH")->isVisible();
+}
+
+// The page host's lighting page over the program's current mouse, showing
+// colour flow.
+bool ShowHostedLighting(Scene &s)
+{
+    for (const HostedPage &hosted : HostedPages()) {
+        if (hosted.title == QLatin1String("Lighting page"))
+            s.lighting.reset(DarkPage(hosted.build(ReadImage())));
+    }
+    if (!s.lighting)
+        return false;
+    s.lighting->show();
+    if (!QTest::qWaitForWindowExposed(s.lighting.get(), TestSupport::kHangGuardMs))
+        return false;
+    PanelFixture::ChooseItem(s.Child<QComboBox>("LightMod"), kColourFlow);
+    return s.Settle() && ReadImage().LightMode == kColourFlow && ReadImage().LightOn == 1;
+}
+
+// The level the mouse is on, and the level whose value lies furthest above it.
+struct Levels {
+    int current = -1;
+    int clicked = -1;
+};
+
+Levels PickLevels()
+{
+    const FlashDataMap state = ReadImage();
+    Levels levels{state.DpiLevel, -1};
+    int highest = DecodeLevelDpi(state.DpiLevels[levels.current]);
+    for (int level = 0; level < state.DpiLevelCount; ++level) {
+        const int value = DecodeLevelDpi(state.DpiLevels[level]);
+        if (value > highest) {
+            highest = value;
+            levels.clicked = level;
+        }
+    }
+    return levels;
+}
+
+}  // namespace
+
+using Step = std::function<bool(Scene &)>;
+using Expect = std::function<Profiles(const Profiles &before, int activeProfile)>;
+using Check = std::function<void(Scene &)>;
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Expect)
+Q_DECLARE_METATYPE(Check)
+
+class TestRefusedChanges : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void aRefusedChangeLeavesEverythingAsItWas_data();
+    void aRefusedChangeLeavesEverythingAsItWas();
+    void aWriterReturnsBeforeItsNoticeOpens();
+
+private:
+    DialogMain *m_window = nullptr;
+};
+
+void TestRefusedChanges::initTestCase()
+{
+    m_window = new DialogMain;
+    m_window->show();
+    QVERIFY(QTest::qWaitFor([this] { return m_window->DevicePageBuilt(); }, TestSupport::kHangGuardMs));
+}
+
+void TestRefusedChanges::cleanupTestCase()
+{
+    delete m_window;
+}
+
+void TestRefusedChanges::init()
+{
+    TestSupport::IsolateUserFolders();
+    HidSim::SetWorld(HidSim::DefaultWorld());
+    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+}
+
+void TestRefusedChanges::cleanup()
+{
+    if (m_window->CurrentPage() != 1)
+        return;
+    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
+    QTest::mouseClick(m_window->DevicePage()->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([this] { return m_window->CurrentPage() == 0 && Settled(); }, TestSupport::kHangGuardMs));
+}
+
+void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<QString>("mouse");
+    QTest::addColumn<Step>("setUp");
+    QTest::addColumn<Step>("act");
+    QTest::addColumn<Expect>("stored");
+    QTest::addColumn<Check>("shows");
+
+    const Expect unchanged = [](const Profiles &before, int) { return before; };
+
+    // A level tile clicked, refused, and then "+": the step goes to the level
+    // the mouse is on, from its own value, not from the refused tile's.
+    QTest::newRow("DPI level tile refused, then plus")
+        << "0xFF14" << "m2" << Step(ShowSensorPage)
+        << Step([](Scene &s) {
+               const Levels levels = PickLevels();
+               if (levels.clicked < 0 || !Fixtures::World("failwrite m2"))
+                   return false;
+               s.Click(kValueButtons[levels.clicked]);
+               if (!s.Settle())
+                   return false;
+               s.Click("AddLevelA");
+               return s.Settle();
+           })
+        << Expect([](const Profiles &before, int active) {
+               // Only the current level's record: one step up from its value.
+               Profiles after = before;
+               const FlashDataMap image = ImageOf(before.at(active));
+               const int current = image.DpiLevel;
+               const int value = DecodeLevelDpi(image.DpiLevels[current]);
+               // (The mouse's levels lie inside a range, off its maximum.)
+               int next = -1;
+               for (const DpiRange &range : CurrentDpiRanges()) {
+                   if (next < 0 && value >= range.min && value < range.max)
+                       next = value + range.step;
+               }
+               const DpiLevelCode code = EncodeDpi(DpiCodingModel::Current(), next);
+               const int at = int(offsetof(FlashDataMap, DpiLevels)) + current * int(sizeof(DpiLevelRecord));
+               after[active][at] = char(code.X);
+               after[active][at + 1] = char(code.X);
+               after[active][at + 2] = char(code.Flags);
+               return after;
+           })
+        << Check(DpiPanelShowsTheState);
+
+    // A press on the DPI slider's groove far right of the knob.
+    QTest::newRow("DPI slider groove refused")
+        << "0xFF14" << "m2" << Step(ShowSensorPage)
+        << Step([](Scene &s) {
+               auto *slider = s.Child<QSlider>("horizontalSliderC");
+               if (!Fixtures::World("failwrite m2"))
+                   return false;
+               s.Press(slider, QPoint(slider->width() - 4, slider->height() / 2));
+               return s.Settle();
+           })
+        << unchanged << Check(DpiPanelShowsTheState);
+
+    // The same on the indicator's brightness slider (a plain slider, which
+    // pages towards the press and repeats while the button is held).
+    QTest::newRow("indicator brightness groove refused")
+        << "0xFF14" << "m2" << Step(ShowSteadyIndicator)
+        << Step([](Scene &s) {
+               auto *slider = s.Child<QSlider>("LightH");
+               if (slider->value() >= slider->maximum() - 1 || !Fixtures::World("failwrite m2"))
+                   return false;
+               s.Press(slider, QPoint(slider->width() - 4, slider->height() / 2));
+               return s.Settle();
+           })
+        << unchanged << Check(IndicatorShowsTheState);
+
+    // The page host's lighting page on the cable mouse, from colour flow to
+    // single-colour breathing.
+    QTest::newRow("lighting mode refused")
+        << "0xFF01" << "m1" << Step(ShowHostedLighting)
+        << Step([](Scene &s) {
+               if (!Fixtures::World("failwrite m1"))
+                   return false;
+               PanelFixture::ChooseItem(s.Child<QComboBox>("LightMod"), kSingleBreath);
+               return s.Settle();
+           })
+        << unchanged << Check(LightingShowsTheState);
+}
+
+void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
+{
+    QFETCH(QString, pid);
+    QFETCH(QString, mouse);
+    QFETCH(Step, setUp);
+    QFETCH(Step, act);
+    QFETCH(Expect, stored);
+    QFETCH(Check, shows);
+    QVERIFY(TestSupport::OpenTile(m_window, pid));
+    Scene scene;
+    scene.window = m_window;
+    QVERIFY(setUp(scene));
+
+    // Each notice: the release a person gives before reading it, a picture of
+    // the page under it, and the answer.
+    QList<int> kinds;
+    const QString shot =
+        QStringLiteral("refusedchanges-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    TestSupport::ModalWatcher notices({{QStringLiteral("MouseOffLine"), QStringLiteral("NewHong")}});
+    notices.inspect = [&](QWidget *modal) {
+        if (qobject_cast<MouseOffLine *>(modal))
+            kinds << g_OfflineNoticeKind;
+        scene.Release();
+        TestSupport::SaveShot(TestSupport::WithPopup(scene.Shown(), modal), shot);
+    };
+    const Profiles before = StoredProfiles(mouse);
+    const int active = HidSim::ActiveProfile(mouse);
+
+    QVERIFY(act(scene));
+    QVERIFY(scene.Settle());
+
+    QCOMPARE(kinds, QList<int>{kNoticeRefused});
+    const Profiles after = StoredProfiles(mouse);
+    const Profiles expected = stored(before, active);
+    for (int profile = 0; profile < HidSim::kProfileCount; ++profile)
+        QVERIFY2(after.at(profile) == expected.at(profile), qPrintable(QStringLiteral("profile %1").arg(profile)));
+    const FlashDataMap state = ReadImage();
+    QCOMPARE(HidSim::StoredImage(mouse), QByteArray(reinterpret_cast<const char *>(&state), HidSim::kImageSize));
+    shows(scene);
+    // The page idles: a timer a control started for a moment (the list of a
+    // box that just closed) ends, and none is left running, a slider's click
+    // repeat included.
+    QStringList running;
+    const bool idle = QTest::qWaitFor(
+        [&] {
+            running = TestSupport::RunningTimers(scene.Page());
+            if (scene.lighting)
+                running << TestSupport::RunningTimers(scene.lighting.get());
+            return running.isEmpty();
+        },
+        TestSupport::kHangGuardMs);
+    QVERIFY2(idle, qPrintable(running.join(QStringLiteral(", "))));
+}
+
+// A writer called from a control's value signal returns its result to the
+// handler at once; the notice opens after the handler is done.
+void TestRefusedChanges::aWriterReturnsBeforeItsNoticeOpens()
+{
+    QVERIFY(TestSupport::OpenTile(m_window, QStringLiteral("0xFF14")));
+    QSlider slider;
+    slider.setRange(1, 5);
+    WriteResult result = WriteResult::Done;
+    bool returned = false;
+    connect(&slider, &QSlider::valueChanged, this, [&](int value) {
+        result = WriteDpiLedSpeed(value);
+        returned = true;
+    });
+    bool returnedWhenShown = false;
+    TestSupport::ModalWatcher notices({{QStringLiteral("MouseOffLine"), QStringLiteral("NewHong")}});
+    notices.inspect = [&](QWidget *) { returnedWhenShown = returned; };
+    QVERIFY(Fixtures::World("failwrite m2"));
+
+    slider.setValue(4);
+
+    QVERIFY(returned);
+    QCOMPARE(result, WriteResult::Refused);
+    QVERIFY(QTest::qWaitFor([&] { return !notices.seen.isEmpty() && Settled(); }, TestSupport::kHangGuardMs));
+    QCOMPARE(notices.Classes(), QStringList{"MouseOffLine"});
+    QVERIFY(returnedWhenShown);
+}
+
+VOGM_TEST_MAIN(TestRefusedChanges)
+#include "tst_refusedchanges.moc"
