@@ -179,6 +179,7 @@ DeviceState::DeviceState()
 {
     qRegisterMetaType<ImageFields>("ImageFields");
     qRegisterMetaType<DeviceState::Change>("DeviceState::Change");
+    qRegisterMetaType<DeviceState::DeviceList>("DeviceState::DeviceList");
 }
 
 SensorModelState &DeviceState::SensorModel()
@@ -187,10 +188,32 @@ SensorModelState &DeviceState::SensorModel()
     return model;
 }
 
-DeviceState::FoundDevices &DeviceState::Found()
+DeviceState::DeviceListMember DeviceState::MemberOf(DeviceList list)
 {
-    static FoundDevices found;
-    return found;
+    switch (list) {
+    case DeviceList::Found:
+        return &DeviceState::m_foundDevices;
+    case DeviceList::Page:
+        return &DeviceState::m_pageDevices;
+    case DeviceList::PageCopy:
+        break;
+    }
+    return &DeviceState::m_pageDevicesCopy;
+}
+
+QList<DeviceAllInfo> DeviceState::Devices(DeviceList list) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return this->*MemberOf(list);
+}
+
+void DeviceState::UpdateDevices(DeviceList list, const std::function<void(QList<DeviceAllInfo> &)> &change)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        change(this->*MemberOf(list));
+    }
+    emit DeviceListChanged(list);
 }
 
 QString DeviceState::LoadCacheName() const
@@ -688,9 +711,9 @@ const UpdateFoundAccessor g_ReceiverUpdateFound(UpdateFoundAccessor::Target::Rec
 const PathAccessor g_CurrentPath;
 const CacheNameAccessor g_LoadCacheName(CacheNameAccessor::Of::Selected);
 const CacheNameAccessor g_SaveCacheName(CacheNameAccessor::Of::LastImage);
-QList<DeviceAllInfo> &g_FoundDevices = DeviceState::Found().main;
-QList<DeviceAllInfo> &g_PageDevices = DeviceState::Found().page;
-QList<DeviceAllInfo> &g_PageDevicesCopy = DeviceState::Found().pageCopy;
+const DeviceListAccessor g_FoundDevices(DeviceListAccessor::List::Found);
+const DeviceListAccessor g_PageDevices(DeviceListAccessor::List::Page);
+const DeviceListAccessor g_PageDevicesCopy(DeviceListAccessor::List::PageCopy);
 
 QString &g_SensorName = DeviceState::SensorModel().name;
 QStringList &g_SensorDefineNames = DeviceState::SensorModel().defineNames;

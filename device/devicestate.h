@@ -138,6 +138,11 @@ public:
     enum class Origin { NeverRead, Cache, Device };
     Q_ENUM(Origin)
 
+    // The lists of devices the scans found (discovery.h): the device page's
+    // scan, the device list's tiles and the copy the device list keeps of them.
+    enum class DeviceList { Found, Page, PageCopy };
+    Q_ENUM(DeviceList)
+
     static DeviceState *Instance();
 
     // How the last whole image came, or None before any since Open (a page
@@ -170,6 +175,7 @@ public:
     ProfileState Profiles() const;
     bool MouseUpdateFound() const { return m_mouseUpdate.load(); }
     bool ReceiverUpdateFound() const { return m_receiverUpdate.load(); }
+    QList<DeviceAllInfo> Devices(DeviceList list) const;
 
     // The current device record. Set and Update say when its versions changed.
     void SetDevice(const DeviceAllInfo &device);
@@ -177,17 +183,13 @@ public:
     void SetUpdatesFound(bool mouse, bool receiver);
     void SetMouseUpdateFound(bool found);
     void SetReceiverUpdateFound(bool found);
+    // Changes a list of found devices in place by a short function (which
+    // must neither emit, nor call the library, nor read the lists); says so
+    // with DeviceListChanged.
+    void UpdateDevices(DeviceList list, const std::function<void(QList<DeviceAllInfo> &)> &change);
 
     // ---- GUI thread ----
     static SensorModelState &SensorModel();
-    // The devices the scans found: the device page's scan, the device
-    // list's tiles and the copy the device list keeps of them.
-    struct FoundDevices {
-        QList<DeviceAllInfo> main;
-        QList<DeviceAllInfo> page;
-        QList<DeviceAllInfo> pageCopy;
-    };
-    static FoundDevices &Found();
 
     // Another device was chosen: its record, no image yet (the model's
     // defaults), no battery, receiver or profile report.
@@ -246,6 +248,7 @@ signals:
     void ProfilesChanged();
     // Another device was chosen (Open).
     void DeviceOpened();
+    void DeviceListChanged(DeviceState::DeviceList list);
 
 private:
     DeviceState();
@@ -254,6 +257,8 @@ private:
     void ReadSensorModel();
     void AnnounceWholeImage(Change change);
     static bool VersionsDiffer(const DeviceAllInfo &a, const DeviceAllInfo &b);
+    using DeviceListMember = QList<DeviceAllInfo> DeviceState::*;
+    static DeviceListMember MemberOf(DeviceList list);
 
     mutable std::mutex m_lock;  // guards everything below that "any thread" reads
     FlashDataMap m_image{};
@@ -269,6 +274,9 @@ private:
     ProfileState m_profiles;
     std::atomic<bool> m_mouseUpdate{false};
     std::atomic<bool> m_receiverUpdate{false};
+    QList<DeviceAllInfo> m_foundDevices;
+    QList<DeviceAllInfo> m_pageDevices;
+    QList<DeviceAllInfo> m_pageDevicesCopy;
 };
 
 Q_DECLARE_METATYPE(ImageFields)
@@ -342,10 +350,52 @@ private:
 extern const CacheNameAccessor g_LoadCacheName;
 extern const CacheNameAccessor g_SaveCacheName;
 
-// The devices the scans found (GUI thread).
-extern QList<DeviceAllInfo> &g_FoundDevices;
-extern QList<DeviceAllInfo> &g_PageDevices;
-extern QList<DeviceAllInfo> &g_PageDevicesCopy;
+// The devices the scans found, read like the lists they were: each read
+// copies under the state's lock (a loop that reads an entry more than once
+// takes one copy of the whole list first, Get), and each change takes the
+// lock and is announced (DeviceState::DeviceListChanged).
+class DeviceListAccessor
+{
+public:
+    using List = DeviceState::DeviceList;
+    explicit constexpr DeviceListAccessor(List list) : m_list(list) {}
+
+    QList<DeviceAllInfo> Get() const { return DeviceState::Instance()->Devices(m_list); }
+    int size() const { return Get().size(); }
+    bool isEmpty() const { return Get().isEmpty(); }
+    // Entry `index`, which must exist.
+    DeviceAllInfo at(int index) const { return Get().at(index); }
+    DeviceAllInfo operator[](int index) const { return at(index); }
+    DeviceAllInfo first() const { return Get().first(); }
+
+    void Set(const QList<DeviceAllInfo> &devices) const
+    {
+        Update([&devices](QList<DeviceAllInfo> &list) { list = devices; });
+    }
+    const DeviceListAccessor &operator=(const QList<DeviceAllInfo> &devices) const
+    {
+        Set(devices);
+        return *this;
+    }
+    void clear() const { Set({}); }
+    void append(const DeviceAllInfo &device) const
+    {
+        Update([&device](QList<DeviceAllInfo> &list) { list.append(device); });
+    }
+    // Changes the list in place by a short function (which must neither
+    // emit, nor call the library, nor read the lists).
+    template <typename Change>
+    void Update(Change change) const
+    {
+        DeviceState::Instance()->UpdateDevices(m_list, change);
+    }
+
+private:
+    List m_list;
+};
+extern const DeviceListAccessor g_FoundDevices;
+extern const DeviceListAccessor g_PageDevices;
+extern const DeviceListAccessor g_PageDevicesCopy;
 
 // The receiver-light record, a buffer the library reads and fills through a
 // pointer; copied out and in whole under the state's lock.

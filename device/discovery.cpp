@@ -83,12 +83,12 @@ DeviceAllInfo NewRecord(const char *path, const QString &vid, const QString &pid
 
 void ReplacePageEntry(int index, const DeviceAllInfo &info)
 {
-    g_PageDevices.removeAt(index);
-    g_PageDevices.insert(index, info);
-    if (index < g_PageDevicesCopy.size()) {
-        g_PageDevicesCopy.removeAt(index);
-        g_PageDevicesCopy.insert(index, info);
-    }
+    const auto replace = [index, &info](QList<DeviceAllInfo> &devices) {
+        if (index < devices.size())
+            devices.replace(index, info);
+    };
+    g_PageDevices.Update(replace);
+    g_PageDevicesCopy.Update(replace);
 }
 
 void ReadTileAddress(DeviceAllInfo &info)
@@ -167,9 +167,10 @@ bool IdentifyPageDevice(DeviceAllInfo &info)
 
 bool RefreshPageDevice(int index)
 {
-    if (index < 0 || index >= g_PageDevices.size())
+    const QList<DeviceAllInfo> listed = g_PageDevices.Get();
+    if (index < 0 || index >= listed.size())
         return false;
-    DeviceAllInfo info = g_PageDevices.at(index);
+    DeviceAllInfo info = listed.at(index);
     ReadTileAddress(info);
     ApplyTileAddress(info);
     ReplacePageEntry(index, info);
@@ -178,9 +179,10 @@ bool RefreshPageDevice(int index)
 
 bool RefreshPageEntry(int index)
 {
-    if (index < 0 || index >= g_PageDevices.size())
+    const QList<DeviceAllInfo> listed = g_PageDevices.Get();
+    if (index < 0 || index >= listed.size())
         return false;
-    DeviceAllInfo info = g_PageDevices.at(index);
+    DeviceAllInfo info = listed.at(index);
     ReadTileAddress(info);
     IdentifyPageDevice(info);
     ApplyTileAddress(info);
@@ -266,10 +268,11 @@ bool IntListsEqual(const QList<int> &a, const QList<int> &b)
 ReceiverPartner FindReceiverPartner()
 {
     ReceiverPartner partner;
-    if (g_FoundDevices.size() != 2)
+    const QList<DeviceAllInfo> found = g_FoundDevices.Get();
+    if (found.size() != 2)
         return partner;
     bool versionTaken = false;
-    for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
+    for (const DeviceAllInfo &entry : found) {
         if (entry.Address.isEmpty() || entry.Wired)
             continue;
         if (!versionTaken) {

@@ -211,7 +211,7 @@ void BeginRepair(SharedRunFacts &facts, Kind kind)
 // mouse image may follow the receiver's.
 QByteArray CableMousePath(int mid)
 {
-    for (const DeviceAllInfo &device : qAsConst(g_PageDevices)) {
+    for (const DeviceAllInfo &device : g_PageDevices.Get()) {
         if (device.Wired && device.Mid == mid)
             return device.Path.toUtf8();
     }

@@ -224,7 +224,7 @@ Outcome CheckUpdate(SharedRunFacts &facts, const VersionTexts &versions)
         u.receiverBootPending = false;
         u.driveGroup = driveGroup;
     });
-    const QList<DeviceAllInfo> listed = g_FoundDevices;
+    const QList<DeviceAllInfo> listed = g_FoundDevices.Get();
     if (listed.size() == 2)
         return CheckTwoListed(facts, listed, versions);
     if (listed.size() >= 3)
@@ -244,7 +244,7 @@ Outcome CheckRepair(SharedRunFacts &facts)
     facts.Change([](RunFacts &f) { f.repair.receiverClass = 0; });
     RepairSituation situation;
     situation.record = record;
-    situation.listed = g_PageDevicesCopy;
+    situation.listed = g_PageDevicesCopy.Get();
     PrepareRepair(facts, record, &situation);
     const RepairAnswer answer = RepairCheck::Judge(situation);
     if (answer == RepairAnswer::FileError)

@@ -267,8 +267,8 @@ void UpdateSteps::ArmRun(int target)
 void UpdateSteps::StartMouseRun()
 {
     const DeviceAllInfo current = g_CurrentDevice.Get();
-    if (current.Wired
-        && (g_FoundDevices.isEmpty() || !g_FoundDevices.first().Wired || g_FoundDevices.first().Mid != current.Mid)) {
+    const QList<DeviceAllInfo> found = g_FoundDevices.Get();
+    if (current.Wired && (found.isEmpty() || !found.first().Wired || found.first().Mid != current.Mid)) {
         PostMsg::GetInstance()->EmitProgress(0, kMouseCannotFollowCode);
         ShowHalfWay();
         return;
@@ -449,7 +449,7 @@ void UpdateSteps::SearchStep(int target, const QString &versionText)
         }
         const DeviceAllInfo current = g_CurrentDevice.Get();
         QStringList paths;
-        for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
+        for (const DeviceAllInfo &entry : g_FoundDevices.Get()) {
             if (entry.Wired)
                 continue;
             if (current.Wired)
@@ -468,7 +468,7 @@ void UpdateSteps::SearchStep(int target, const QString &versionText)
 void UpdateSteps::CountAndStartStep(int target, const QString &versionText)
 {
     const UpdateFacts update = Update();
-    int devices = CableEntries(g_FoundDevices) + update.mouseBootPending;
+    int devices = CableEntries(g_FoundDevices.Get()) + update.mouseBootPending;
     if (target == kReceiverFirmware) {
         devices = int(update.receiverPaths.size());
         for (const int count : update.bootCounts)

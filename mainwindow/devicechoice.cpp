@@ -76,10 +76,11 @@ void EmitMouseIndexOf(const DeviceAllInfo &device)
 // online: the receiver of a mouse that answers by cable (or the reverse).
 bool IsOfflineTwin(int clicked)
 {
-    if (g_PageDevices.size() != 2 || (clicked != 0 && clicked != 1))
+    const QList<DeviceAllInfo> listed = g_PageDevices.Get();
+    if (listed.size() != 2 || (clicked != 0 && clicked != 1))
         return false;
-    const DeviceAllInfo first = g_PageDevices.at(0);
-    const DeviceAllInfo second = g_PageDevices.at(1);
+    const DeviceAllInfo first = listed.at(0);
+    const DeviceAllInfo second = listed.at(1);
     if (first.Cid != second.Cid || first.Mid != second.Mid)
         return false;
     const bool firstOnline = AnswersNow(first);
@@ -205,11 +206,12 @@ void DialogChange::slotButtonClicked()
 {
     PostMsg::GetInstance()->EmitSetver(kSetverClearVersions);
     const int clicked = TileIndex(sender());
-    if (clicked < 0 || clicked >= g_PageDevices.size())
+    const QList<DeviceAllInfo> listed = g_PageDevices.Get();
+    if (clicked < 0 || clicked >= listed.size())
         return;
     // The dialogs below run event loops in which a device change rebuilds
     // the list; everything after them uses this copy.
-    const DeviceAllInfo device = g_PageDevices.at(clicked);
+    const DeviceAllInfo device = listed.at(clicked);
     EmitMouseIndexOf(device);
     if (IsOfflineTwin(clicked) && PairOrWarn(this, device) != PairingOutcome::None)
         return;

@@ -127,7 +127,7 @@ bool KnownAddress(const QList<char> &address)
 // The pairing address of the one cabled entry of `group`.
 QList<char> CabledAddress(int group)
 {
-    for (const DeviceAllInfo &device : qAsConst(g_PageDevices)) {
+    for (const DeviceAllInfo &device : g_PageDevices.Get()) {
         if (device.DriveIndex == group && device.Wired)
             return device.Address;
     }
@@ -150,11 +150,13 @@ bool PairedWithCabledMouse(const DeviceAllInfo &receiver, const QList<char> &cab
 void RemoveReceiverEntries(int group)
 {
     const QList<char> cabled = CabledAddress(group);
-    for (int i = g_PageDevices.size() - 1; i >= 0; --i) {
-        const DeviceAllInfo &device = g_PageDevices.at(i);
-        if (device.DriveIndex == group && !device.Wired && PairedWithCabledMouse(device, cabled))
-            g_PageDevices.removeAt(i);
-    }
+    g_PageDevices.Update([group, &cabled](QList<DeviceAllInfo> &devices) {
+        for (int i = devices.size() - 1; i >= 0; --i) {
+            const DeviceAllInfo &device = devices.at(i);
+            if (device.DriveIndex == group && !device.Wired && PairedWithCabledMouse(device, cabled))
+                devices.removeAt(i);
+        }
+    });
 }
 
 // One counter serves as kind (duplicate test) and as group (folding), bounded
@@ -229,7 +231,7 @@ bool RefreshPageTile(int index)
         return false;
     if (!RefreshPageEntry(index))
         return false;
-    const DeviceAllInfo &device = g_PageDevices.at(index);
+    const DeviceAllInfo device = g_PageDevices.at(index);
     mytoolButtonEnter *tile = g_DeviceTiles.at(index);
     QLabel *link = g_LinkIcons.at(index);
     QLabel *offline = g_OfflineIcons.at(index);
@@ -255,9 +257,10 @@ bool TileDevice(const QObject *tile, DeviceAllInfo *device)
     if (!tile || !device)
         return false;
     const int n = mytoolButtonEnter::TileIndexFromName(tile->objectName());
-    if (n < 0 || n >= g_PageDevices.size())
+    const QList<DeviceAllInfo> listed = g_PageDevices.Get();
+    if (n < 0 || n >= listed.size())
         return false;
-    *device = g_PageDevices.at(n);
+    *device = listed.at(n);
     return true;
 }
 
@@ -272,8 +275,10 @@ void DialogChange::UpdateDeviceTiles()
     }
     const int deviceTotal = ConfigIni::GetInstance()->IntValue(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
     KindCounts counts;
-    for (int i = 0; i < g_PageDevices.size(); ++i) {
-        counts.Add(TileKind(g_PageDevices.at(i)), g_PageDevices.at(i).DriveIndex);
+    const int listed = g_PageDevices.size();
+    for (int i = 0; i < listed; ++i) {
+        const DeviceAllInfo device = g_PageDevices.at(i);
+        counts.Add(TileKind(device), device.DriveIndex);
         RefreshPageDevice(i);
     }
     g_DuplicateDevice = FindDuplicatesAndFold(counts, deviceTotal);
@@ -336,7 +341,7 @@ QWidget *DialogChange::BuildTilePage(int first, int count, bool lastPage)
 
 void DialogChange::BuildTile(QWidget *page, int n, int slot, int slotsOnPage)
 {
-    const DeviceAllInfo &device = g_PageDevices.at(n);
+    const DeviceAllInfo device = g_PageDevices.at(n);
     const TilePlace &place = PlaceOf(slot, slotsOnPage);
 
     auto *tile = new mytoolButtonEnter(page);

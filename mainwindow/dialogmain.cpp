@@ -493,9 +493,10 @@ void DialogMain::PairFromDevicePage()
 
 void DialogMain::SpaceOnSelectionPage()
 {
-    if (g_PageDevices.size() != 1 || g_PageDevices.first().Wired)
+    const QList<DeviceAllInfo> listed = g_PageDevices.Get();
+    if (listed.size() != 1 || listed.first().Wired)
         return;
-    const DeviceAllInfo device = g_PageDevices.first();
+    const DeviceAllInfo device = listed.first();
     ConfigIni *config = ConfigIni::GetInstance();
     const QString group = ConfigIni::DriveGroup(device.DriveIndex);
     const QString cidText = config->Value(QStringLiteral("Option"), QStringLiteral("CID"));

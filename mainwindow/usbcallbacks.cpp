@@ -52,7 +52,7 @@ bool IsCurrentMouseOnCable(const DeviceAllInfo &entry, const DeviceAllInfo &curr
 // Each entry is compared with the current device as it stands at that moment.
 void FollowCurrentDevice()
 {
-    const QList<DeviceAllInfo> found = g_FoundDevices;
+    const QList<DeviceAllInfo> found = g_FoundDevices.Get();
     int elsewhere = 0;
     for (const DeviceAllInfo &entry : found) {
         const DeviceAllInfo current = g_CurrentDevice.Get();

@@ -59,6 +59,8 @@ private slots:
     void reportsReachTheStateOnce();
     void fieldsNameTheBytesThatDiffer();
     void anOpenedDeviceStartsFromItsModelsDefaults();
+    void deviceListsChangeThroughTheState_data();
+    void deviceListsChangeThroughTheState();
 
 private:
     SignalRecorder *m_recorder = nullptr;
@@ -195,6 +197,55 @@ void TestDeviceState::anOpenedDeviceStartsFromItsModelsDefaults()
     // The model's sensor description comes with it.
     QCOMPARE(g_SensorName, QString("3950"));
     QCOMPARE(g_DpiRangeCount, 2);
+}
+
+namespace {
+
+const DeviceListAccessor *const kDeviceLists[] = {&g_FoundDevices, &g_PageDevices, &g_PageDevicesCopy};
+
+DeviceAllInfo DeviceAt(const char *path)
+{
+    DeviceAllInfo device;
+    device.Path = QString::fromLatin1(path);
+    return device;
+}
+
+}  // namespace
+
+// Each list changes only through the state, which says which one changed;
+// the other lists stay as they were.
+void TestDeviceState::deviceListsChangeThroughTheState_data()
+{
+    QTest::addColumn<int>("list");  // DeviceState::DeviceList, also the index into kDeviceLists
+    QTest::newRow("the device page's scan") << int(DeviceState::DeviceList::Found);
+    QTest::newRow("the device list's tiles") << int(DeviceState::DeviceList::Page);
+    QTest::newRow("the device list's copy") << int(DeviceState::DeviceList::PageCopy);
+}
+
+void TestDeviceState::deviceListsChangeThroughTheState()
+{
+    QFETCH(int, list);
+    for (const DeviceListAccessor *each : kDeviceLists)
+        each->clear();
+    const DeviceListAccessor &changed = *kDeviceLists[list];
+    QSignalSpy said(DeviceState::Instance(), &DeviceState::DeviceListChanged);
+
+    changed = {DeviceAt("a")};
+    changed.append(DeviceAt("b"));
+    changed.Update([](QList<DeviceAllInfo> &devices) { devices.removeFirst(); });
+
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().Path, QString("b"));
+    QCOMPARE(said.count(), 3);
+    for (const QList<QVariant> &signal : qAsConst(said))
+        QCOMPARE(int(signal.first().value<DeviceState::DeviceList>()), list);
+    for (const DeviceListAccessor *each : kDeviceLists) {
+        if (each != &changed)
+            QVERIFY(each->isEmpty());
+    }
+    changed.clear();
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(said.count(), 4);
 }
 
 VOGM_TEST_MAIN(TestDeviceState)

@@ -51,14 +51,14 @@ void TestDiscovery::defaultWorldListsTheThreeShippedModels()
     QCOMPARE(g_PageDevices.size(), 3);
     QCOMPARE(g_PageDevicesCopy.size(), 3);
     QMap<QString, int> driveByPid;
-    for (const DeviceAllInfo &d : g_PageDevices) {
+    for (const DeviceAllInfo &d : g_PageDevices.Get()) {
         QCOMPARE(int(d.Cid), 18);
         driveByPid[d.Pid] = d.DriveIndex;
     }
     QCOMPARE(driveByPid.value("0xFF01"), 0);  // Drive1 on cable
     QCOMPARE(driveByPid.value("0xFF14"), 1);  // Drive2 through the 4 kHz receiver
     QCOMPARE(driveByPid.value("0xFF18"), 2);  // Drive3 through the 8 kHz receiver
-    for (const DeviceAllInfo &d : g_PageDevices) {
+    for (const DeviceAllInfo &d : g_PageDevices.Get()) {
         if (d.Pid == "0xFF18")
             QVERIFY(!d.Online);
         else
@@ -155,7 +155,7 @@ void TestDiscovery::mainScanKeepsOnlyTheCurrentModelAndUnknownOnes()
 
     EnumerateMainDevices(ConfigIni::GetInstance()->Value("Option", "VID"), ConfiguredProductIds());
     QStringList paths;
-    for (const DeviceAllInfo &d : g_FoundDevices)
+    for (const DeviceAllInfo &d : g_FoundDevices.Get())
         paths << d.Path;
     QVERIFY(paths.contains(QString::fromLatin1(HidSim::PathOf("m1"))));
     QVERIFY(paths.contains(QString::fromLatin1(HidSim::PathOf("m9"))));
@@ -221,7 +221,7 @@ void TestDiscovery::refreshReportsTheAddressAndReplacesBothEntries()
     HidSim::SetWorld(WorldOf({receiver}, {mouse}));
     ScanPage();
     QCOMPARE(g_PageDevices.size(), 1);
-    g_PageDevices[0].Online = false;
+    g_PageDevices.Update([](QList<DeviceAllInfo> &devices) { devices[0].Online = false; });
     QVERIFY(RefreshPageDevice(0));
     QVERIFY(g_PageDevices[0].Online);
     QCOMPARE(g_PageDevices[0].Address, (QList<char>{0x0A, 0x0B, 0x0C}));

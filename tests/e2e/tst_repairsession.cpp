@@ -131,7 +131,8 @@ const char kRepairScenario[] = R"({
 bool ListsReceiverInTheMousesCabledTile(const QString &receiver, const QByteArray &cable)
 {
     const QByteArray receiverPath = HidSim::PathOf(receiver);
-    const bool scanned = std::any_of(g_PageDevicesCopy.begin(), g_PageDevicesCopy.end(), [&](const DeviceAllInfo &d) {
+    const QList<DeviceAllInfo> listed = g_PageDevicesCopy.Get();
+    const bool scanned = std::any_of(listed.begin(), listed.end(), [&](const DeviceAllInfo &d) {
         return d.Path.toLatin1() == receiverPath && !d.Wired;
     });
     return scanned && g_PageDevices.size() == 1 && g_PageDevices.first().Path.toLatin1() == cable

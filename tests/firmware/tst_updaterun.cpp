@@ -95,7 +95,7 @@ void Choose(const QString &device)
     EnumerateMainDevices(kVid, ConfiguredProductIds());
     const QString path = QString::fromLatin1(HidSim::PathOf(device));
     DeviceAllInfo chosen;
-    for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
+    for (const DeviceAllInfo &entry : g_FoundDevices.Get()) {
         if (entry.Path == path)
             chosen = entry;
     }

@@ -22,7 +22,7 @@ bool FindListed(const QByteArray &path, DeviceAllInfo *found)
     g_PageDevices.clear();
     g_PageDevicesCopy.clear();
     EnumeratePageDevices(ConfigIni::GetInstance()->Value("Option", "VID"), ConfiguredProductIds());
-    for (const DeviceAllInfo &info : qAsConst(g_PageDevices)) {
+    for (const DeviceAllInfo &info : g_PageDevices.Get()) {
         if (info.Path.toLatin1() == path) {
             *found = info;
             return true;

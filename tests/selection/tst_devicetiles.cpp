@@ -338,7 +338,7 @@ void TestDeviceTiles::cabledMouseHidesOnlyItsOwnReceiver()
     }
 
     QStringList shown;
-    for (const DeviceAllInfo &device : qAsConst(g_PageDevices))
+    for (const DeviceAllInfo &device : g_PageDevices.Get())
         shown << device.Pid;
     QCOMPARE(shown, tiles);
     QCOMPARE(g_DeviceTiles.size(), tiles.size());

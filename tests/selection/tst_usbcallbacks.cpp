@@ -34,7 +34,7 @@ DeviceAllInfo PageEntry(const QString &pid)
     g_PageDevices.clear();
     g_PageDevicesCopy.clear();
     EnumeratePageDevices(ConfigIni::GetInstance()->Value("Option", "VID"), ConfiguredProductIds());
-    for (const DeviceAllInfo &entry : qAsConst(g_PageDevices)) {
+    for (const DeviceAllInfo &entry : g_PageDevices.Get()) {
         if (entry.Pid == pid)
             return entry;
     }

@@ -58,7 +58,7 @@ DeviceAllInfo Listed(const QString &device)
     const QString path = QString::fromLatin1(HidSim::PathOf(device));
     g_PageDevices.clear();
     EnumeratePageDevices(kVid, ConfiguredProductIds());
-    for (const DeviceAllInfo &info : g_PageDevices) {
+    for (const DeviceAllInfo &info : g_PageDevices.Get()) {
         if (info.Path == path)
             return info;
     }

@@ -33,7 +33,7 @@ DeviceAllInfo Found(const QString &device)
     g_CurrentDevice.Set(DeviceAllInfo());
     g_FoundDevices.clear();
     EnumerateMainDevices(QStringLiteral("0xFF5C"), ConfiguredProductIds());
-    for (const DeviceAllInfo &entry : qAsConst(g_FoundDevices)) {
+    for (const DeviceAllInfo &entry : g_FoundDevices.Get()) {
         if (entry.Path == path) {
             DeviceAllInfo info = entry;
             IdentifyMainDevice(info, HidSim::PathOf(device).constData());
