@@ -2,11 +2,11 @@
 
 #include "ui_buttoninterface.h"
 
+#include "discovery.h"
 #include "dpilockcoding.h"
 #include "firekey.h"
 #include "globals.h"
 #include "groupkey.h"
-#include "hidusb.h"
 #include "keycombination.h"
 #include "keylabels.h"
 #include "keynames.h"
@@ -346,7 +346,7 @@ void FunctionLists::AskFireKey()
 {
     // Offline the lists close without a notice; a page that is filling
     // itself counts as online.
-    if (!UsbFinderC_GetDeviceOnLine(g_CurrentPath) && !g_ButtonRefreshing) {
+    if (!CurrentDeviceAnswers() && !g_ButtonRefreshing) {
         Close();
         return;
     }

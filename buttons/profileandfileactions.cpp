@@ -5,8 +5,8 @@
 #include "buttonassignments.h"
 #include "connection.h"
 #include "devicestate.h"
+#include "discovery.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "noticedialog.h"
 #include "notices.h"
 #include "postmsg.h"
@@ -34,7 +34,7 @@ const QString kFileSuffix = QStringLiteral("bin");
 
 bool MousePresent()
 {
-    return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
+    return CurrentDeviceAnswers();
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ void CloseConnection()
     UsbServer_Exit();
 }
 
+void SetDriverStatus(bool present)
+{
+    UsbServer_SetPCDriverStatus(present);
+}
+
 void ForgetDeviceImage()
 {
     NewSerial();

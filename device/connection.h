@@ -37,6 +37,10 @@ ConnectionSnapshot OpenedConnection();
 bool OpenCurrentDevice();
 // Closes the connection (UsbServer_Exit); the image is no longer the mouse's own.
 void CloseConnection();
+// Tells the device whether the program is there to configure it (the
+// library's driver status): off while the window hides in the tray from the
+// device page and when the device page is left, on once it is back.
+void SetDriverStatus(bool present);
 // Another device was selected: whatever the image holds is not its dump.
 void ForgetDeviceImage();
 // The open mouse switched to another profile: the image holds the previous

@@ -106,6 +106,17 @@ void ApplyTileAddress(DeviceAllInfo &info)
 
 }  // namespace
 
+bool DeviceAnswers(const QByteArray &path)
+{
+    return UsbFinderC_GetDeviceOnLine(path.constData());
+}
+
+bool CurrentDeviceAnswers()
+{
+    // Only the low byte of the library's answer counts.
+    return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
+}
+
 QString VersionText(int versionWord)
 {
     return QString("v%1.%2").arg((versionWord >> 8) & 0xFFFFFF).arg(versionWord & 0xFF, 0, 16);

@@ -6,12 +6,19 @@
 
 #include "deviceallinfo.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVector>
 
 // The identification retries: the library is asked at most this many times.
 constexpr int kIdentifyAttempts = 10;
+
+// Whether the device at `path` answers now (the library's online test).
+bool DeviceAnswers(const QByteArray &path);
+// The same for the current device, without a word: CheckDeviceOnline
+// (writers.h) also raises the offline notice.
+bool CurrentDeviceAnswers();
 
 // "v" + major in decimal + "." + minor in lower-case hexadecimal.
 QString VersionText(int versionWord);

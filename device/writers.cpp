@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "devicestate.h"
+#include "discovery.h"
 #include "globals.h"
 #include "guithread.h"
 #include "hidusb.h"
@@ -61,8 +62,7 @@ std::array<uint8_t, Size> TakenBytes(const unsigned char *bytes)
 
 bool DevicePresent()
 {
-    // Only the low byte of the library's answer counts.
-    return UsbFinderC_GetDeviceOnLine(g_CurrentPath);
+    return CurrentDeviceAnswers();
 }
 
 bool PageFilling()

@@ -3,8 +3,8 @@
 #include "ui_lamplight.h"
 
 #include "devicestate.h"
+#include "discovery.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "languagereader.h"
 #include "paneltheme.h"
 #include "postmsg.h"
@@ -192,7 +192,7 @@ bool LampLight::PassOfflineGuard()
 {
     if (!g_WritesAllowed || g_LightRefreshing)
         return true;
-    if (UsbFinderC_GetDeviceOnLine(g_CurrentPath))
+    if (CurrentDeviceAnswers())
         return true;
     PostMsg::GetInstance()->EmitMouseOffLineo(0);
     return false;

@@ -11,8 +11,8 @@
 #include "eventwait.h"
 #include "firmwareimages.h"
 #include "devicestate.h"
+#include "discovery.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "match.h"
 #include "mytoolbuttonenter.h"
 #include "noticedialog.h"
@@ -58,8 +58,7 @@ bool IsUnidentified(const DeviceAllInfo &device)
 
 bool AnswersNow(const DeviceAllInfo &device)
 {
-    const QByteArray path = device.Path.toLocal8Bit();
-    return UsbFinderC_GetDeviceOnLine(path.constData());
+    return DeviceAnswers(device.Path.toLocal8Bit());
 }
 
 // SigMouseIndex for the models the button page tells apart (MID 1 and 2).

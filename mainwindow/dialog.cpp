@@ -10,7 +10,6 @@
 #include "formsetting.h"
 #include "devicestate.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "imagecache.h"
 #include "macro.h"
 #include "match.h"
@@ -345,7 +344,7 @@ void Dialog::on_CloseButton_clicked()
 
 void Dialog::on_UpArrow_clicked()
 {
-    UsbServer_SetPCDriverStatus(false);
+    SetDriverStatus(false);
     SaveImageCacheOfSelectedModel();
     ui->ButtonMain->setChecked(true);
     WaitProcessingEvents(kBackArrowWaitMs);

@@ -238,7 +238,7 @@ void DialogMain::SlotChangeMainDialog(int index)
 void DialogMain::SlotChangeSize(int index)
 {
     if (index == kHideFromDevicePage || index == kCloseFromDevicePage)
-        UsbServer_SetPCDriverStatus(false);
+        SetDriverStatus(false);
     switch (index) {
     case kHideFromDevicePage:
     case kHideFromSelectionPage:
@@ -357,7 +357,7 @@ void DialogMain::ShowFromTray(bool restoreDriverStatus)
 {
     show();
     if (restoreDriverStatus && CurrentPage() == kDevicePage)
-        UsbServer_SetPCDriverStatus(true);
+        SetDriverStatus(true);
     m_trayIcon->hide();
 }
 
@@ -377,7 +377,7 @@ void DialogMain::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange && !isMinimized() && m_minimisedFromDevicePage) {
         m_minimisedFromDevicePage = false;
         if (CurrentPage() == kDevicePage)
-            UsbServer_SetPCDriverStatus(true);
+            SetDriverStatus(true);
     }
     QDialog::changeEvent(event);
 }

@@ -11,7 +11,6 @@
 #include "configini.h"
 #include "devicestate.h"
 #include "globals.h"
-#include "hidusb.h"
 #include "macroini.h"
 #include "mousesettings.h"
 #include "notices.h"
