@@ -440,4 +440,5 @@ void Dialog::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
+    QWidget::changeEvent(event);
 }

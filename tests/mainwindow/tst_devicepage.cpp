@@ -80,6 +80,25 @@ QByteArray ImageBytes(const FlashDataMap &image)
     return QByteArray(reinterpret_cast<const char *>(&image), kFlashDataMapSize);
 }
 
+// Counts the events of one type that reach `watched`.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type) : m_type(type) { watched->installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_count += event->type() == m_type ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int m_count = 0;
+};
+
 QString Drive2(const QString &key)
 {
     return ConfigIni::GetInstance()->Value(ConfigIni::DriveGroup(1), key);
@@ -96,6 +115,8 @@ private slots:
     void cleanup();
 
     void navigation();
+    void changesReachTheBaseClass_data();
+    void changesReachTheBaseClass();
     void destructorReleasesAWaitingWorkerPass();
     void battery_data();
     void battery();
@@ -180,6 +201,36 @@ void TestDevicePage::navigation()
     QCOMPARE(stack->currentIndex(), 0);
     QVERIFY(page->findChild<QToolButton *>("ButtonMain")->isChecked());
     QCOMPARE(addMacroButtons.count(), 1);
+}
+
+// The frame retranslates its form on a language change and passes every
+// change on to QWidget, which repaints it on a change of its font, style,
+// palette or enabled state.
+void TestDevicePage::changesReachTheBaseClass_data()
+{
+    QTest::addColumn<int>("change");  // QEvent::Type
+    QTest::newRow("font") << int(QEvent::FontChange);
+    QTest::newRow("style") << int(QEvent::StyleChange);
+    QTest::newRow("palette") << int(QEvent::PaletteChange);
+    QTest::newRow("enabled") << int(QEvent::EnabledChange);
+    QTest::newRow("language") << int(QEvent::LanguageChange);
+}
+
+void TestDevicePage::changesReachTheBaseClass()
+{
+    QFETCH(int, change);
+    Dialog *page = MakePage();
+    auto *battery = page->findChild<QLabel *>("label_2");
+    battery->setText("42%");
+    QCoreApplication::sendPostedEvents();
+    EventCounter repaints(page, QEvent::UpdateRequest);
+
+    QEvent event{QEvent::Type(change)};
+    QCoreApplication::sendEvent(page, &event);
+    QCoreApplication::sendPostedEvents(page, QEvent::UpdateRequest);
+
+    QCOMPARE(repaints.Count(), 1);
+    QCOMPARE(battery->text(), change == QEvent::LanguageChange ? QString("100%") : QString("42%"));
 }
 
 namespace {
