@@ -37,7 +37,6 @@ constexpr int kImportSettlePasses = 5;
 constexpr int kSetverRefresh = 4;
 // SigMouseOffLineo: 1 the pages did not confirm in time (0, offline: writers.h).
 constexpr int kNoticeTimeout = 1;
-constexpr int kImportFits = 0;
 }  // namespace
 
 UpDataParam::UpDataParam(QWidget *parent) : QDialog(parent), ui(new Ui_UpDataParam)
@@ -194,9 +193,10 @@ void UpDataParam::FinishImport()
     const SettingsImport::Choice choice =
         importChoice ? *importChoice : SettingsImport::ChooseForCurrentDevice(importPath);
     importChoice.reset();
-    const int result = int(choice.checked.verdict);
-    g_ImportCheckResult = result;
-    if (result == kImportFits) {
+    const SettingsImport::Verdict verdict = choice.checked.verdict;
+    // The last verdict stays readable under its name; the notice is told its own.
+    g_ImportCheckResult = int(verdict);
+    if (verdict == SettingsImport::Verdict::Fits) {
         // A refused import is taken back, with the pages refilled and the
         // notice shown by the write path; a held one arrives with the read.
         // A mouse that left during the wait gets nothing, and the notice
@@ -205,7 +205,7 @@ void UpDataParam::FinishImport()
         for (int pass = 0; pass < kImportSettlePasses && !abandoned; ++pass)
             WaitProcessingEvents(kPageWaitPassMs);
     } else {
-        InportFail notice;
+        InportFail notice(verdict);
         PlaceOnOpener(&notice, this);
         notice.exec();
     }

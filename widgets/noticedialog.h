@@ -32,8 +32,10 @@ class QToolButton;
 // stay until the user closes them.
 extern int g_OfflineNoticeKind;
 
-// Result of the settings-file check that InportFail explains: 0 ok, 1 the file
-// cannot be read or is not a settings file, 2 sensor or level count differ.
+// Result of the last settings-file check (SettingsImport::Verdict): 0 ok, 1
+// the file cannot be read or is not a settings file, 2 sensor or level count
+// differ. Set by the import, which hands its notice the verdict itself; an
+// InportFail built without one explains the verdict this held then.
 extern int g_ImportCheckResult;
 
 // Places `notice` over `opener`: the opener's top-left corner on screen plus

@@ -1,6 +1,7 @@
 #include "notices.h"
 
 #include "postmsg.h"
+#include "settingsimport.h"
 
 #include <QCheckBox>
 #include <QPalette>
@@ -553,8 +554,10 @@ void ExeIsRun::SlotChangeLanguage(int index)
 
 // --- InportFail ---
 
-InportFail::InportFail(QWidget *parent)
-    : NoticeDialog(InportFailLayout(), parent)
+InportFail::InportFail(QWidget *parent) : InportFail(SettingsImport::Verdict(g_ImportCheckResult), parent) {}
+
+InportFail::InportFail(SettingsImport::Verdict verdict, QWidget *parent)
+    : NoticeDialog(InportFailLayout(), parent), verdict(verdict)
 {
     FollowLanguage(this);
     BindButtonSlots();
@@ -576,17 +579,16 @@ void InportFail::on_NewHong_clicked()
 
 void InportFail::SlotChangeLanguage(int index)
 {
-    // The check result is read when the tag is met, so the import sets it
-    // before building the notice.
     QLabel *label = ui.label;
     TagMap targets = WidgetTargets({QStringLiteral("NewHong")});
     const bool write = writeFailed;
-    targets.insert(QStringLiteral("label"), [label, write](const QString &text) {
-        if (!write && g_ImportCheckResult == 1)
+    const SettingsImport::Verdict shown = verdict;
+    targets.insert(QStringLiteral("label"), [label, write, shown](const QString &text) {
+        if (!write && shown == SettingsImport::Verdict::Unreadable)
             label->setText(text);
     });
-    targets.insert(QStringLiteral("label_1"), [label, write](const QString &text) {
-        if (!write && g_ImportCheckResult == 2)
+    targets.insert(QStringLiteral("label_1"), [label, write, shown](const QString &text) {
+        if (!write && shown == SettingsImport::Verdict::WrongModel)
             label->setText(text);
     });
     targets.insert(QStringLiteral("WriteFail"), [this, label, write](const QString &text) {

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+namespace SettingsImport {
+enum class Verdict;
+}
+
 // Two identical devices were found.
 class QuestiondialogB : public NoticeDialog
 {
@@ -198,13 +202,16 @@ private:
     QString pleaseStopText;
 };
 
-// A settings file that cannot be imported; an export that could not be
-// written shows the text of tag WriteFail instead.
+// A settings file that cannot be imported, with the text of the file's
+// verdict: the one it is built with, or the one g_ImportCheckResult held when
+// it was built. An export that could not be written shows the text of tag
+// WriteFail instead.
 class InportFail : public NoticeDialog
 {
     Q_OBJECT
 public:
     explicit InportFail(QWidget *parent = nullptr);
+    explicit InportFail(SettingsImport::Verdict verdict, QWidget *parent = nullptr);
     ~InportFail() override;
 
     // Shows the failed-write text (empty when the file lacks it), also after
@@ -217,6 +224,7 @@ public slots:
     void on_CloseButton_clicked();
 
 private:
+    const SettingsImport::Verdict verdict;
     bool writeFailed = false;
     QString writeFailText;
 };

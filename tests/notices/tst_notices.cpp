@@ -4,6 +4,7 @@
 
 #include "noticetestkit.h"
 #include "postmsg.h"
+#include "settingsimport.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 using namespace NoticeTestKit;
 
@@ -238,6 +240,34 @@ private slots:
             QVERIFY2(widget, qPrintable(widgetName));
             QCOMPARE(widget->property("text").toString(), item.section('=', 1));
         }
+    }
+
+    void importNoticeKeepsItsVerdict_data()
+    {
+        QTest::addColumn<int>("told");  // the verdict the notice is built with; -1 none
+        QTest::addColumn<int>("globalAtBuild");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("told unreadable, the global says another model") << 1 << 2 << "label";
+        QTest::newRow("told another model, the global says unreadable") << 2 << 1 << "label_1";
+        QTest::newRow("told nothing: the global's verdict at the build") << -1 << 2 << "label_1";
+    }
+
+    // The import's notice explains the verdict it was built with, also after
+    // the global and then the language change.
+    void importNoticeKeepsItsVerdict()
+    {
+        QFETCH(int, told);
+        QFETCH(int, globalAtBuild);
+        QFETCH(QString, tag);
+        g_ImportCheckResult = globalAtBuild;
+        const std::unique_ptr<InportFail> notice(told < 0 ? new InportFail
+                                                          : new InportFail(SettingsImport::Verdict(told)));
+        auto *label = notice->findChild<QLabel *>("label");
+        QCOMPARE(label->text(), "InportFail." + tag);
+
+        g_ImportCheckResult = 3 - globalAtBuild;
+        emit PostMsg::GetInstance()->SigChangeLanguage(3);
+        QCOMPARE(label->text(), "InportFail." + tag + "#3");
     }
 
     void exeIsRunKeptTexts()
