@@ -4,31 +4,22 @@
 
 #include "configini.h"
 #include "connection.h"
-#include "devicestate.h"
-#include "globals.h"
 #include "hidusb.h"
 #include "keypresses.h"
 #include "languagereader.h"
 #include "noticedialog.h"
 #include "paths.h"
 #include "postmsg.h"
-#include "trace.h"
 #include "usbcallbacks.h"
 #include "waits.h"
 #include "writers.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QShortcutEvent>
 #include <QTimer>
 
-std::atomic<int> g_PairState{kPairIdle};
-std::atomic<bool> g_PairStarted{false};
-std::atomic<bool> g_SessionParked{false};
-std::atomic<bool> g_PairAbandoned{false};
 QTimer *g_PairUsbTimer = nullptr;
-QTimer *g_PairStatusTimer = nullptr;
 QTimer *g_PairTextTimer = nullptr;
 int g_PairTextStep = 0;
 QString g_PairButtonColor;
@@ -38,23 +29,16 @@ DeviceAllInfo g_PairDevice;
 
 namespace {
 constexpr int kUsbPollMs = 100;
-constexpr int kStatusPollMs = 1000;
 constexpr int kTextStepMs = 500;
 // The animation shows "", ".", ".." and "..." after the text, then starts over.
 constexpr int kTextDotSteps = 4;
 // The wired-mode hint's line in the form.
 constexpr int kHintLineHeight = 16;
-// The finder is asked for at most this many paths.
-constexpr int kFinderPathRoom = 5;
 
 // Opened from the settings page, the dialog stands this far left of and above
 // the page's centre.
 constexpr int kSettingsPageDx = -70;
 constexpr int kSettingsPageDy = -30;
-
-// SigButtonEnable arguments.
-constexpr int kShowFailure = 0;
-constexpr int kShowSuccess = 1;
 
 const char kNormalPicture[] = "Pair.png";
 const char kSuccessPicture[] = "PairSuccess.png";
@@ -72,26 +56,6 @@ QString DisabledButtonStyle()
     return QStringLiteral("QPushButton{border:0px;background-position:center;background-repeat:no-repeat;"
                           "color: rgb(0,0,0);border-image: url(")
            + g_PairPictureDir + QLatin1String(kNormalPicture) + QStringLiteral(");}");
-}
-
-// A result ends the wait: the session the start button set aside comes back.
-// Called from the library's thread and the GUI thread; only one of them
-// gets the parked session.
-void RestoreParkedSession()
-{
-    if (g_SessionParked.exchange(false))
-        g_SessionActive.store(1);
-}
-
-void TakePairingResult(bool succeeded)
-{
-    PostMsg *hub = PostMsg::GetInstance();
-    g_PairStarted.store(false);
-    qCDebug(lcTrace) << (succeeded ? "success" : "fail");
-    g_PairState.store(succeeded ? kPairSucceeded : kPairFailed);
-    RestoreParkedSession();
-    hub->EmitTimerStop();
-    hub->EmitButtonEnable(succeeded ? kShowSuccess : kShowFailure);
 }
 
 void ForgetTimer(QTimer *&global, QTimer *mine)
@@ -142,21 +106,6 @@ private:
     quint64 answered = 0;
 };
 
-// Runs on the library's delivery thread: sets the shared flags and tells the
-// dialog through the hub (automatic connections, so its slots run on the GUI
-// thread).
-void PairCallBack(const unsigned char *report, int reportLen, const unsigned char *data, int dataLen)
-{
-    const int command = (report && reportLen > HIDUSB_HEADER_COMMAND) ? report[HIDUSB_HEADER_COMMAND] : 0;
-    qCDebug(lcTrace) << "in2" << command;
-    if (command != HIDUSB_CMD_PAIRING || !data || dataLen < 1 || g_PairAbandoned.load())
-        return;
-    if (data[0] == HIDUSB_PAIR_FAILED)
-        TakePairingResult(false);
-    else if (data[0] == HIDUSB_PAIR_SUCCEEDED)
-        TakePairingResult(true);
-}
-
 Match::Match(QWidget *parent) : QDialog(parent), ui(new Ui_Match)
 {
     ui->setupUi(this);
@@ -168,11 +117,11 @@ Match::Match(QWidget *parent) : QDialog(parent), ui(new Ui_Match)
     setAttribute(Qt::WA_TranslucentBackground);
     ApplyStyleSheets();
     ui->label->hide();
-    startPath = g_CurrentDevice.Get().Path;
     CreateTimers();
     PostMsg *hub = PostMsg::GetInstance();
     connect(hub, &PostMsg::SigTimerStop, this, &Match::SlotStopTimer);
     connect(hub, &PostMsg::SigButtonEnable, this, &Match::SlotButtonenable);
+    connect(&session, &PairingSession::ReceiverGone, this, &Match::ShowReceiverGone);
     connect(ui->CloseButton, &QToolButton::clicked, this, &Match::WindowClosedSet);
     spacePresses = new SpacePresses(this);
     ui->MatchButton->installEventFilter(spacePresses);
@@ -181,10 +130,9 @@ Match::Match(QWidget *parent) : QDialog(parent), ui(new Ui_Match)
 
 Match::~Match()
 {
-    // Nobody waits for a result any more: a session set aside comes back.
-    RestoreParkedSession();
+    // Nobody waits for a result any more: a connection set aside comes back.
+    session.HandBackConnection();
     ForgetTimer(g_PairUsbTimer, usbTimer);
-    ForgetTimer(g_PairStatusTimer, statusTimer);
     ForgetTimer(g_PairTextTimer, textTimer);
     delete ui;
 }
@@ -222,11 +170,10 @@ QTimer *Match::NewTimer(int intervalMs, void (Match::*slot)())
     return timer;
 }
 
-// The newest dialog owns the global timer pointers.
+// The newest dialog owns the global timer pointers (its session the status poll's).
 void Match::CreateTimers()
 {
     g_PairUsbTimer = usbTimer = NewTimer(kUsbPollMs, &Match::onUSBTimeupDestroy);
-    g_PairStatusTimer = statusTimer = NewTimer(kStatusPollMs, &Match::onPairTimeupDestroy);
     g_PairTextTimer = textTimer = NewTimer(kTextStepMs, &Match::onTextTimeupDestroy);
 }
 
@@ -235,34 +182,10 @@ void Match::PrepareShow()
     ui->MatchButton->setShortcut(QKeySequence(Qt::Key_Space));
     spacePresses->StartFromNow();
     g_PairTextStep = 0;
-    g_PairState.store(kPairIdle);
+    session.Prepare(g_PairFromDevicePage, g_PairDevice);
     ui->MatchButton->setEnabled(true);
     ShowButton(matchButtonText, QLatin1String(kNormalPicture));
-
-    hasTarget = true;
-    if (g_SessionActive.load() == 1) {
-        TakeTarget(g_CurrentDevice.Get());
-        targetPath = startPath;
-    } else if (g_PairFromDevicePage) {
-        TakeTarget(g_PairDevice);
-    } else if (!g_PageDevices.isEmpty()) {
-        TakeTarget(g_PageDevices.first());
-    } else {
-        // Nothing listed and nothing open: there is no receiver to pair with.
-        hasTarget = false;
-        TakeTarget(DeviceAllInfo());
-    }
-    // The customer id is configured as decimal text; the receiver takes one byte.
-    targetCid = uint8_t(ConfigIni::GetInstance()->IntValue(QStringLiteral("Option"), QStringLiteral("CID")));
     usbTimer->start();
-}
-
-void Match::TakeTarget(const DeviceAllInfo &device)
-{
-    targetPath = device.Path;
-    targetVid = device.Vid;
-    targetPid = device.Pid;
-    targetWired = device.Wired;
 }
 
 void Match::ShowButton(const QString &text, const QString &picture)
@@ -275,38 +198,19 @@ void Match::on_MatchButton_clicked()
 {
     if (g_PairState.load() == kPairSucceeded || !canPair)
         return;
-    g_PairState.store(kPairRunning);
     textTimer->start();
     ShowButton(matchingText, QLatin1String(kNormalPicture));
-    // Pairing takes over the library's data callback: the open connection is
-    // set aside until the result.
-    int active = 1;
-    if (g_SessionActive.compare_exchange_strong(active, 0))
-        g_SessionParked.store(true);
-    g_PairStarted.store(false);
-    EnterPair();
+    session.Start();
 }
 
 void Match::EnterPair()
 {
-    qCDebug(lcTrace) << "Enter";
-    g_PairAbandoned.store(false);
-    if (g_PairStarted.exchange(true)) {
-        UsbServer_EnterDonglePairOnlyCid(targetCid);
-        return;
-    }
-    statusTimer->start();
-    const QByteArray path = targetPath.toLatin1();
-    // Pairing takes the connection over, and a new mouse may answer through
-    // the receiver afterwards: the image is no longer known to be its own.
-    ForgetDeviceImage();
-    UsbServerC_Start(path.constData(), path.constData(), PairCallBack);
-    UsbServer_EnterDonglePairOnlyCid(targetCid);
+    session.EnterPair();
 }
 
 void Match::SlotStopTimer()
 {
-    statusTimer->stop();
+    session.StopPolling();
     textTimer->stop();
 }
 
@@ -320,30 +224,17 @@ void Match::SlotButtonenable(int index)
     }
 }
 
-bool Match::TargetStillListed() const
-{
-    int count = kFinderPathRoom;
-    const QByteArray vid = targetVid.toLatin1();
-    const QByteArray pid = targetPid.toLatin1();
-    const char **paths = UsbFinderC_FindHidDevicesByDefaultDeviceId(vid.constData(), pid.constData(), &count);
-    for (int i = 0; paths && i < count; ++i) {
-        if (paths[i] && QString::fromLatin1(paths[i]) == targetPath)
-            return true;
-    }
-    return false;
-}
-
-// Every second while pairing: asks the receiver for its status (the answer
-// comes through PairCallBack) and gives up when the receiver has gone.
+// The session polls every second while pairing; this is one poll.
 void Match::onPairTimeupDestroy()
 {
-    UsbServer_ReadDonglePairStatus();
-    if (TargetStillListed() || !g_PairStarted.exchange(false))
-        return;
+    session.PollStatus();
+}
+
+// The receiver left the device list while pairing.
+void Match::ShowReceiverGone()
+{
     SlotStopTimer();
-    g_PairState.store(kPairFailed);
     ShowButton(matchFailText, QLatin1String(kFailPicture));
-    RestoreParkedSession();
 }
 
 void Match::onTextTimeupDestroy()
@@ -358,8 +249,9 @@ void Match::onTextTimeupDestroy()
 void Match::onUSBTimeupDestroy()
 {
     if (!g_PairStarted.load()) {
-        const bool wiredHint = hasTarget && targetWired;
-        canPair = hasTarget && !targetWired;
+        const PairingTarget &target = session.Target();
+        const bool wiredHint = target.exists && target.wired;
+        canPair = target.Pairable();
         ui->label->setVisible(wiredHint);
         ui->textEdit->setVisible(!wiredHint);
     }
@@ -383,19 +275,8 @@ void Match::WindowClosedSet()
 // that never answers cannot keep the program behind the dialog.
 void Match::reject()
 {
-    AbandonPairing();
+    session.Abandon();
     CloseDialog();
-}
-
-// Ends a running pairing as a failed one ends; the receiver's answer, should
-// it still come, is not taken.
-void Match::AbandonPairing()
-{
-    if (!g_PairStarted.exchange(false))
-        return;
-    g_PairAbandoned.store(true);
-    qCDebug(lcTrace) << "fail";
-    g_PairState.store(kPairFailed);
 }
 
 // The close button's steps: the selection page's USB-change callback is
@@ -406,7 +287,7 @@ void Match::CloseDialog()
     StartUsbChanged(SelectionUsbChangedCallback, kUsbChangedIntervalMs);
     usbTimer->stop();
     SlotStopTimer();
-    RestoreParkedSession();
+    session.HandBackConnection();
     QDialog::reject();
 }
 

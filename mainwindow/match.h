@@ -1,13 +1,13 @@
 #pragma once
-// The pairing dialog: pairs a mouse with a USB receiver.
+// The pairing dialog: shows and drives a pairing session (pairingsession.h),
+// which pairs a mouse with a USB receiver.
 //
 // Openers build it on their stack without a parent, set g_PairFromDevicePage
 // (and g_PairDevice for a tile), call PrepareShow(), place it and run exec().
-// The start button (or Space) sends the receiver the pairing command for the
-// configured customer id; PairCallBack, installed as the library's data
-// callback for the target, reports the result, and a 1 s poll declares a
-// failure when the receiver leaves the device list. A wired target cannot be
-// paired: the dialog shows a hint instead of the instructions.
+// The start button (or Space) starts the session's pairing; its result shows
+// on the button, a receiver that left the device list as a failure. A wired
+// target cannot be paired: the dialog shows a hint instead of the
+// instructions.
 //
 // While a pairing runs (g_PairStarted) the close button waits for the result;
 // Escape and the window's own close end the pairing as a failed one ends and
@@ -25,10 +25,10 @@
 // until an opener or the worker installs another one.
 
 #include "deviceallinfo.h"
+#include "pairingsession.h"
 
 #include <QDialog>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 
 class QTimer;
@@ -36,23 +36,10 @@ class QWidget;
 class SpacePresses;
 class Ui_Match;
 
-// g_PairState values.
-enum PairStateCode : int { kPairIdle = 0, kPairRunning = 1, kPairSucceeded = 2, kPairFailed = 3 };
-
-// Written by PairCallBack on the library's thread, read by the dialog's timers.
-extern std::atomic<int> g_PairState;
-// The pairing command went out and no result has come yet.
-extern std::atomic<bool> g_PairStarted;
-// The start button cleared g_SessionActive; a result (or the dialog's end) sets it again.
-extern std::atomic<bool> g_SessionParked;
-// Escape or the window's close ended the running pairing: PairCallBack takes
-// no result until the next pairing command goes out.
-extern std::atomic<bool> g_PairAbandoned;
-
-// The open dialog's timers (null when no dialog exists).
-extern QTimer *g_PairUsbTimer;     // 100 ms: target kind and button state
-extern QTimer *g_PairStatusTimer;  // 1000 ms while pairing: pairing status and receiver-gone test
-extern QTimer *g_PairTextTimer;    // 500 ms while pairing: the "Pairing..." animation
+// The open dialog's timers (null when no dialog exists); the status poll,
+// g_PairStatusTimer, is its session's.
+extern QTimer *g_PairUsbTimer;   // 100 ms: target kind and button state
+extern QTimer *g_PairTextTimer;  // 500 ms while pairing: the "Pairing..." animation
 extern int g_PairTextStep;
 // Config.ini Option/ButtonColor as "r,g,b".
 extern QString g_PairButtonColor;
@@ -62,10 +49,6 @@ extern QString g_PairPictureDir;
 extern bool g_PairFromDevicePage;
 // The device that a tile click chose for pairing.
 extern DeviceAllInfo g_PairDevice;
-
-// The data callback handed to the library while pairing. Command 6 carries
-// the receiver's pairing status in data byte 0: 2 failed, 3 succeeded.
-void PairCallBack(const unsigned char *report, int reportLen, const unsigned char *data, int dataLen);
 
 class Match : public QDialog
 {
@@ -84,11 +67,11 @@ public:
     void EnterPair();
 
     // The chosen target, for openers and tests.
-    bool HasTarget() const { return hasTarget; }
-    QString TargetPath() const { return targetPath; }
-    QString TargetVid() const { return targetVid; }
-    bool TargetWired() const { return targetWired; }
-    uint8_t TargetCid() const { return targetCid; }
+    bool HasTarget() const { return session.Target().exists; }
+    QString TargetPath() const { return session.Target().path; }
+    QString TargetVid() const { return session.Target().vid; }
+    bool TargetWired() const { return session.Target().wired; }
+    uint8_t TargetCid() const { return session.Target().cid; }
     bool CanPair() const { return canPair; }
 
     // Escape and the window's own close: end a running pairing and close.
@@ -111,26 +94,17 @@ private:
     void ApplyStyleSheets();
     QTimer *NewTimer(int intervalMs, void (Match::*slot)());
     void CreateTimers();
-    void TakeTarget(const DeviceAllInfo &device);
     void ShowButton(const QString &text, const QString &picture);
-    bool TargetStillListed() const;
-    void AbandonPairing();
+    void ShowReceiverGone();
     void CloseDialog();
     void FitWiredHint();
 
     Ui_Match *ui;
+    PairingSession session;
     QTimer *usbTimer = nullptr;
-    QTimer *statusTimer = nullptr;
     QTimer *textTimer = nullptr;
     SpacePresses *spacePresses = nullptr;
     bool canPair = false;
-    bool hasTarget = false;
-    QString startPath;  // the current device's path when the dialog was built
-    uint8_t targetCid = 0;
-    QString targetPath;
-    QString targetVid;
-    QString targetPid;
-    bool targetWired = false;
     QString matchButtonText;
     QString matchingText;
     QString matchFailText;
