@@ -1,12 +1,17 @@
-# Checks four rules of the program's structure on its sources:
+# Checks five rules of the program's structure on its sources:
 #  1. Only device/writers.cpp sends anything to the mouse or the receiver: no
 #     other program file (hidusb/ is the library, tests/ drive it) calls the
 #     library's writing functions.
-#  2. No trace is left of the machinery that fed pages not yet built.
-#  3. The device's state is the device state's: each name the program's code
+#  2. Only device/ talks to the device library, for reading as for writing:
+#     no program file outside it calls an entry point of the library, save
+#     the USB-change registration in mainwindow/ (below).
+#  3. No trace is left of the machinery that fed pages not yet built.
+#  4. The device's state is the device state's: each name the program's code
 #     knows it by is declared in device/devicestate.h only, is one of the
-#     known names, and is defined in device/devicestate.cpp onto the state.
-#  4. The layers' sources stay in their layers: main.cpp is not in app/, and
+#     known names, and is defined in device/devicestate.cpp onto the state as
+#     an accessor, never as a reference that anyone could assign around the
+#     state's lock; no file exports a reference (extern T &g_...).
+#  5. The layers' sources stay in their layers: main.cpp is not in app/, and
 #     no file of app/, device/ or signals/ (the widget-free core) reaches for
 #     the screen, the display's application object or the X keyboard.
 # Run: cmake -DSOURCE_DIR=<checkout> [-DBINARY_DIR=<build tree>] -P checkstructure.cmake
@@ -66,7 +71,30 @@ foreach(f ${program_files})
   fail_lines("${f}" "(^|[^A-Za-z0-9_])(${writing_calls})[ \t]*\\(" "writes around device/writers.cpp")
 endforeach()
 
-# ---- 2. no trace of the machinery that fed unbuilt pages ----
+# ---- 2. only device/ talks to the device library ----
+# Every entry point of hidusb/hidusb.h: finder, connection, reads, report
+# decoders, writes, receiver options, pairing, firmware upgrade, and the
+# USB-change registration.
+set(registration_calls "StartUsbChanged|StopUsbChanged")
+set(other_library_calls
+  "UsbServerC?_[A-Za-z0-9_]+|UsbFinderC_[A-Za-z0-9_]+|UsbUpgradeC?_[A-Za-z0-9_]+|ProtocolData[A-Za-z0-9_]*|BufferTo[A-Za-z0-9_]+|GetDevice(BatteryStatus|StatusChanged)")
+# The USB-change registration stays where the architecture places the
+# USB-change callbacks: in mainwindow/, on the GUI thread, whose pages
+# register the callback that follows them. The benchmarks (bench/), like the
+# tests, drive the program from outside.
+foreach(f ${program_files})
+  if(f MATCHES "^(device|bench)/")
+    continue()
+  endif()
+  if(f MATCHES "^mainwindow/")
+    set(calls "${other_library_calls}")
+  else()
+    set(calls "${other_library_calls}|${registration_calls}")
+  endif()
+  fail_lines("${f}" "(^|[^A-Za-z0-9_])(${calls})[ \t]*\\(" "calls the device library outside device/")
+endforeach()
+
+# ---- 3. no trace of the machinery that fed unbuilt pages ----
 # (The words are put together so that this file does not hold them.)
 set(gone "Held" "Calls|held" "calls|Stand" "In|RunBefore" "Emit|BeforeNext" "Emit")
 string(CONCAT gone ${gone})
@@ -74,7 +102,7 @@ foreach(f ${all_files})
   fail_lines("${f}" "${gone}" "keeps a trace of the unbuilt pages' feed")
 endforeach()
 
-# ---- 3. the device's state under its known names ----
+# ---- 4. the device's state under its known names ----
 set(state_names
   g_FlashDataMap g_CurrentDevice g_CurrentPath g_LoadCacheName g_SaveCacheName
   g_FoundDevices g_PageDevices g_PageDevicesCopy g_DongleRgb g_BatteryStatus
@@ -84,6 +112,16 @@ set(state_names
   g_DpiRange1Min g_DpiRange1Max g_DpiRange1Step g_DpiRange2Min g_DpiRange2Max g_DpiRange2Step
   g_DpiRange3Min g_DpiRange3Max g_DpiRange3Step g_DpiRange4Min g_DpiRange4Max g_DpiRange4Step)
 string(REPLACE ";" "|" state_alternatives "${state_names}")
+
+# ==== TEMPORARY ALLOWANCE: empty this list once these names are accessors ====
+# The model's sensor description is still reached through references into
+# the state under these names; only they may still be declared and defined so.
+set(references_still_allowed
+  g_SensorName g_SensorDefineNames g_SensorDefineValues
+  g_DpiRangeMode g_DpiRangeCount g_DpiRangeMinList g_DpiRangeMaxList
+  g_DpiRange1Min g_DpiRange1Max g_DpiRange1Step g_DpiRange2Min g_DpiRange2Max g_DpiRange2Step
+  g_DpiRange3Min g_DpiRange3Max g_DpiRange3Step g_DpiRange4Min g_DpiRange4Max g_DpiRange4Step)
+# ==== end of the temporary allowance ====
 
 # Every extern of the state's header is a known name, and every known name is
 # declared there.
@@ -116,8 +154,8 @@ foreach(f ${code_files})
              "declares or defines a name of the device's state")
 endforeach()
 
-# Each is defined once, in the state's source, as an accessor or as a
-# reference into the state.
+# Each is defined once, in the state's source, as an accessor (the names of
+# the allowance above also as a reference into the state).
 file(READ "${SOURCE_DIR}/device/devicestate.cpp" state_source)
 string(REGEX REPLACE ";" "," state_source "${state_source}")
 string(REPLACE "\n" ";" state_lines "${state_source}")
@@ -137,14 +175,38 @@ foreach(name ${state_names})
       set(previous "${line}")
     endif()
   endforeach()
+  set(onto_state "^const [A-Za-z]+Accessor ${name}[;(,]|= &ReceiverLedStorage\\(\\)")
+  if(name IN_LIST references_still_allowed)
+    string(APPEND onto_state "|= DeviceState::")
+  endif()
   if(NOT count EQUAL 1)
     fail("${name} is defined ${count} times in device/devicestate.cpp, not once")
-  elseif(NOT definition MATCHES "^const [A-Za-z]+Accessor ${name}[;(,]|= DeviceState::|= &ReceiverLedStorage\\(\\)")
-    fail("${name} is not an accessor onto the state nor a reference into it: ${definition}")
+  elseif(NOT definition MATCHES "${onto_state}")
+    fail("${name} is not an accessor onto the state: ${definition}")
   endif()
 endforeach()
 
-# ---- 4. the widget-free core stays off the display ----
+# No file exports a reference: whoever holds one changes what it refers to
+# without the owner's lock or signal.
+foreach(f ${code_files})
+  if(f MATCHES "^(tests|hidusb)/")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${f}" reference_exports REGEX "^[ \t]*extern[ \t][^;(]*&[ \t]*g_")
+  foreach(line ${reference_exports})
+    string(REGEX MATCHALL "&[ \t]*g_[A-Za-z0-9_]+" references "${line}")
+    foreach(reference ${references})
+      string(REGEX REPLACE "^&[ \t]*" "" name "${reference}")
+      if(NOT (f STREQUAL "device/devicestate.h" AND name IN_LIST references_still_allowed))
+        string(STRIP "${line}" line)
+        fail("${f} exports a reference: ${line}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# ---- 5. the widget-free core stays off the display ----
 if(EXISTS "${SOURCE_DIR}/app/main.cpp")
   fail("app/main.cpp exists: the program's main() is main/main.cpp, above every layer")
 endif()

@@ -14,10 +14,11 @@ set(check "${CMAKE_CURRENT_LIST_DIR}/checkstructure.cmake")
 set(tree "${WORK_DIR}/tree")
 set(failures "")
 
-# The state's files and one page as they are, and a writer that calls the library.
+# The state's files and one page as they are, a writer that calls the library
+# and the main window, which registers for USB changes.
 function(fresh_tree)
   file(REMOVE_RECURSE "${tree}")
-  foreach(f device/devicestate.h device/devicestate.cpp device/writers.cpp sensor/sensor.cpp)
+  foreach(f device/devicestate.h device/devicestate.cpp device/writers.cpp sensor/sensor.cpp mainwindow/dialogmain.cpp)
     configure_file("${SOURCE_DIR}/${f}" "${tree}/${f}" COPYONLY)
   endforeach()
 endfunction()
@@ -43,6 +44,26 @@ function(expect_caught name file text expected)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+# `name`: in `file`, the text matching `from` becomes `to`; the check must
+# fail with a message matching `expected`.
+function(expect_replaced_caught name file from to expected)
+  fresh_tree()
+  file(READ "${tree}/${file}" before)
+  string(REGEX REPLACE "${from}" "${to}" after "${before}")
+  if(after STREQUAL before)
+    string(APPEND failures "  ${name}: the text to change was not found in ${file}\n")
+  else()
+    file(WRITE "${tree}/${file}" "${after}")
+    run_check(result output)
+    if(result EQUAL 0)
+      string(APPEND failures "  ${name}: passed\n")
+    elseif(NOT output MATCHES "${expected}")
+      string(APPEND failures "  ${name}: failed without naming the break:\n${output}\n")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 fresh_tree()
 run_check(result output)
 if(NOT result EQUAL 0)
@@ -55,6 +76,21 @@ expect_caught("a page writes to the mouse" sensor/sensor.cpp
 expect_caught("a page sets a receiver option" sensor/sensor.cpp
   "static void Bypass(const char *p) { UsbFinderC_SetLongRangeMode(p, true); }"
   "sensor/sensor.cpp writes around device/writers.cpp")
+expect_caught("a page asks the library whether the mouse answers" sensor/sensor.cpp
+  "static bool Answers(const char *p) { return UsbFinderC_GetDeviceOnLine(p); }"
+  "sensor/sensor.cpp calls the device library outside device/: static bool Answers")
+expect_caught("a page sets the driver status" sensor/sensor.cpp
+  "static void Away() { UsbServer_SetPCDriverStatus(false); }"
+  "sensor/sensor.cpp calls the device library outside device/: static void Away")
+expect_caught("the main window sets the driver status" mainwindow/dialogmain.cpp
+  "static void Away() { UsbServer_SetPCDriverStatus(false); }"
+  "mainwindow/dialogmain.cpp calls the device library outside device/: static void Away")
+expect_caught("a page registers for USB changes" sensor/sensor.cpp
+  "static void Follow() { StartUsbChanged(nullptr, 600); }"
+  "sensor/sensor.cpp calls the device library outside device/: static void Follow")
+expect_caught("a page opens a connection of its own" sensor/sensor.cpp
+  "static void Open(const char *p) { UsbServerC_Start(p, p, nullptr); }"
+  "sensor/sensor.cpp calls the device library outside device/: static void Open")
 # (Put together so that this file does not hold the words.)
 string(CONCAT trace "Stand" "InFor")
 expect_caught("a trace of the unbuilt pages' feed" sensor/sensor.cpp
@@ -72,6 +108,19 @@ expect_caught("a name of the state with a value of its own" sensor/sensor.cpp
 expect_caught("a second definition in the state's source" device/devicestate.cpp
   "QString g_SensorName;"
   "g_SensorName is defined 2 times")
+
+expect_caught("a header of the state exports a reference" device/devicestate.h
+  "extern QList<DeviceAllInfo> &g_FoundDevices;"
+  "device/devicestate.h exports a reference: extern QList<DeviceAllInfo> &g_FoundDevices;")
+expect_replaced_caught("a list of the state declared as a reference" device/devicestate.h
+  "extern const DeviceListAccessor g_PageDevices;" "extern QList<DeviceAllInfo> &g_PageDevices;"
+  "device/devicestate.h exports a reference: extern QList<DeviceAllInfo> &g_PageDevices;")
+expect_replaced_caught("a list of the state defined as a reference into it" device/devicestate.cpp
+  "const DeviceListAccessor g_PageDevices\\([^\n]*" "QList<DeviceAllInfo> &g_PageDevices = DeviceState::Instance()->pageList;"
+  "g_PageDevices is not an accessor onto the state")
+expect_caught("a page exports a reference" sensor/sensor.cpp
+  "extern int &g_LevelShown;"
+  "sensor/sensor.cpp exports a reference: extern int &g_LevelShown;")
 
 # A known name that lost its declaration, and one defined as a plain value.
 fresh_tree()
