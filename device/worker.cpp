@@ -173,7 +173,7 @@ void Worker::run()
         } else {
             OpenCurrentDevice();
             qCDebug(lcTrace) << "OnlinA";
-            UsbServer_SetPCDriverStatus(true);
+            SetDriverStatus(true);
             ReadWholeImage();
         }
         g_OpenedOnline = g_DeviceOnline.load();
