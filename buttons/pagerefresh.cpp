@@ -2,7 +2,6 @@
 
 #include "ui_buttoninterface.h"
 
-#include "buttonassignments.h"
 #include "buttontheme.h"
 #include "globals.h"
 #include "paneltheme.h"
@@ -26,8 +25,8 @@ int SleepSeconds(const FlashDataMap &image)
 }  // namespace
 
 PageRefresh::PageRefresh(Ui_Buttoninterface &form, RowList *rows, ProfileAndFileActions *wholeMouse,
-                         QString &sensorName, QObject *parent)
-    : QObject(parent), ui(form), m_rows(rows), m_wholeMouse(wholeMouse), m_sensorName(sensorName)
+                         QObject *parent)
+    : QObject(parent), ui(form), m_rows(rows), m_wholeMouse(wholeMouse)
 {
 }
 
@@ -52,7 +51,6 @@ void PageRefresh::FromRead(const FlashDataMap &image)
     g_ButtonFilled = 0;
     g_ButtonRefreshing = 1;
     PostMsg::GetInstance()->EmitLightToFrom(SleepSeconds(image));
-    m_sensorName = ButtonAssignments::ModelSensorName();
     ShowButtons(image);
     // The panel shows the value without writing it; a value the box does not
     // hold leaves the box as it is.
@@ -65,7 +63,6 @@ void PageRefresh::FromRead(const FlashDataMap &image)
 void PageRefresh::FromHandOver(const FlashDataMap &image)
 {
     g_ButtonRefreshing = 1;
-    m_sensorName = ButtonAssignments::ModelSensorName();
     PostMsg::GetInstance()->EmitLightToFrom(SleepSeconds(image));
     ShowButtons(image);
     // Taken as a choice: a changed value is written again (silently skipped
@@ -123,7 +120,6 @@ void PageRefresh::ShowState()
     case DeviceState::Whole::Read:
     case DeviceState::Whole::HandedOver: {
         const FlashDataMap image = state->Image();
-        m_sensorName = ButtonAssignments::ModelSensorName();
         ShowButtons(image);
         if (image.DebounceTime <= DebounceTime::kMaxMs)
             ui.DebunceButton->SetCurrentIndex(image.DebounceTime);

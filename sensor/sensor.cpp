@@ -12,7 +12,6 @@
 #include "paths.h"
 #include "postmsg.h"
 #include "sensorcoding.h"
-#include "sensordescription.h"
 #include "sensormodel.h"
 #include "wheelguard.h"
 #include "writers.h"
@@ -228,7 +227,7 @@ void Sensor::ShowDpiLevels(const FlashDataMap &image)
     const bool sliderBlocked = dpi->BlockSliderSignals(true);
     const int levels = OfferedLevels();
     ShowCountItems(levels);
-    ApplyDpiRanges(CurrentGroup());
+    ApplyDpiRanges();
     dpi->Levels()->ShowImage(image, levels);
     dpi->BlockSliderSignals(sliderBlocked);
 }
@@ -351,14 +350,13 @@ bool Sensor::WriteLevelIni(int value)
 
 void Sensor::LoadDriverSensorHeader()
 {
-    const SensorDescription description = ReadInstalledSensorDescription();
-    SupportModeSel = description.Support.ModeSel;
-    SupportLodCal = description.Support.LodCal;
-    SupportRipple = description.Support.Ripple;
-    SupportFixLine = description.Support.FixLine;
-    SupportMotionSync = description.Support.MotionSync;
-    SupportMousepadCal = description.Support.MousepadCal;
-    AppendSensorDefines(description);
+    const SensorSupport support = DeviceState::Instance()->SensorModel().support;
+    SupportModeSel = support.ModeSel;
+    SupportLodCal = support.LodCal;
+    SupportRipple = support.Ripple;
+    SupportFixLine = support.FixLine;
+    SupportMotionSync = support.MotionSync;
+    SupportMousepadCal = support.MousepadCal;
 }
 
 // ---- tables -------------------------------------------------------------------------
@@ -436,7 +434,7 @@ void Sensor::changeEvent(QEvent *event)
 
 bool Sensor::SensorModeListed() const
 {
-    return SensorSupport::Lists(SupportModeSel, g_SensorName);
+    return SensorSupport::Lists(SupportModeSel, g_SensorName.Get());
 }
 
 void Sensor::FreeSensorMode()
@@ -532,8 +530,8 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
 
     ConfigIni *config = ConfigIni::GetInstance();
     const QString group = CurrentGroup();
-    g_SensorName = config->Value(group, QStringLiteral("Sensor"));
-    if (g_SensorName == QLatin1String("3950"))
+    LoadDriverSensorHeader();
+    if (g_SensorName.Get() == QLatin1String("3950"))
         ui->frameLOD->AddItem07mm();
     else
         ui->frameLOD->RemoveItem07mm();
@@ -609,13 +607,12 @@ void Sensor::ShowDpiLed(const FlashDataMap &image)
     effect->SetBrightness(BrightnessStepForCode(image.DpiLedBrightness));
 }
 
-void Sensor::ApplyDpiRanges(const QString &group)
+// The slider spans the model's DPI ranges as the device state holds them.
+void Sensor::ApplyDpiRanges()
 {
-    const DpiRangeTable table = ParseDpiRange(ConfigIni::GetInstance()->ValueList(group, QStringLiteral("DPIRange")));
-    ApplyDpiRange(table);
-    if (table.Valid) {
-        DpiMin = table.DpiMin;
-        DpiMax = table.DpiMax;
+    if (const std::optional<DpiSpan> span = DpiSpanOf(DeviceState::Instance()->SensorModel())) {
+        DpiMin = span->min;
+        DpiMax = span->max;
     }
     // Without a usable range list the slider keeps the limits it has.
     if (DpiMin.isEmpty() || DpiMax.isEmpty())
@@ -633,10 +630,11 @@ void Sensor::ApplyRateClass()
 
 void Sensor::ApplySupport()
 {
-    ui->frameLOD->SetComboEnabled(SensorSupport::Lists(SupportLodCal, g_SensorName));
-    ui->frame->setVisible(SensorSupport::Lists(SupportRipple, g_SensorName));
-    ui->frame_4->setVisible(SensorSupport::Lists(SupportFixLine, g_SensorName));
-    ui->frame_3->setVisible(SensorSupport::Lists(SupportMotionSync, g_SensorName));
+    const QString sensor = g_SensorName.Get();
+    ui->frameLOD->SetComboEnabled(SensorSupport::Lists(SupportLodCal, sensor));
+    ui->frame->setVisible(SensorSupport::Lists(SupportRipple, sensor));
+    ui->frame_4->setVisible(SensorSupport::Lists(SupportFixLine, sensor));
+    ui->frame_3->setVisible(SensorSupport::Lists(SupportMotionSync, sensor));
 }
 
 void Sensor::ApplyLayout(bool reduced)

@@ -13,10 +13,11 @@
 // popup waits for. It resets to fixed defaults when the mouse is away and no
 // cached image exists, and follows the single values the mouse reports.
 //
-// What a model offers comes from Config.ini (group "Drive" + N: Sensor,
-// DPIMaxGrade, DPIRange, XIn1) and from driver_sensor.h (which sensors support
-// the sensor mode, lift-off calibration and the three on/off options).
-// Everything runs on the GUI thread.
+// What the model's sensor offers (its name, DPI ranges, and which sensors
+// support the sensor mode, lift-off calibration and the three on/off options)
+// is the device state's sensor description; the page's layout keys come from
+// Config.ini (group "Drive" + N: DPIMaxGrade, XIn1). Everything runs on the
+// GUI thread.
 
 #include "devicestate.h"
 #include "flashdatamap.h"
@@ -48,8 +49,8 @@ public:
     void ReadLevelIni();
     // Rewrites the level file whole with the value.
     bool WriteLevelIni(int value);
-    // Reads the installed driver_sensor.h into the support lists and appends
-    // its DPI defines to the shared define lists.
+    // Takes the support lists of the open model's sensor description from
+    // the device state (which read them with the DPI defines).
     void LoadDriverSensorHeader();
 
     // The number of a level file, as the page reads it.
@@ -115,7 +116,7 @@ private:
     void ShowDpiLed(const FlashDataMap &image);
     static int OfferedLevels();
     void ShowCountItems(int levels);
-    void ApplyDpiRanges(const QString &group);
+    void ApplyDpiRanges();
     void ApplyRateClass();
     void ApplySupport();
     void ApplyLayout(bool reduced);

@@ -193,8 +193,8 @@ void TestDeviceState::anOpenedDeviceStartsFromItsModelsDefaults()
     QCOMPARE(int(image.DebounceTime), 8);
     QCOMPARE(int(image.Keys[5].Type), 2);
     // The model's sensor description comes with it.
-    QCOMPARE(g_SensorName, QString("3950"));
-    QCOMPARE(g_DpiRangeCount, 2);
+    QCOMPARE(g_SensorName.Get(), QString("3950"));
+    QCOMPARE(g_DpiRangeCount.Get(), 2);
 }
 
 VOGM_TEST_MAIN(TestDeviceState)
