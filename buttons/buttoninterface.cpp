@@ -230,6 +230,7 @@ void Buttoninterface::changeEvent(QEvent *event)
     // The form's default texts come back; the profile box keeps its entry and stays quiet.
     if (event->type() == QEvent::LanguageChange)
         WholeMouse->KeepProfileWhile([this] { ui->retranslateUi(this); });
+    QWidget::changeEvent(event);
 }
 
 // ---- forwarders -------------------------------------------------------------------

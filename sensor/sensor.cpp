@@ -425,9 +425,9 @@ void Sensor::on_LOD_currentIndexChanged(int index)
 
 void Sensor::changeEvent(QEvent *event)
 {
-    Q_UNUSED(event);
     if (ui && ui->PerformanceOpen && ui->Performance)
         ui->PerformanceOpen->setEnabled(ui->Performance->isChecked());
+    QWidget::changeEvent(event);
 }
 
 // ---- the sensor-mode box ----------------------------------------------------------------
