@@ -3,6 +3,7 @@
 #include "ui_buttoninterface.h"
 
 #include "buttontheme.h"
+#include "flagscope.h"
 #include "globals.h"
 #include "paneltheme.h"
 #include "picturedress.h"
@@ -49,7 +50,7 @@ void PageRefresh::ShowButtons(const FlashDataMap &image)
 void PageRefresh::FromRead(const FlashDataMap &image)
 {
     g_ButtonFilled = 0;
-    g_ButtonRefreshing = 1;
+    const FlagScope filling(g_ButtonRefreshing, 1);
     PostMsg::GetInstance()->EmitLightToFrom(SleepSeconds(image));
     ShowButtons(image);
     // The panel shows the value without writing it; a value the box does not
@@ -57,29 +58,26 @@ void PageRefresh::FromRead(const FlashDataMap &image)
     if (image.DebounceTime <= DebounceTime::kMaxMs)
         ui.DebunceButton->SetCurrentIndex(image.DebounceTime);
     g_ButtonFilled = 1;
-    g_ButtonRefreshing = 0;
 }
 
 void PageRefresh::FromHandOver(const FlashDataMap &image)
 {
-    g_ButtonRefreshing = 1;
+    const FlagScope filling(g_ButtonRefreshing, 1);
     PostMsg::GetInstance()->EmitLightToFrom(SleepSeconds(image));
     ShowButtons(image);
     // Taken as a choice: a changed value is written again (silently skipped
     // offline, the page being filled) and a very short one is warned about.
     if (image.DebounceTime <= DebounceTime::kMaxMs)
         ui.DebunceButton->ChooseIndex(image.DebounceTime);
-    g_ButtonRefreshing = 0;
 }
 
 void PageRefresh::ToDefaults()
 {
-    g_ButtonRefreshing = 1;
+    const FlagScope filling(g_ButtonRefreshing, 1);
     ShowMousePicture(ui.widget);
     PostMsg::GetInstance()->EmitMouseIndex(0);
     ShowDefaults();
     PostMsg::GetInstance()->EmitLightToFrom(SleepTime::SecondsOfCode(SleepTime::CodeOfItem(SleepTime::kDefaultItem)));
-    g_ButtonRefreshing = 0;
 }
 
 void PageRefresh::ShowDefaults()
@@ -97,7 +95,7 @@ void PageRefresh::ShowDefaults()
 void PageRefresh::ShowFieldsAgain(const ImageFields &fields)
 {
     const DeviceState *state = DeviceState::Instance();
-    const uint8_t filling = g_ButtonRefreshing.exchange(1);
+    const FlagScope filling(g_ButtonRefreshing, 1);
     if (state->NeverRead()) {
         ShowDefaults();
     } else {
@@ -106,20 +104,14 @@ void PageRefresh::ShowFieldsAgain(const ImageFields &fields)
         if (fields.Touches(&FlashDataMap::DebounceTime) && image.DebounceTime <= DebounceTime::kMaxMs)
             ui.DebunceButton->SetCurrentIndex(image.DebounceTime);
     }
-    g_ButtonRefreshing = filling;
 }
 
-// A page built late shows what the device state holds, as its last whole
-// image showed it (the other pages read the state themselves, and the wait
-// popup counted this page as filled while it was not built).
-void PageRefresh::ShowState()
+void PageRefresh::ShowStateImage(const DeviceState &state)
 {
-    const DeviceState *state = DeviceState::Instance();
-    const uint8_t filling = g_ButtonRefreshing.exchange(1);
-    switch (state->LastWhole()) {
+    switch (state.LastWhole()) {
     case DeviceState::Whole::Read:
     case DeviceState::Whole::HandedOver: {
-        const FlashDataMap image = state->Image();
+        const FlashDataMap image = state.Image();
         ShowButtons(image);
         if (image.DebounceTime <= DebounceTime::kMaxMs)
             ui.DebunceButton->SetCurrentIndex(image.DebounceTime);
@@ -131,7 +123,18 @@ void PageRefresh::ShowState()
     case DeviceState::Whole::None:
         break;
     }
-    g_ButtonRefreshing = filling;
+}
+
+// A page built late shows what the device state holds, as its last whole
+// image showed it (the other pages read the state themselves, and the wait
+// popup counted this page as filled while it was not built).
+void PageRefresh::ShowState()
+{
+    const DeviceState *state = DeviceState::Instance();
+    {
+        const FlagScope filling(g_ButtonRefreshing, 1);
+        ShowStateImage(*state);
+    }
     const ProfileState profiles = state->Profiles();
     if (profiles.known)
         m_wholeMouse->ShowProfiles(profiles.total, profiles.selected, profiles.enabled);

@@ -47,6 +47,8 @@ public:
 
 private:
     void ShowDefaults();
+    // The last whole image as it came, or the defaults.
+    void ShowStateImage(const DeviceState &state);
 
     Ui_Buttoninterface &ui;
     RowList *m_rows;

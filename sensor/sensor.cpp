@@ -5,6 +5,7 @@
 #include "configini.h"
 #include "devicestate.h"
 #include "dpilevelsmodel.h"
+#include "flagscope.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "levelini.h"
@@ -100,23 +101,6 @@ QString CurrentGroup()
 {
     return ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
 }
-
-// Restores a shared flag when a scope ends.
-class FlagScope
-{
-public:
-    FlagScope(std::atomic<uint8_t> &flag, uint8_t value) : m_flag(flag), m_previous(flag.load())
-    {
-        m_flag = value;
-    }
-    ~FlagScope() { m_flag = m_previous; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    std::atomic<uint8_t> &m_flag;
-    uint8_t m_previous;
-};
 
 }  // namespace
 
@@ -486,8 +470,9 @@ void Sensor::SlotUpDataReportRate(int index)
 
 void Sensor::SlotUpDataDPI(int index)
 {
-    // The level buttons would write the level back while writes are allowed.
-    FlagScope noWrites(g_WritesAllowed, 0);
+    // The mouse is on this level already: it is shown as a fill shows it, so
+    // the level buttons send nothing back.
+    const FlagScope showing(g_SensorRefreshing, 1);
     SensorDPI *dpi = ui->frameDpi;
     dpi->MoveHandle(index + 1);
     if (index >= 0 && index < kMaxLevels) {
@@ -500,7 +485,7 @@ void Sensor::SlotUpDataDPILed(FlashDataMap DataMap)
 {
     // The mouse already holds these values: show them like a fill, so the
     // panel's handlers send nothing back.
-    FlagScope filling(g_SensorRefreshing, 1);
+    const FlagScope filling(g_SensorRefreshing, 1);
     ShowDpiLed(DataMap);
 }
 
@@ -524,12 +509,21 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
     ui->frameEffect->SetSlidersEnabled(true);
     if (fromDevice)
         g_SensorFilled = 0;
-    g_SensorRefreshing = 1;
+    {
+        const FlagScope filling(g_SensorRefreshing, 1);
+        ShowImage(image);
+        dpi->BlockSliderSignals(false);
+    }
+    if (fromDevice)
+        g_SensorFilled = 1;
+}
 
+// Every control from the image, on the model's sensor as the device state
+// describes it.
+void Sensor::ShowImage(const FlashDataMap &image)
+{
     ui->frameRate->SetCurrentIndex(RateIndexForCode(image.ReportRate, g_CurrentDevice.Get().LinkType == kLink4k));
 
-    ConfigIni *config = ConfigIni::GetInstance();
-    const QString group = CurrentGroup();
     LoadDriverSensorHeader();
     if (g_SensorName.Get() == QLatin1String("3950"))
         ui->frameLOD->AddItem07mm();
@@ -541,16 +535,11 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
     ShowOnOffOptions(image);
     ShowDpiLed(image);
 
-    const bool reduced = config->IntValue(group, QStringLiteral("XIn1")) == kReducedLayout;
+    const bool reduced = ConfigIni::GetInstance()->IntValue(CurrentGroup(), QStringLiteral("XIn1")) == kReducedLayout;
     ShowDpiLevels(image);
     ApplyRateClass();
     ApplySupport();
     ApplyLayout(reduced);
-
-    dpi->BlockSliderSignals(false);
-    g_SensorRefreshing = 0;
-    if (fromDevice)
-        g_SensorFilled = 1;
 }
 
 void Sensor::ShowSensorMode(const FlashDataMap &image)
@@ -661,7 +650,7 @@ void Sensor::ApplyLayout(bool reduced)
 
 void Sensor::SlotFormReset()
 {
-    g_SensorRefreshing = 1;
+    const FlagScope filling(g_SensorRefreshing, 1);
     ResetDpiLevels();
     ui->frameLOD->SelectByValue(0);
     ui->Performance->setEnabled(true);
@@ -682,7 +671,6 @@ void Sensor::SlotFormReset()
     ui->frame_3->SetChecked(true);
     ui->frame_4->SetChecked(false);
     ui->frame->SetChecked(false);
-    g_SensorRefreshing = 0;
 }
 
 // The model's defaults: six levels, the first current at 1200 DPI, on the

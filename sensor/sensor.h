@@ -110,6 +110,7 @@ private:
 
     // The whole-image fill; `fromDevice` marks the page filled for the wait popup.
     void FillFromImage(const FlashDataMap &image, bool fromDevice);
+    void ShowImage(const FlashDataMap &image);
     void ShowSensorMode(const FlashDataMap &image);
     void ShowPerformance(const FlashDataMap &image);
     void ShowOnOffOptions(const FlashDataMap &image);

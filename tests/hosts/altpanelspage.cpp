@@ -5,6 +5,7 @@
 #include "debouncetimec.h"
 #include "devicestate.h"
 #include "dpilevelsmodel.h"
+#include "flagscope.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "onoffpanelsb.h"
@@ -26,20 +27,6 @@
 #include <atomic>
 
 namespace {
-
-// The fills set controls whose slots write; the sensor page's fill flag keeps
-// them quiet, as it does for the sensor page's own panels.
-class SensorFill
-{
-public:
-    SensorFill() : m_previous(g_SensorRefreshing.load()) { g_SensorRefreshing = 1; }
-    ~SensorFill() { g_SensorRefreshing = m_previous; }
-    SensorFill(const SensorFill &) = delete;
-    SensorFill &operator=(const SensorFill &) = delete;
-
-private:
-    uint8_t m_previous;
-};
 
 // The panels, for the fill and the texts.
 struct Panels {
@@ -226,7 +213,9 @@ void FillDpi(SensorDPIB *dpi, const FlashDataMap &image, const Model &model)
 // and its own handler is still running.
 void FillPanels(const Panels &panels, const FlashDataMap &image, const ImageFields &fields, bool fromWrite)
 {
-    const SensorFill fill;
+    // The fills set controls whose slots write; the sensor page's fill flag
+    // keeps them quiet, as it does for the sensor page's own panels.
+    const FlagScope fill(g_SensorRefreshing, 1);
     const Model model = LoadModel();
     if (fields.Touches(&FlashDataMap::RippeControl) || fields.Touches(&FlashDataMap::StraightLine)
         || fields.Touches(&FlashDataMap::MotionSync))
