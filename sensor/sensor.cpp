@@ -29,7 +29,6 @@ namespace {
 constexpr int kRateCodes[] = {8, 4, 2, 1, 16, 32, 64};
 constexpr int kRate1000Index = 3;
 constexpr int kRate4000Index = 5;
-constexpr int kRate8000Index = 6;
 constexpr int kRate8000Code = 64;
 
 // The sensor-mode box: 0 "LP", 1 "HP", 2 "Corded" (shown, never written).
@@ -52,7 +51,6 @@ void OfferCorded(QComboBox *box, QListView *view, bool offered)
 
 // The performance-time items, in units of 10 seconds.
 constexpr int kPerformanceCodes[] = {3, 6, 12, 30, 60, 90};
-constexpr int kPerformanceOneMinuteIndex = 1;
 constexpr int kPerformanceVisibleItems = 5;
 
 // Indicator brightness codes of the steps 1 to 10.
@@ -68,12 +66,6 @@ const QPoint kEffectReduced(80, 316);
 const QPoint kEffectTitleFull(40, 463);
 const QPoint kEffectTitleReduced(40, 323);
 
-// The defaults of a reset.
-constexpr int kDefaultSliderMax = 26000;
-constexpr int kDefaultSliderMin = 50;
-constexpr int kDefaultEffectSpeed = 3;
-constexpr int kDefaultEffectBrightness = 5;
-
 // Link types (DeviceAllInfo::LinkType).
 constexpr int kLink1k = 0;
 constexpr int kLink4k = 1;
@@ -81,11 +73,6 @@ constexpr int kLinkCable = 2;
 constexpr int kLinkCable2 = 3;
 constexpr int kLink2k = 4;
 constexpr int kLink8k = 5;
-
-// Report-rate panel classes: which high rates a link offers.
-constexpr int kRateClassNone = 0;
-constexpr int kRateClass4k = 1;
-constexpr int kRateClassAll = 3;
 
 bool IsReceiverLinkWithHighRates(int linkType)
 {
@@ -648,66 +635,55 @@ void Sensor::ApplyLayout(bool reduced)
 
 // ---- the defaults ------------------------------------------------------------------------------
 
+// The device state's defaults for the current device: what the mouse holds
+// after a reset, shown with nothing written back.
 void Sensor::SlotFormReset()
 {
     const FlagScope filling(g_SensorRefreshing, 1);
+    const FlashDataMap defaults = DefaultImageOf(g_CurrentDevice.Get());
     ResetDpiLevels();
-    ui->frameLOD->SelectByValue(0);
+    ui->frameLOD->SelectByValue(defaults.Lod - 1);
     ui->Performance->setEnabled(true);
-    ui->Performance->setChecked(true);
-    ui->frame_3->SetChecked(true);
-    ResetByLinkType();
+    ShowPerformance(defaults);
+    ShowOnOffOptions(defaults);
+    ShowDpiLed(defaults);
+    ResetByLinkType(defaults);
     if (g_CurrentDevice.Get().Wired)
         SetModeIndexSilently(kModeCorded);
-    const bool was = ui->PerformanceOpen->blockSignals(true);
-    ui->PerformanceOpen->setCurrentIndex(kPerformanceOneMinuteIndex);
-    ui->PerformanceOpen->blockSignals(was);
-    ui->frameLOD->SelectByValue(0);
-    ui->frameEffect->SetMode(SensorEffect::kModeOff);
-    ui->frameEffect->SetSpeed(kDefaultEffectSpeed);
-    ui->frameEffect->SetBrightness(kDefaultEffectBrightness);
-    ui->Performance->setChecked(false);
-    ui->PerformanceOpen->setEnabled(false);
-    ui->frame_3->SetChecked(true);
-    ui->frame_4->SetChecked(false);
-    ui->frame->SetChecked(false);
 }
 
-// The model's defaults: six levels, the first current at 1200 DPI, on the
-// default range.
+// The model's default levels (DpiLevelsModel::ShowDefaults) on the default range.
 void Sensor::ResetDpiLevels()
 {
     SensorDPI *dpi = ui->frameDpi;
     const bool sliderBlocked = dpi->BlockSliderSignals(true);
-    dpi->SetSliderMaximum(kDefaultSliderMax);
-    dpi->SetSliderMinimum(kDefaultSliderMin);
+    dpi->SetSliderMaximum(DpiLevelsModel::kResetMaxDpi);
+    dpi->SetSliderMinimum(DpiLevelsModel::kResetMinDpi);
     ShowCountItems(DpiLevelsModel::kResetLevelCount);
     dpi->Levels()->ShowDefaults(CurrentGroup());
     dpi->BlockSliderSignals(sliderBlocked);
 }
 
-void Sensor::ResetByLinkType()
+// The link's rate offer with the defaults' rate, and the sensor mode the link
+// gives. A link without defaults of its own (the 2 kHz receiver, any other)
+// keeps the rate and the mode it shows.
+void Sensor::ResetByLinkType(const FlashDataMap &defaults)
 {
-    switch (g_CurrentDevice.Get().LinkType) {
+    const int link = g_CurrentDevice.Get().LinkType;
+    int mode = kModeCorded;
+    switch (link) {
     case kLink1k:
     case kLinkCable:
-        ui->frameRate->SetRateClass(kRateClassNone);
-        ui->frameRate->SetCurrentIndex(kRate1000Index);
-        SetModeIndexSilently(kModeLp);
+        mode = kModeLp;
         break;
     case kLink4k:
-        ui->frameRate->SetRateClass(kRateClass4k);
-        ui->frameRate->SetCurrentIndex(kRate4000Index);
-        SetModeIndexSilently(kModeCorded);
-        break;
     case kLinkCable2:
     case kLink8k:
-        ui->frameRate->SetRateClass(kRateClassAll);
-        ui->frameRate->SetCurrentIndex(kRate8000Index);
-        SetModeIndexSilently(kModeCorded);
         break;
     default:
-        // A link without defaults of its own keeps the rate and mode it shows.
-        break;
+        return;
     }
+    ui->frameRate->SetRateClass(SensorRate::RateClassForLink(link));
+    ui->frameRate->SetCurrentIndex(RateIndexForCode(defaults.ReportRate, false));
+    SetModeIndexSilently(mode);
 }

@@ -10,8 +10,9 @@
 // the mouse, the image cache or the wait popup, through the state), with
 // g_SensorRefreshing set for the duration so that nothing it sets is written
 // back; a fill from a device read ends with g_SensorFilled set, which the wait
-// popup waits for. It resets to fixed defaults when the mouse is away and no
-// cached image exists, and follows the single values the mouse reports.
+// popup waits for. It shows the state's defaults for the device when the mouse
+// is away and no cached image exists, and follows the single values the mouse
+// reports.
 //
 // What the model's sensor offers (its name, DPI ranges, and which sensors
 // support the sensor mode, lift-off calibration and the three on/off options)
@@ -123,7 +124,7 @@ private:
     void ApplyLayout(bool reduced);
 
     void ResetDpiLevels();
-    void ResetByLinkType();
+    void ResetByLinkType(const FlashDataMap &defaults);
     void SetModeIndexSilently(int index);
 
     // The sensor-mode box on a low rate: usable, on the image's mode, without
