@@ -15,7 +15,6 @@
 #include "paths.h"
 #include "postmsg.h"
 #include "rowlist.h"
-#include "sensordescription.h"
 #include "wheelguard.h"
 
 #include <QButtonGroup>
@@ -66,7 +65,6 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     // line of its own; the form's scroll-bar theme stays as it is.
     ui->MainWindow->setStyleSheet(ui->MainWindow->styleSheet() + QStringLiteral("#MainWindow{border:0px;}"));
     PageLook::DressProfileBox(*ui, PictureDir);
-    ReadSensorDefinitions();
     PageLook::DressButtons(*ui, PictureDir, ButtonColor, OptionColor(QStringLiteral("LabelColor")));
     ConnectHub();
 
@@ -147,7 +145,7 @@ void Buttoninterface::BuildParts()
     page.dpiValueOfCode = [this](int code) { return DpiCodeToValue(code); };
     Lists->Compose(page);
 
-    Refresh = new PageRefresh(*ui, TheRows, WholeMouse, SensorName, this);
+    Refresh = new PageRefresh(*ui, TheRows, WholeMouse, this);
     Texts = new PageTexts(*ui, this, Lists, Refresh, WholeMouse, Model, MacroPrefix, ConfigPrefix);
 }
 
@@ -217,14 +215,6 @@ void Buttoninterface::ConnectHub()
     connect(hub, &PostMsg::SigFormReset, this, &Buttoninterface::SlotFormResetButton);
 }
 
-void Buttoninterface::ReadSensorDefinitions()
-{
-    // The shared reader skips the capability lines and every broken line.
-    const SensorDescription description = ReadInstalledSensorDescription();
-    DefineNames = description.DefineNames.toVector();
-    DefineValues = description.DefineValues.toVector();
-}
-
 // ---- events -----------------------------------------------------------------------
 
 void Buttoninterface::mousePressEvent(QMouseEvent *event)
@@ -240,6 +230,7 @@ void Buttoninterface::changeEvent(QEvent *event)
     // The form's default texts come back; the profile box keeps its entry and stays quiet.
     if (event->type() == QEvent::LanguageChange)
         WholeMouse->KeepProfileWhile([this] { ui->retranslateUi(this); });
+    QWidget::changeEvent(event);
 }
 
 // ---- forwarders -------------------------------------------------------------------
@@ -265,12 +256,14 @@ std::optional<Function> Buttoninterface::FunctionOfButton(const QAbstractButton 
 
 int Buttoninterface::DpiValueToCode(int value) const
 {
-    return DpiLockCodeOf(value, SensorName, QList<QString>::fromVector(DefineNames), QList<int>::fromVector(DefineValues));
+    const SensorModelState sensor = DeviceState::Instance()->SensorModel();
+    return DpiLockCodeOf(value, sensor.name, sensor.defineNames, sensor.defineValues);
 }
 
 int Buttoninterface::DpiCodeToValue(int code) const
 {
-    return DpiLockValueOf(code, SensorName, QList<QString>::fromVector(DefineNames), QList<int>::fromVector(DefineValues));
+    const SensorModelState sensor = DeviceState::Instance()->SensorModel();
+    return DpiLockValueOf(code, sensor.name, sensor.defineNames, sensor.defineValues);
 }
 
 Buttoninterface::MacroBuild Buttoninterface::BuildMacroRecord(const QString &name, MacroRecord *record,

@@ -118,11 +118,12 @@ public:
     // code; both are set only when the result is Built.
     MacroBuild BuildMacroRecord(const QString &name, MacroRecord *record, int *loopCode = nullptr) const;
 
-    // The model's sensor name; the DPI-lock codes follow it.
-    QString SensorName;
-    // The numeric definitions of driver_sensor.h, in file order.
-    QVector<QString> DefineNames;
-    QVector<int> DefineValues;
+    // The open model's sensor name and the numeric definitions of its sensor
+    // description, in file order, as the device state holds them; the
+    // DPI-lock codes follow them.
+    const SensorTextAccessor &SensorName = g_SensorName;
+    const SensorNamesAccessor &DefineNames = g_SensorDefineNames;
+    const SensorNumbersAccessor &DefineValues = g_SensorDefineValues;
     // The page's picture folder, ending in a separator.
     QString PictureDir;
     // The theme's button text colour as "r,g,b".
@@ -276,7 +277,6 @@ private:
     void BuildParts();
     void ConnectForm();
     void ConnectHub();
-    void ReadSensorDefinitions();
 
     Ui_Buttoninterface *ui;
     ButtonAssignments Model;

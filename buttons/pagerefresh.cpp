@@ -2,8 +2,8 @@
 
 #include "ui_buttoninterface.h"
 
-#include "buttonassignments.h"
 #include "buttontheme.h"
+#include "flagscope.h"
 #include "globals.h"
 #include "paneltheme.h"
 #include "picturedress.h"
@@ -26,8 +26,8 @@ int SleepSeconds(const FlashDataMap &image)
 }  // namespace
 
 PageRefresh::PageRefresh(Ui_Buttoninterface &form, RowList *rows, ProfileAndFileActions *wholeMouse,
-                         QString &sensorName, QObject *parent)
-    : QObject(parent), ui(form), m_rows(rows), m_wholeMouse(wholeMouse), m_sensorName(sensorName)
+                         QObject *parent)
+    : QObject(parent), ui(form), m_rows(rows), m_wholeMouse(wholeMouse)
 {
 }
 
@@ -50,39 +50,34 @@ void PageRefresh::ShowButtons(const FlashDataMap &image)
 void PageRefresh::FromRead(const FlashDataMap &image)
 {
     g_ButtonFilled = 0;
-    g_ButtonRefreshing = 1;
+    const FlagScope filling(g_ButtonRefreshing, 1);
     PostMsg::GetInstance()->EmitLightToFrom(SleepSeconds(image));
-    m_sensorName = ButtonAssignments::ModelSensorName();
     ShowButtons(image);
     // The panel shows the value without writing it; a value the box does not
     // hold leaves the box as it is.
     if (image.DebounceTime <= DebounceTime::kMaxMs)
         ui.DebunceButton->SetCurrentIndex(image.DebounceTime);
     g_ButtonFilled = 1;
-    g_ButtonRefreshing = 0;
 }
 
 void PageRefresh::FromHandOver(const FlashDataMap &image)
 {
-    g_ButtonRefreshing = 1;
-    m_sensorName = ButtonAssignments::ModelSensorName();
+    const FlagScope filling(g_ButtonRefreshing, 1);
     PostMsg::GetInstance()->EmitLightToFrom(SleepSeconds(image));
     ShowButtons(image);
     // Taken as a choice: a changed value is written again (silently skipped
     // offline, the page being filled) and a very short one is warned about.
     if (image.DebounceTime <= DebounceTime::kMaxMs)
         ui.DebunceButton->ChooseIndex(image.DebounceTime);
-    g_ButtonRefreshing = 0;
 }
 
 void PageRefresh::ToDefaults()
 {
-    g_ButtonRefreshing = 1;
+    const FlagScope filling(g_ButtonRefreshing, 1);
     ShowMousePicture(ui.widget);
     PostMsg::GetInstance()->EmitMouseIndex(0);
     ShowDefaults();
     PostMsg::GetInstance()->EmitLightToFrom(SleepTime::SecondsOfCode(SleepTime::CodeOfItem(SleepTime::kDefaultItem)));
-    g_ButtonRefreshing = 0;
 }
 
 void PageRefresh::ShowDefaults()
@@ -100,7 +95,7 @@ void PageRefresh::ShowDefaults()
 void PageRefresh::ShowFieldsAgain(const ImageFields &fields)
 {
     const DeviceState *state = DeviceState::Instance();
-    const uint8_t filling = g_ButtonRefreshing.exchange(1);
+    const FlagScope filling(g_ButtonRefreshing, 1);
     if (state->NeverRead()) {
         ShowDefaults();
     } else {
@@ -109,21 +104,14 @@ void PageRefresh::ShowFieldsAgain(const ImageFields &fields)
         if (fields.Touches(&FlashDataMap::DebounceTime) && image.DebounceTime <= DebounceTime::kMaxMs)
             ui.DebunceButton->SetCurrentIndex(image.DebounceTime);
     }
-    g_ButtonRefreshing = filling;
 }
 
-// A page built late shows what the device state holds, as its last whole
-// image showed it (the other pages read the state themselves, and the wait
-// popup counted this page as filled while it was not built).
-void PageRefresh::ShowState()
+void PageRefresh::ShowStateImage(const DeviceState &state)
 {
-    const DeviceState *state = DeviceState::Instance();
-    const uint8_t filling = g_ButtonRefreshing.exchange(1);
-    switch (state->LastWhole()) {
+    switch (state.LastWhole()) {
     case DeviceState::Whole::Read:
     case DeviceState::Whole::HandedOver: {
-        const FlashDataMap image = state->Image();
-        m_sensorName = ButtonAssignments::ModelSensorName();
+        const FlashDataMap image = state.Image();
         ShowButtons(image);
         if (image.DebounceTime <= DebounceTime::kMaxMs)
             ui.DebunceButton->SetCurrentIndex(image.DebounceTime);
@@ -135,7 +123,18 @@ void PageRefresh::ShowState()
     case DeviceState::Whole::None:
         break;
     }
-    g_ButtonRefreshing = filling;
+}
+
+// A page built late shows what the device state holds, as its last whole
+// image showed it (the other pages read the state themselves, and the wait
+// popup counted this page as filled while it was not built).
+void PageRefresh::ShowState()
+{
+    const DeviceState *state = DeviceState::Instance();
+    {
+        const FlagScope filling(g_ButtonRefreshing, 1);
+        ShowStateImage(*state);
+    }
     const ProfileState profiles = state->Profiles();
     if (profiles.known)
         m_wholeMouse->ShowProfiles(profiles.total, profiles.selected, profiles.enabled);

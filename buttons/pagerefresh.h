@@ -20,10 +20,7 @@ class Ui_Buttoninterface;
 class PageRefresh : public QObject
 {
 public:
-    // A fill sets `sensorName` to the current model's sensor before any
-    // caption is made (the DPI-lock captions follow it).
-    PageRefresh(Ui_Buttoninterface &ui, RowList *rows, ProfileAndFileActions *wholeMouse, QString &sensorName,
-                QObject *parent);
+    PageRefresh(Ui_Buttoninterface &ui, RowList *rows, ProfileAndFileActions *wholeMouse, QObject *parent);
 
     // The mouse picture the page shows (its largest), for decoding ahead of
     // the page (PictureCache::Prefetch).
@@ -50,9 +47,10 @@ public:
 
 private:
     void ShowDefaults();
+    // The last whole image as it came, or the defaults.
+    void ShowStateImage(const DeviceState &state);
 
     Ui_Buttoninterface &ui;
     RowList *m_rows;
     ProfileAndFileActions *m_wholeMouse;
-    QString &m_sensorName;
 };

@@ -134,7 +134,7 @@ void ProfileAndFileActions::RunWaitPopup(SettingsWait::Request request)
 
 bool ProfileAndFileActions::ExportSettings(const QString &path, const FlashDataMap &DataMap)
 {
-    return WholeFile::Write(path, SettingsFile::Content(ButtonAssignments::ModelSensorName(), DataMap));
+    return WholeFile::Write(path, SettingsFile::Content(g_SensorName.Get(), DataMap));
 }
 
 void ProfileAndFileActions::Export()

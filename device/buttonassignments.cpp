@@ -242,11 +242,6 @@ ButtonAssignments::KeyDefault ButtonAssignments::KeyDefaultOf(int device)
     return found;
 }
 
-QString ButtonAssignments::ModelSensorName()
-{
-    return ConfigIni::GetInstance()->Value(CurrentDriveGroup(), QStringLiteral("Sensor"));
-}
-
 int ButtonAssignments::ModelKeyNumber()
 {
     bool ok = false;

@@ -102,8 +102,6 @@ public:
         QString combination;
     };
     static KeyDefault KeyDefaultOf(int device);
-    // The current model's sensor name, empty while no model is known.
-    static QString ModelSensorName();
     // How many device buttons the current model shows, at most the image's 16.
     static int ModelKeyNumber();
 

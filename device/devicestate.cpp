@@ -9,11 +9,13 @@
 #include "postmsg.h"
 #include "receiverclass.h"
 #include "sensorcoding.h"
+#include "sensordescription.h"
 #include "sensormodel.h"
 #include "sleeptime.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -182,10 +184,36 @@ DeviceState::DeviceState()
     qRegisterMetaType<DeviceState::DeviceList>("DeviceState::DeviceList");
 }
 
-SensorModelState &DeviceState::SensorModel()
+bool SensorModelState::operator==(const SensorModelState &other) const
 {
-    static SensorModelState model;
-    return model;
+    const auto supportOf = [](const SensorSupport &s) {
+        return QStringList{s.ModeSel, s.LodCal, s.Ripple, s.FixLine, s.MotionSync, s.MousepadCal};
+    };
+    return name == other.name && supportOf(support) == supportOf(other.support) && defineNames == other.defineNames
+           && defineValues == other.defineValues && rangeMode == other.rangeMode && rangeCount == other.rangeCount
+           && rangeMinList == other.rangeMinList && rangeMaxList == other.rangeMaxList
+           && std::equal(std::begin(rangeTexts), std::end(rangeTexts), std::begin(other.rangeTexts));
+}
+
+SensorModelState DeviceState::SensorModel()
+{
+    DescribeOnce();
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_sensor;
+}
+
+void DeviceState::ChangeSensorModel(const std::function<void(SensorModelState &)> &change)
+{
+    DescribeOnce();
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const SensorModelState before = m_sensor;
+        change(m_sensor);
+        changed = m_sensor != before;
+    }
+    if (changed)
+        emit SensorModelChanged();
 }
 
 DeviceState::DeviceListMember DeviceState::MemberOf(DeviceList list)
@@ -310,6 +338,7 @@ void DeviceState::UpdateDevice(const std::function<void(DeviceAllInfo &)> &chang
         change(m_device);
         after = m_device;
     }
+    FollowModelOf(after);
     if (VersionsDiffer(before, after))
         emit VersionsChanged();
 }
@@ -342,11 +371,54 @@ bool DeviceState::Stale(uint64_t serial) const
 // page that is built later finds the model of the image it shows.
 void DeviceState::ReadSensorModel()
 {
-    ConfigIni *config = ConfigIni::GetInstance();
-    const QString group = ConfigIni::DriveGroup(Device().DriveIndex);
-    SensorModel().name = config->Value(group, QStringLiteral("Sensor"));
-    const DpiRangeTable table = ParseDpiRange(config->ValueList(group, QStringLiteral("DPIRange")));
-    ApplyDpiRange(table);
+    const ModelSensorKeys keys = ReadModelSensorKeys(ConfigIni::DriveGroup(Device().DriveIndex));
+    ChangeSensorModel([&keys](SensorModelState &model) { keys.ApplyTo(model); });
+}
+
+// The whole description of the current device's model, before any page
+// shows it: the model's keys and the sensor description file's support lists
+// and DPI defines. Kept only while the device is still of that model (a
+// record of another model, changed meanwhile on another thread, reads its own).
+void DeviceState::ReadSensorDescription()
+{
+    const int drive = Device().DriveIndex;
+    const ModelSensorKeys keys = ReadModelSensorKeys(ConfigIni::DriveGroup(drive));
+    const SensorDescription file = ReadInstalledSensorDescription();
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_device.DriveIndex != drive)
+            return;
+        const SensorModelState before = m_sensor;
+        keys.ApplyTo(m_sensor);
+        ApplySensorFile(file, m_sensor);
+        m_describedDrive = drive;
+        changed = m_sensor != before;
+    }
+    if (changed)
+        emit SensorModelChanged();
+}
+
+// A record of another model than the one described brings its description.
+void DeviceState::FollowModelOf(const DeviceAllInfo &device)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (device.DriveIndex == m_describedDrive)
+            return;
+    }
+    ReadSensorDescription();
+}
+
+// Before any device was opened the description is that of the record as it is.
+void DeviceState::DescribeOnce()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_describedDrive >= 0)
+            return;
+    }
+    ReadSensorDescription();
 }
 
 void DeviceState::SetImage(const FlashDataMap &image, Origin origin, uint64_t serial)
@@ -367,7 +439,7 @@ void DeviceState::Open(const DeviceAllInfo &device)
         m_profiles = ProfileState();
         m_lastWhole = Whole::None;
     }
-    ReadSensorModel();
+    ReadSensorDescription();
     SetImage(DefaultImageOf(device), Origin::NeverRead, 0);
     emit DeviceOpened();
     emit VersionsChanged();
@@ -715,25 +787,41 @@ const DeviceListAccessor g_FoundDevices(DeviceListAccessor::List::Found);
 const DeviceListAccessor g_PageDevices(DeviceListAccessor::List::Page);
 const DeviceListAccessor g_PageDevicesCopy(DeviceListAccessor::List::PageCopy);
 
-QString &g_SensorName = DeviceState::SensorModel().name;
-QStringList &g_SensorDefineNames = DeviceState::SensorModel().defineNames;
-QList<int> &g_SensorDefineValues = DeviceState::SensorModel().defineValues;
-int &g_DpiRangeMode = DeviceState::SensorModel().rangeMode;
-int &g_DpiRangeCount = DeviceState::SensorModel().rangeCount;
-QList<int> &g_DpiRangeMinList = DeviceState::SensorModel().rangeMinList;
-QList<int> &g_DpiRangeMaxList = DeviceState::SensorModel().rangeMaxList;
-QString &g_DpiRange1Min = DeviceState::SensorModel().rangeTexts[0],
-        &g_DpiRange1Max = DeviceState::SensorModel().rangeTexts[1],
-        &g_DpiRange1Step = DeviceState::SensorModel().rangeTexts[2];
-QString &g_DpiRange2Min = DeviceState::SensorModel().rangeTexts[3],
-        &g_DpiRange2Max = DeviceState::SensorModel().rangeTexts[4],
-        &g_DpiRange2Step = DeviceState::SensorModel().rangeTexts[5];
-QString &g_DpiRange3Min = DeviceState::SensorModel().rangeTexts[6],
-        &g_DpiRange3Max = DeviceState::SensorModel().rangeTexts[7],
-        &g_DpiRange3Step = DeviceState::SensorModel().rangeTexts[8];
-QString &g_DpiRange4Min = DeviceState::SensorModel().rangeTexts[9],
-        &g_DpiRange4Max = DeviceState::SensorModel().rangeTexts[10],
-        &g_DpiRange4Step = DeviceState::SensorModel().rangeTexts[11];
+namespace {
+
+template <auto member>
+auto &FactOf(SensorModelState &model)
+{
+    return model.*member;
+}
+
+template <int index>
+QString &RangeTextOf(SensorModelState &model)
+{
+    return model.rangeTexts[index];
+}
+
+}  // namespace
+
+const SensorTextAccessor g_SensorName(FactOf<&SensorModelState::name>);
+const SensorNamesAccessor g_SensorDefineNames(FactOf<&SensorModelState::defineNames>);
+const SensorNumbersAccessor g_SensorDefineValues(FactOf<&SensorModelState::defineValues>);
+const SensorNumberAccessor g_DpiRangeMode(FactOf<&SensorModelState::rangeMode>);
+const SensorNumberAccessor g_DpiRangeCount(FactOf<&SensorModelState::rangeCount>);
+const SensorNumbersAccessor g_DpiRangeMinList(FactOf<&SensorModelState::rangeMinList>);
+const SensorNumbersAccessor g_DpiRangeMaxList(FactOf<&SensorModelState::rangeMaxList>);
+const SensorTextAccessor g_DpiRange1Min(RangeTextOf<0>);
+const SensorTextAccessor g_DpiRange1Max(RangeTextOf<1>);
+const SensorTextAccessor g_DpiRange1Step(RangeTextOf<2>);
+const SensorTextAccessor g_DpiRange2Min(RangeTextOf<3>);
+const SensorTextAccessor g_DpiRange2Max(RangeTextOf<4>);
+const SensorTextAccessor g_DpiRange2Step(RangeTextOf<5>);
+const SensorTextAccessor g_DpiRange3Min(RangeTextOf<6>);
+const SensorTextAccessor g_DpiRange3Max(RangeTextOf<7>);
+const SensorTextAccessor g_DpiRange3Step(RangeTextOf<8>);
+const SensorTextAccessor g_DpiRange4Min(RangeTextOf<9>);
+const SensorTextAccessor g_DpiRange4Max(RangeTextOf<10>);
+const SensorTextAccessor g_DpiRange4Step(RangeTextOf<11>);
 
 void SetCurrentPath(const QByteArray &path)
 {

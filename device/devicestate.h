@@ -22,6 +22,7 @@
 
 #include "deviceallinfo.h"
 #include "flashdatamap.h"
+#include "sensordescription.h"
 
 #include <QBitArray>
 #include <QList>
@@ -107,10 +108,12 @@ struct ProfileState {
     uint64_t imageSerial = 0;
 };
 
-// The model's sensor description: its name from Config.ini, the DPI defines
-// of driver_sensor.h and the DPI ranges of its DPIRange key. GUI thread only.
+// The model's sensor description: its name and the DPI ranges of its DPIRange
+// key from Config.ini, the support lists and the DPI defines of the sensor
+// description file beside the program.
 struct SensorModelState {
     QString name;
+    SensorSupport support;
     QStringList defineNames;   // parallel to defineValues, in file order, duplicates kept
     QList<int> defineValues;
     int rangeMode = 0;         // 0x11, 0x22 or 0x33
@@ -118,6 +121,9 @@ struct SensorModelState {
     QList<int> rangeMinList;
     QList<int> rangeMaxList;
     QString rangeTexts[12];    // min, max, step of ranges 1 to 4
+
+    bool operator==(const SensorModelState &other) const;
+    bool operator!=(const SensorModelState &other) const { return !(*this == other); }
 };
 
 class DeviceState : public QObject
@@ -188,8 +194,17 @@ public:
     // with DeviceListChanged.
     void UpdateDevices(DeviceList list, const std::function<void(QList<DeviceAllInfo> &)> &change);
 
+    // The sensor description of the current device's model. It is read
+    // whole (Config.ini and the sensor description file) when a device is
+    // opened and whenever the device record names another model, and its
+    // name and ranges again with every whole image. A change emits
+    // SensorModelChanged.
+    SensorModelState SensorModel();
+    // Changes it by a short function run under the lock (which must neither
+    // emit nor call the library).
+    void ChangeSensorModel(const std::function<void(SensorModelState &)> &change);
+
     // ---- GUI thread ----
-    static SensorModelState &SensorModel();
 
     // Another device was chosen: its record, no image yet (the model's
     // defaults), no battery, receiver or profile report.
@@ -249,12 +264,16 @@ signals:
     // Another device was chosen (Open).
     void DeviceOpened();
     void DeviceListChanged(DeviceState::DeviceList list);
+    void SensorModelChanged();
 
 private:
     DeviceState();
     void SetImage(const FlashDataMap &image, Origin origin, uint64_t serial);
     bool Stale(uint64_t serial) const;
     void ReadSensorModel();
+    void ReadSensorDescription();
+    void FollowModelOf(const DeviceAllInfo &device);
+    void DescribeOnce();
     void AnnounceWholeImage(Change change);
     static bool VersionsDiffer(const DeviceAllInfo &a, const DeviceAllInfo &b);
     using DeviceListMember = QList<DeviceAllInfo> DeviceState::*;
@@ -277,6 +296,8 @@ private:
     QList<DeviceAllInfo> m_foundDevices;
     QList<DeviceAllInfo> m_pageDevices;
     QList<DeviceAllInfo> m_pageDevicesCopy;
+    SensorModelState m_sensor;
+    int m_describedDrive = -1;  // the DriveIndex m_sensor was read for; -1: none yet
 };
 
 Q_DECLARE_METATYPE(ImageFields)
@@ -433,15 +454,49 @@ private:
 extern const UpdateFoundAccessor g_MouseUpdateFound;
 extern const UpdateFoundAccessor g_ReceiverUpdateFound;
 
-// The model's sensor description (GUI thread; sensormodel.h reads and sets it).
-extern QString &g_SensorName;
-extern QStringList &g_SensorDefineNames;   // parallel to g_SensorDefineValues,
-extern QList<int> &g_SensorDefineValues;   // in file order, duplicates kept
-extern int &g_DpiRangeMode;                // 0x11, 0x22 or 0x33
-extern int &g_DpiRangeCount;
-extern QList<int> &g_DpiRangeMinList;
-extern QList<int> &g_DpiRangeMaxList;
-extern QString &g_DpiRange1Min, &g_DpiRange1Max, &g_DpiRange1Step;
-extern QString &g_DpiRange2Min, &g_DpiRange2Max, &g_DpiRange2Step;
-extern QString &g_DpiRange3Min, &g_DpiRange3Max, &g_DpiRange3Step;
-extern QString &g_DpiRange4Min, &g_DpiRange4Max, &g_DpiRange4Step;
+// One fact of the model's sensor description, read and set like the variable
+// it was: a read copies it out, a change goes through the state, under its
+// lock, and is announced (SensorModelChanged). Any thread.
+template <typename T>
+class SensorFactAccessor
+{
+public:
+    using Field = T &(*)(SensorModelState &);
+    explicit constexpr SensorFactAccessor(Field field) : m_field(field) {}
+    T Get() const
+    {
+        SensorModelState model = DeviceState::Instance()->SensorModel();
+        return m_field(model);
+    }
+    void Set(const T &value) const
+    {
+        DeviceState::Instance()->ChangeSensorModel([this, &value](SensorModelState &model) { m_field(model) = value; });
+    }
+    operator T() const { return Get(); }
+    const SensorFactAccessor &operator=(const T &value) const
+    {
+        Set(value);
+        return *this;
+    }
+    // There is no fact at an address: read a copy.
+    void operator&() const = delete;
+
+private:
+    Field m_field;
+};
+using SensorTextAccessor = SensorFactAccessor<QString>;
+using SensorNamesAccessor = SensorFactAccessor<QStringList>;
+using SensorNumberAccessor = SensorFactAccessor<int>;
+using SensorNumbersAccessor = SensorFactAccessor<QList<int>>;
+
+extern const SensorTextAccessor g_SensorName;
+extern const SensorNamesAccessor g_SensorDefineNames;     // parallel to g_SensorDefineValues,
+extern const SensorNumbersAccessor g_SensorDefineValues;  // in file order, duplicates kept
+extern const SensorNumberAccessor g_DpiRangeMode;         // 0x11, 0x22 or 0x33
+extern const SensorNumberAccessor g_DpiRangeCount;
+extern const SensorNumbersAccessor g_DpiRangeMinList;
+extern const SensorNumbersAccessor g_DpiRangeMaxList;
+extern const SensorTextAccessor g_DpiRange1Min, g_DpiRange1Max, g_DpiRange1Step;
+extern const SensorTextAccessor g_DpiRange2Min, g_DpiRange2Max, g_DpiRange2Step;
+extern const SensorTextAccessor g_DpiRange3Min, g_DpiRange3Max, g_DpiRange3Step;
+extern const SensorTextAccessor g_DpiRange4Min, g_DpiRange4Max, g_DpiRange4Step;

@@ -31,9 +31,12 @@ class DpiLevelsModel : public QObject
     Q_OBJECT
 public:
     static constexpr int kLevels = kDpiLevelSlots;
-    // What the page's reset shows: six levels, the first current at 1200 DPI.
+    // What the page's reset shows: six levels, the first current at 1200 DPI,
+    // on a slider from 50 to 26000 DPI.
     static constexpr int kResetLevelCount = 6;
     static constexpr int kResetDpi = 1200;
+    static constexpr int kResetMinDpi = 50;
+    static constexpr int kResetMaxDpi = 26000;
 
     // Values and colours as a panel's form shows them before any fill; the
     // current level is 1 and no level is selected yet.

@@ -6,7 +6,6 @@
 #include "globals.h"
 #include "keyrecord.h"
 #include "macrorecord.h"
-#include "sensordescription.h"
 #include "sleeptime.h"
 
 #include <algorithm>
@@ -210,41 +209,38 @@ const FieldRule kRules[] = {
     {"Macros", MacrosFit},
 };
 
-QList<int> DpiLockCodesOf(const QString &sensor, const SensorDescription &description)
+QList<int> DpiLockCodesOf(const SensorModelState &sensor)
 {
     QList<int> codes;
     for (int i = 0; i < kDpiLockValueCount; ++i)
-        codes << (DpiLockCodeOf(DpiLockValue(i), sensor, description.DefineNames, description.DefineValues) & 0xFF);
+        codes << (DpiLockCodeOf(DpiLockValue(i), sensor.name, sensor.defineNames, sensor.defineValues) & 0xFF);
     return codes;
 }
 
 }  // namespace
 
-ImageModel ImageModel::OfGroup(const QString &group)
+ImageModel ImageModel::Of(const QString &group, const SensorModelState &sensor)
 {
     ConfigIni *config = ConfigIni::GetInstance();
-    const SensorDescription description = ReadInstalledSensorDescription();
-    const DpiRangeTable ranges = ParseDpiRange(config->ValueList(group, QStringLiteral("DPIRange")));
-
     ImageModel model;
-    model.SensorName = config->Value(group, QStringLiteral("Sensor"));
+    model.SensorName = sensor.name;
     model.LevelSlots = std::clamp(config->IntValue(group, QStringLiteral("DPIMaxGrade")), 0, kDpiLevelSlots);
     model.ButtonCount = std::clamp(config->IntValue(group, QStringLiteral("KeyNumber")), 0, kKeyCount);
-    model.Coding.SensorName = model.SensorName;
-    model.Coding.RangeMode = ranges.Mode;
-    model.Coding.RangeCount = ranges.Count;
-    model.Coding.RangeMinList = ranges.MinList;
-    model.Coding.RangeMaxList = ranges.MaxList;
-    model.Coding.DefineNames = description.DefineNames;
-    model.Coding.DefineValues = description.DefineValues;
-    model.Ranges = DpiRangesOf(ranges);
-    model.DpiLockCodes = DpiLockCodesOf(model.SensorName, description);
+    model.Coding = DpiCodingModel::Of(sensor);
+    if (HasUsableDpiRanges(sensor))
+        model.Ranges = DpiRangesOf(sensor);
+    model.DpiLockCodes = DpiLockCodesOf(sensor);
     return model;
+}
+
+ImageModel ImageModel::OfGroup(const QString &group)
+{
+    return Of(group, ReadSensorModelOf(group));
 }
 
 ImageModel ImageModel::OfCurrentDevice()
 {
-    return OfGroup(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex));
+    return Of(ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex), DeviceState::Instance()->SensorModel());
 }
 
 QString UnfitField(const FlashDataMap &image, const ImageModel &model)

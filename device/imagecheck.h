@@ -32,10 +32,13 @@ struct ImageModel {
     QList<DpiRange> Ranges;   // empty when DPIRange is missing or malformed
     QList<int> DpiLockCodes;  // the codes of the twelve DPI-lock values (low 8 bits)
 
-    // The model of Config.ini group `group` ("Drive" + N) with the installed
-    // sensor description.
+    // The model of Config.ini group `group` ("Drive" + N) with the sensor
+    // description `sensor`.
+    static ImageModel Of(const QString &group, const SensorModelState &sensor);
+    // The model of Config.ini group `group` with the installed sensor
+    // description, as the device state reads it for a device of that model.
     static ImageModel OfGroup(const QString &group);
-    // The model of the current device.
+    // The model of the current device, with the device state's sensor description.
     static ImageModel OfCurrentDevice();
 };
 

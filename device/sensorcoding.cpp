@@ -172,14 +172,19 @@ DpiRangeFactor FourRangeFactor(const DpiCodingModel &model, int dpi)
 
 DpiCodingModel DpiCodingModel::Current()
 {
+    return Of(DeviceState::Instance()->SensorModel());
+}
+
+DpiCodingModel DpiCodingModel::Of(const SensorModelState &sensor)
+{
     DpiCodingModel model;
-    model.SensorName = g_SensorName;
-    model.RangeMode = g_DpiRangeMode;
-    model.RangeCount = g_DpiRangeCount;
-    model.RangeMinList = g_DpiRangeMinList;
-    model.RangeMaxList = g_DpiRangeMaxList;
-    model.DefineNames = g_SensorDefineNames;
-    model.DefineValues = g_SensorDefineValues;
+    model.SensorName = sensor.name;
+    model.RangeMode = sensor.rangeMode;
+    model.RangeCount = sensor.rangeCount;
+    model.RangeMinList = sensor.rangeMinList;
+    model.RangeMaxList = sensor.rangeMaxList;
+    model.DefineNames = sensor.defineNames;
+    model.DefineValues = sensor.defineValues;
     return model;
 }
 

@@ -21,7 +21,10 @@
 #include <QString>
 #include <QStringList>
 
-// Everything the coding depends on. Current() takes the sensor page's globals.
+struct SensorModelState;
+
+// Everything the coding depends on. Current() takes the device state's
+// sensor description.
 struct DpiCodingModel {
     QString SensorName;
     int RangeMode = 0;
@@ -32,6 +35,7 @@ struct DpiCodingModel {
     QList<int> DefineValues;
 
     static DpiCodingModel Current();
+    static DpiCodingModel Of(const SensorModelState &sensor);
 };
 
 struct DpiRangeFactor {

@@ -6,8 +6,8 @@
 //   #define SENSOR_3950_DPI_400<TAB>0x07         define: hex when it has "0x"
 //   #define SENSOR_3950_DPI_800<TAB>15 //note    commented define: decimal only
 // A define is taken only when its value is the last field of a line that ends
-// with a line end. The sensor page and the button page (DPI-lock codes) read
-// the file through this one reader.
+// with a line end. The device state reads the file through this one reader
+// when a device is opened (sensormodel.h); the pages take its lists from there.
 
 #include <QList>
 #include <QString>

@@ -1,20 +1,10 @@
 #include "sensormodel.h"
 
+#include "configini.h"
 #include "devicestate.h"
 #include "sensordescription.h"
 
 namespace {
-SensorModelState &Model()
-{
-    return DeviceState::SensorModel();
-}
-
-QString *const kRangeTexts[3 * kMaxDpiRanges] = {
-    &Model().rangeTexts[0], &Model().rangeTexts[1], &Model().rangeTexts[2],
-    &Model().rangeTexts[3], &Model().rangeTexts[4], &Model().rangeTexts[5],
-    &Model().rangeTexts[6], &Model().rangeTexts[7], &Model().rangeTexts[8],
-    &Model().rangeTexts[9], &Model().rangeTexts[10], &Model().rangeTexts[11],
-};
 
 int ReadHex(const QString &text)
 {
@@ -54,39 +44,86 @@ DpiRangeTable ParseDpiRange(const QStringList &fields)
     return table;
 }
 
-void ApplyDpiRange(const DpiRangeTable &table)
+void ApplyDpiRangeTo(const DpiRangeTable &table, SensorModelState &model)
 {
-    g_DpiRangeMode = table.Mode;
-    g_DpiRangeCount = table.Count;
-    g_DpiRangeMinList = table.MinList;
-    g_DpiRangeMaxList = table.MaxList;
-    for (int i = 0; i < table.Texts.size(); ++i)
-        *kRangeTexts[i] = table.Texts.at(i);
+    model.rangeMode = table.Mode;
+    model.rangeCount = table.Count;
+    model.rangeMinList = table.MinList;
+    model.rangeMaxList = table.MaxList;
+    for (int i = 0; i < table.Texts.size() && i < 3 * kMaxDpiRanges; ++i)
+        model.rangeTexts[i] = table.Texts.at(i);
 }
 
-void AppendSensorDefines(const SensorDescription &description)
+void ApplyDpiRange(const DpiRangeTable &table)
 {
-    g_SensorDefineNames += description.DefineNames;
-    g_SensorDefineValues += description.DefineValues;
+    DeviceState::Instance()->ChangeSensorModel([&table](SensorModelState &model) { ApplyDpiRangeTo(table, model); });
+}
+
+void ModelSensorKeys::ApplyTo(SensorModelState &model) const
+{
+    model.name = name;
+    ApplyDpiRangeTo(ranges, model);
+}
+
+ModelSensorKeys ReadModelSensorKeys(const QString &group)
+{
+    ConfigIni *config = ConfigIni::GetInstance();
+    ModelSensorKeys keys;
+    keys.name = config->Value(group, QStringLiteral("Sensor"));
+    keys.ranges = ParseDpiRange(config->ValueList(group, QStringLiteral("DPIRange")));
+    return keys;
+}
+
+void ApplySensorFile(const SensorDescription &file, SensorModelState &model)
+{
+    model.support = file.Support;
+    model.defineNames = file.DefineNames;
+    model.defineValues = file.DefineValues;
+}
+
+SensorModelState ReadSensorModelOf(const QString &group)
+{
+    SensorModelState model;
+    ReadModelSensorKeys(group).ApplyTo(model);
+    ApplySensorFile(ReadInstalledSensorDescription(), model);
+    return model;
 }
 
 QStringList DpiRangeTexts()
 {
-    QStringList texts;
-    for (const QString *text : kRangeTexts)
-        texts << *text;
-    return texts;
+    const SensorModelState model = DeviceState::Instance()->SensorModel();
+    return QStringList(std::begin(model.rangeTexts), std::end(model.rangeTexts));
+}
+
+bool HasUsableDpiRanges(const SensorModelState &model)
+{
+    const int count = model.rangeCount;
+    return count >= 1 && count <= kMaxDpiRanges && model.rangeMinList.size() == count
+           && model.rangeMaxList.size() == count;
+}
+
+std::optional<DpiSpan> DpiSpanOf(const SensorModelState &model)
+{
+    if (!HasUsableDpiRanges(model))
+        return std::nullopt;
+    return DpiSpan{model.rangeTexts[0], model.rangeTexts[3 * model.rangeCount - 2]};
 }
 
 QList<DpiRange> CurrentDpiRanges()
 {
+    return DpiRangesOf(DeviceState::Instance()->SensorModel());
+}
+
+QList<DpiRange> DpiRangesOf(const SensorModelState &model)
+{
     QList<DpiRange> ranges;
-    const int count = g_DpiRangeCount;
+    const int count = model.rangeCount;
     if (count < 1 || count > kMaxDpiRanges)
         return ranges;
-    const QStringList texts = DpiRangeTexts();
-    for (int k = 0; k < count; ++k)
-        ranges.append({texts.value(3 * k).toInt(), texts.value(3 * k + 1).toInt(), texts.value(3 * k + 2).toInt()});
+    for (int k = 0; k < count; ++k) {
+        const QString *texts = &model.rangeTexts[3 * k];
+        ranges.append({texts[0].toInt(), texts[1].toInt(), texts[2].toInt()});
+    }
     return ranges;
 }
 

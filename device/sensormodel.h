@@ -1,21 +1,21 @@
 #pragma once
 // The current model's sensor description: its sensor name, the numeric
-// defines of driver_sensor.h and the DPI ranges of the model's DPIRange key.
-// Widget-free so the DPI coding, the button page and tests can use it.
+// defines and support lists of driver_sensor.h and the DPI ranges of the
+// model's DPIRange key. Widget-free so the DPI coding, the pages, the import
+// check and tests can use it.
 //
-// The names g_SensorName, g_SensorDefine* and g_DpiRange* are the device
-// state's sensor description (devicestate.h), which every whole image sets
-// for the model it came from. Only the GUI thread writes them (the device
-// state, the sensor page's fill, the sensor page's construction for the
-// defines) and reads them (the DPI coding, the panels).
+// The description is the device state's (devicestate.h): it reads it when a
+// device is opened, whenever the device record names another model, and the
+// model's keys again with every whole image. Everyone else reads it there,
+// under the names g_SensorName, g_SensorDefine* and g_DpiRange*.
 
 #include "devicestate.h"
+#include "sensordescription.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-struct SensorDescription;
+#include <optional>
 
 constexpr int kMaxDpiRanges = 4;
 
@@ -35,16 +35,41 @@ struct DpiRangeTable {
 // Pure parser of a DPIRange field list as ConfigIni::ValueList returns it.
 DpiRangeTable ParseDpiRange(const QStringList &fields);
 
-// Sets the range globals from a parsed list the way every fill does: the mode
-// and the count always, both lists emptied, and for a valid table the lists
-// and the first 3 * Count range texts (the other texts keep their values).
+// Sets the ranges of a description from a parsed list: the mode and the count
+// always, both lists emptied, and for a valid table the lists and the first
+// 3 * Count range texts (the other texts keep their values).
+void ApplyDpiRangeTo(const DpiRangeTable &table, SensorModelState &model);
+// The same on the device state's description.
 void ApplyDpiRange(const DpiRangeTable &table);
 
-// Appends the defines of a read description to g_SensorDefineNames/Values.
-void AppendSensorDefines(const SensorDescription &description);
+// The keys of a model's Config.ini group that describe its sensor.
+struct ModelSensorKeys {
+    QString name;          // Sensor
+    DpiRangeTable ranges;  // DPIRange
+    void ApplyTo(SensorModelState &model) const;
+};
+ModelSensorKeys ReadModelSensorKeys(const QString &group);
+// The support lists and the DPI defines of a read sensor description file
+// take the place of the description's.
+void ApplySensorFile(const SensorDescription &file, SensorModelState &model);
+// The description of the model of Config.ini group `group` with the installed
+// sensor description file, as the device state reads it for such a device.
+SensorModelState ReadSensorModelOf(const QString &group);
 
 // The twelve range texts in order (range 1 min, max, step, range 2 min, ...).
 QStringList DpiRangeTexts();
+
+// True when the description's range list was valid (DpiRangeTable::Valid).
+bool HasUsableDpiRanges(const SensorModelState &model);
+
+// The lowest and the highest DPI of the model's ranges as written (the first
+// range's minimum, the last range's maximum); none when the model has no
+// usable range list.
+struct DpiSpan {
+    QString min;
+    QString max;
+};
+std::optional<DpiSpan> DpiSpanOf(const SensorModelState &model);
 
 // One DPI range of the model.
 struct DpiRange {
@@ -56,6 +81,7 @@ struct DpiRange {
 // The model's ranges, read from the range texts at every call; empty when the
 // range count is not 1 to 4.
 QList<DpiRange> CurrentDpiRanges();
+QList<DpiRange> DpiRangesOf(const SensorModelState &model);
 // The ranges of a parsed list; empty when it is not valid.
 QList<DpiRange> DpiRangesOf(const DpiRangeTable &table);
 

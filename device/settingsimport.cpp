@@ -1,6 +1,5 @@
 #include "settingsimport.h"
 
-#include "configini.h"
 #include "devicestate.h"
 #include "settingsfile.h"
 #include "trace.h"
@@ -58,7 +57,7 @@ Choice ChooseForCurrentDevice(const QString &path)
     Choice choice;
     choice.path = path;
     choice.mouse = g_CurrentDevice.Get();
-    choice.checked = CheckFile(path, ImageModel::OfGroup(ConfigIni::DriveGroup(choice.mouse.DriveIndex)));
+    choice.checked = CheckFile(path, ImageModel::OfCurrentDevice());
     return choice;
 }
 

@@ -5,6 +5,7 @@
 #include "configini.h"
 #include "devicestate.h"
 #include "dpilevelsmodel.h"
+#include "flagscope.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "levelini.h"
@@ -12,7 +13,6 @@
 #include "paths.h"
 #include "postmsg.h"
 #include "sensorcoding.h"
-#include "sensordescription.h"
 #include "sensormodel.h"
 #include "wheelguard.h"
 #include "writers.h"
@@ -29,7 +29,6 @@ namespace {
 constexpr int kRateCodes[] = {8, 4, 2, 1, 16, 32, 64};
 constexpr int kRate1000Index = 3;
 constexpr int kRate4000Index = 5;
-constexpr int kRate8000Index = 6;
 constexpr int kRate8000Code = 64;
 
 // The sensor-mode box: 0 "LP", 1 "HP", 2 "Corded" (shown, never written).
@@ -52,7 +51,6 @@ void OfferCorded(QComboBox *box, QListView *view, bool offered)
 
 // The performance-time items, in units of 10 seconds.
 constexpr int kPerformanceCodes[] = {3, 6, 12, 30, 60, 90};
-constexpr int kPerformanceOneMinuteIndex = 1;
 constexpr int kPerformanceVisibleItems = 5;
 
 // Indicator brightness codes of the steps 1 to 10.
@@ -68,12 +66,6 @@ const QPoint kEffectReduced(80, 316);
 const QPoint kEffectTitleFull(40, 463);
 const QPoint kEffectTitleReduced(40, 323);
 
-// The defaults of a reset.
-constexpr int kDefaultSliderMax = 26000;
-constexpr int kDefaultSliderMin = 50;
-constexpr int kDefaultEffectSpeed = 3;
-constexpr int kDefaultEffectBrightness = 5;
-
 // Link types (DeviceAllInfo::LinkType).
 constexpr int kLink1k = 0;
 constexpr int kLink4k = 1;
@@ -81,11 +73,6 @@ constexpr int kLinkCable = 2;
 constexpr int kLinkCable2 = 3;
 constexpr int kLink2k = 4;
 constexpr int kLink8k = 5;
-
-// Report-rate panel classes: which high rates a link offers.
-constexpr int kRateClassNone = 0;
-constexpr int kRateClass4k = 1;
-constexpr int kRateClassAll = 3;
 
 bool IsReceiverLinkWithHighRates(int linkType)
 {
@@ -101,23 +88,6 @@ QString CurrentGroup()
 {
     return ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
 }
-
-// Restores a shared flag when a scope ends.
-class FlagScope
-{
-public:
-    FlagScope(std::atomic<uint8_t> &flag, uint8_t value) : m_flag(flag), m_previous(flag.load())
-    {
-        m_flag = value;
-    }
-    ~FlagScope() { m_flag = m_previous; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    std::atomic<uint8_t> &m_flag;
-    uint8_t m_previous;
-};
 
 }  // namespace
 
@@ -228,7 +198,7 @@ void Sensor::ShowDpiLevels(const FlashDataMap &image)
     const bool sliderBlocked = dpi->BlockSliderSignals(true);
     const int levels = OfferedLevels();
     ShowCountItems(levels);
-    ApplyDpiRanges(CurrentGroup());
+    ApplyDpiRanges();
     dpi->Levels()->ShowImage(image, levels);
     dpi->BlockSliderSignals(sliderBlocked);
 }
@@ -351,14 +321,13 @@ bool Sensor::WriteLevelIni(int value)
 
 void Sensor::LoadDriverSensorHeader()
 {
-    const SensorDescription description = ReadInstalledSensorDescription();
-    SupportModeSel = description.Support.ModeSel;
-    SupportLodCal = description.Support.LodCal;
-    SupportRipple = description.Support.Ripple;
-    SupportFixLine = description.Support.FixLine;
-    SupportMotionSync = description.Support.MotionSync;
-    SupportMousepadCal = description.Support.MousepadCal;
-    AppendSensorDefines(description);
+    const SensorSupport support = DeviceState::Instance()->SensorModel().support;
+    SupportModeSel = support.ModeSel;
+    SupportLodCal = support.LodCal;
+    SupportRipple = support.Ripple;
+    SupportFixLine = support.FixLine;
+    SupportMotionSync = support.MotionSync;
+    SupportMousepadCal = support.MousepadCal;
 }
 
 // ---- tables -------------------------------------------------------------------------
@@ -427,16 +396,16 @@ void Sensor::on_LOD_currentIndexChanged(int index)
 
 void Sensor::changeEvent(QEvent *event)
 {
-    Q_UNUSED(event);
     if (ui && ui->PerformanceOpen && ui->Performance)
         ui->PerformanceOpen->setEnabled(ui->Performance->isChecked());
+    QWidget::changeEvent(event);
 }
 
 // ---- the sensor-mode box ----------------------------------------------------------------
 
 bool Sensor::SensorModeListed() const
 {
-    return SensorSupport::Lists(SupportModeSel, g_SensorName);
+    return SensorSupport::Lists(SupportModeSel, g_SensorName.Get());
 }
 
 void Sensor::FreeSensorMode()
@@ -488,8 +457,9 @@ void Sensor::SlotUpDataReportRate(int index)
 
 void Sensor::SlotUpDataDPI(int index)
 {
-    // The level buttons would write the level back while writes are allowed.
-    FlagScope noWrites(g_WritesAllowed, 0);
+    // The mouse is on this level already: it is shown as a fill shows it, so
+    // the level buttons send nothing back.
+    const FlagScope showing(g_SensorRefreshing, 1);
     SensorDPI *dpi = ui->frameDpi;
     dpi->MoveHandle(index + 1);
     if (index >= 0 && index < kMaxLevels) {
@@ -502,7 +472,7 @@ void Sensor::SlotUpDataDPILed(FlashDataMap DataMap)
 {
     // The mouse already holds these values: show them like a fill, so the
     // panel's handlers send nothing back.
-    FlagScope filling(g_SensorRefreshing, 1);
+    const FlagScope filling(g_SensorRefreshing, 1);
     ShowDpiLed(DataMap);
 }
 
@@ -526,14 +496,23 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
     ui->frameEffect->SetSlidersEnabled(true);
     if (fromDevice)
         g_SensorFilled = 0;
-    g_SensorRefreshing = 1;
+    {
+        const FlagScope filling(g_SensorRefreshing, 1);
+        ShowImage(image);
+        dpi->BlockSliderSignals(false);
+    }
+    if (fromDevice)
+        g_SensorFilled = 1;
+}
 
+// Every control from the image, on the model's sensor as the device state
+// describes it.
+void Sensor::ShowImage(const FlashDataMap &image)
+{
     ui->frameRate->SetCurrentIndex(RateIndexForCode(image.ReportRate, g_CurrentDevice.Get().LinkType == kLink4k));
 
-    ConfigIni *config = ConfigIni::GetInstance();
-    const QString group = CurrentGroup();
-    g_SensorName = config->Value(group, QStringLiteral("Sensor"));
-    if (g_SensorName == QLatin1String("3950"))
+    LoadDriverSensorHeader();
+    if (g_SensorName.Get() == QLatin1String("3950"))
         ui->frameLOD->AddItem07mm();
     else
         ui->frameLOD->RemoveItem07mm();
@@ -543,16 +522,11 @@ void Sensor::FillFromImage(const FlashDataMap &image, bool fromDevice)
     ShowOnOffOptions(image);
     ShowDpiLed(image);
 
-    const bool reduced = config->IntValue(group, QStringLiteral("XIn1")) == kReducedLayout;
+    const bool reduced = ConfigIni::GetInstance()->IntValue(CurrentGroup(), QStringLiteral("XIn1")) == kReducedLayout;
     ShowDpiLevels(image);
     ApplyRateClass();
     ApplySupport();
     ApplyLayout(reduced);
-
-    dpi->BlockSliderSignals(false);
-    g_SensorRefreshing = 0;
-    if (fromDevice)
-        g_SensorFilled = 1;
 }
 
 void Sensor::ShowSensorMode(const FlashDataMap &image)
@@ -609,13 +583,12 @@ void Sensor::ShowDpiLed(const FlashDataMap &image)
     effect->SetBrightness(BrightnessStepForCode(image.DpiLedBrightness));
 }
 
-void Sensor::ApplyDpiRanges(const QString &group)
+// The slider spans the model's DPI ranges as the device state holds them.
+void Sensor::ApplyDpiRanges()
 {
-    const DpiRangeTable table = ParseDpiRange(ConfigIni::GetInstance()->ValueList(group, QStringLiteral("DPIRange")));
-    ApplyDpiRange(table);
-    if (table.Valid) {
-        DpiMin = table.DpiMin;
-        DpiMax = table.DpiMax;
+    if (const std::optional<DpiSpan> span = DpiSpanOf(DeviceState::Instance()->SensorModel())) {
+        DpiMin = span->min;
+        DpiMax = span->max;
     }
     // Without a usable range list the slider keeps the limits it has.
     if (DpiMin.isEmpty() || DpiMax.isEmpty())
@@ -633,10 +606,11 @@ void Sensor::ApplyRateClass()
 
 void Sensor::ApplySupport()
 {
-    ui->frameLOD->SetComboEnabled(SensorSupport::Lists(SupportLodCal, g_SensorName));
-    ui->frame->setVisible(SensorSupport::Lists(SupportRipple, g_SensorName));
-    ui->frame_4->setVisible(SensorSupport::Lists(SupportFixLine, g_SensorName));
-    ui->frame_3->setVisible(SensorSupport::Lists(SupportMotionSync, g_SensorName));
+    const QString sensor = g_SensorName.Get();
+    ui->frameLOD->SetComboEnabled(SensorSupport::Lists(SupportLodCal, sensor));
+    ui->frame->setVisible(SensorSupport::Lists(SupportRipple, sensor));
+    ui->frame_4->setVisible(SensorSupport::Lists(SupportFixLine, sensor));
+    ui->frame_3->setVisible(SensorSupport::Lists(SupportMotionSync, sensor));
 }
 
 void Sensor::ApplyLayout(bool reduced)
@@ -661,67 +635,55 @@ void Sensor::ApplyLayout(bool reduced)
 
 // ---- the defaults ------------------------------------------------------------------------------
 
+// The device state's defaults for the current device: what the mouse holds
+// after a reset, shown with nothing written back.
 void Sensor::SlotFormReset()
 {
-    g_SensorRefreshing = 1;
+    const FlagScope filling(g_SensorRefreshing, 1);
+    const FlashDataMap defaults = DefaultImageOf(g_CurrentDevice.Get());
     ResetDpiLevels();
-    ui->frameLOD->SelectByValue(0);
+    ui->frameLOD->SelectByValue(defaults.Lod - 1);
     ui->Performance->setEnabled(true);
-    ui->Performance->setChecked(true);
-    ui->frame_3->SetChecked(true);
-    ResetByLinkType();
+    ShowPerformance(defaults);
+    ShowOnOffOptions(defaults);
+    ShowDpiLed(defaults);
+    ResetByLinkType(defaults);
     if (g_CurrentDevice.Get().Wired)
         SetModeIndexSilently(kModeCorded);
-    const bool was = ui->PerformanceOpen->blockSignals(true);
-    ui->PerformanceOpen->setCurrentIndex(kPerformanceOneMinuteIndex);
-    ui->PerformanceOpen->blockSignals(was);
-    ui->frameLOD->SelectByValue(0);
-    ui->frameEffect->SetMode(SensorEffect::kModeOff);
-    ui->frameEffect->SetSpeed(kDefaultEffectSpeed);
-    ui->frameEffect->SetBrightness(kDefaultEffectBrightness);
-    ui->Performance->setChecked(false);
-    ui->PerformanceOpen->setEnabled(false);
-    ui->frame_3->SetChecked(true);
-    ui->frame_4->SetChecked(false);
-    ui->frame->SetChecked(false);
-    g_SensorRefreshing = 0;
 }
 
-// The model's defaults: six levels, the first current at 1200 DPI, on the
-// default range.
+// The model's default levels (DpiLevelsModel::ShowDefaults) on the default range.
 void Sensor::ResetDpiLevels()
 {
     SensorDPI *dpi = ui->frameDpi;
     const bool sliderBlocked = dpi->BlockSliderSignals(true);
-    dpi->SetSliderMaximum(kDefaultSliderMax);
-    dpi->SetSliderMinimum(kDefaultSliderMin);
+    dpi->SetSliderMaximum(DpiLevelsModel::kResetMaxDpi);
+    dpi->SetSliderMinimum(DpiLevelsModel::kResetMinDpi);
     ShowCountItems(DpiLevelsModel::kResetLevelCount);
     dpi->Levels()->ShowDefaults(CurrentGroup());
     dpi->BlockSliderSignals(sliderBlocked);
 }
 
-void Sensor::ResetByLinkType()
+// The link's rate offer with the defaults' rate, and the sensor mode the link
+// gives. A link without defaults of its own (the 2 kHz receiver, any other)
+// keeps the rate and the mode it shows.
+void Sensor::ResetByLinkType(const FlashDataMap &defaults)
 {
-    switch (g_CurrentDevice.Get().LinkType) {
+    const int link = g_CurrentDevice.Get().LinkType;
+    int mode = kModeCorded;
+    switch (link) {
     case kLink1k:
     case kLinkCable:
-        ui->frameRate->SetRateClass(kRateClassNone);
-        ui->frameRate->SetCurrentIndex(kRate1000Index);
-        SetModeIndexSilently(kModeLp);
+        mode = kModeLp;
         break;
     case kLink4k:
-        ui->frameRate->SetRateClass(kRateClass4k);
-        ui->frameRate->SetCurrentIndex(kRate4000Index);
-        SetModeIndexSilently(kModeCorded);
-        break;
     case kLinkCable2:
     case kLink8k:
-        ui->frameRate->SetRateClass(kRateClassAll);
-        ui->frameRate->SetCurrentIndex(kRate8000Index);
-        SetModeIndexSilently(kModeCorded);
         break;
     default:
-        // A link without defaults of its own keeps the rate and mode it shows.
-        break;
+        return;
     }
+    ui->frameRate->SetRateClass(SensorRate::RateClassForLink(link));
+    ui->frameRate->SetCurrentIndex(RateIndexForCode(defaults.ReportRate, false));
+    SetModeIndexSilently(mode);
 }

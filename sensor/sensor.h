@@ -10,13 +10,15 @@
 // the mouse, the image cache or the wait popup, through the state), with
 // g_SensorRefreshing set for the duration so that nothing it sets is written
 // back; a fill from a device read ends with g_SensorFilled set, which the wait
-// popup waits for. It resets to fixed defaults when the mouse is away and no
-// cached image exists, and follows the single values the mouse reports.
+// popup waits for. It shows the state's defaults for the device when the mouse
+// is away and no cached image exists, and follows the single values the mouse
+// reports.
 //
-// What a model offers comes from Config.ini (group "Drive" + N: Sensor,
-// DPIMaxGrade, DPIRange, XIn1) and from driver_sensor.h (which sensors support
-// the sensor mode, lift-off calibration and the three on/off options).
-// Everything runs on the GUI thread.
+// What the model's sensor offers (its name, DPI ranges, and which sensors
+// support the sensor mode, lift-off calibration and the three on/off options)
+// is the device state's sensor description; the page's layout keys come from
+// Config.ini (group "Drive" + N: DPIMaxGrade, XIn1). Everything runs on the
+// GUI thread.
 
 #include "devicestate.h"
 #include "flashdatamap.h"
@@ -48,8 +50,8 @@ public:
     void ReadLevelIni();
     // Rewrites the level file whole with the value.
     bool WriteLevelIni(int value);
-    // Reads the installed driver_sensor.h into the support lists and appends
-    // its DPI defines to the shared define lists.
+    // Takes the support lists of the open model's sensor description from
+    // the device state (which read them with the DPI defines).
     void LoadDriverSensorHeader();
 
     // The number of a level file, as the page reads it.
@@ -109,19 +111,20 @@ private:
 
     // The whole-image fill; `fromDevice` marks the page filled for the wait popup.
     void FillFromImage(const FlashDataMap &image, bool fromDevice);
+    void ShowImage(const FlashDataMap &image);
     void ShowSensorMode(const FlashDataMap &image);
     void ShowPerformance(const FlashDataMap &image);
     void ShowOnOffOptions(const FlashDataMap &image);
     void ShowDpiLed(const FlashDataMap &image);
     static int OfferedLevels();
     void ShowCountItems(int levels);
-    void ApplyDpiRanges(const QString &group);
+    void ApplyDpiRanges();
     void ApplyRateClass();
     void ApplySupport();
     void ApplyLayout(bool reduced);
 
     void ResetDpiLevels();
-    void ResetByLinkType();
+    void ResetByLinkType(const FlashDataMap &defaults);
     void SetModeIndexSilently(int index);
 
     // The sensor-mode box on a low rate: usable, on the image's mode, without

@@ -41,8 +41,8 @@ const char *const kButtons[SensorDPIB::kLevels] = {"BlueButtonA",  "BrightRedBut
 void UseRanges(const QString &ranges)
 {
     g_SensorName = QStringLiteral("3395");
-    g_SensorDefineNames.clear();
-    g_SensorDefineValues.clear();
+    g_SensorDefineNames = QStringList();
+    g_SensorDefineValues = QList<int>();
     ApplyDpiRange(ParseDpiRange(ranges.split(',')));
 }
 

@@ -358,15 +358,15 @@ void TestButtonFunctions::dpiLockFollowsTheModelsSensor()
 {
     // The 4 kHz receiver's mouse is model 2, whose sensor "driver_sensor.h"
     // does not describe; a fill from its image takes the model's sensor.
+    m_page->SensorName = "3950";  // the other model's sensor, from before the mouse was read
     OpenReceiverMouse();
     const DeviceAllInfo before = g_CurrentDevice.Get();
     g_CurrentDevice.Update([](DeviceAllInfo &d) { d.DriveIndex = 1; });
-    m_page->SensorName = "3950";  // the other model's sensor
     const FlashDataMap image = ReadImage();
     std::thread fill([image] { PostMsg::GetInstance()->EmitUpDataLightUIButton(image); });
     QVERIFY(TestSupport::WaitFor([] { return g_ButtonFilled == 1; }));
     fill.join();
-    QCOMPARE(m_page->SensorName, QString("3395"));
+    QCOMPARE(m_page->SensorName.Get(), QString("3395"));
 
     for (int i = 0; i < 3; ++i)
         SeedByte(kKeys + 3 * 4 + i, 0xEE);

@@ -363,9 +363,9 @@ void TestButtonPage::stateAfterConstruction()
 
     const SensorDescription shipped = ReadInstalledSensorDescription();
     QVERIFY(!shipped.DefineNames.isEmpty());
-    QCOMPARE(m_page->DefineNames, shipped.DefineNames.toVector());
-    QCOMPARE(m_page->DefineValues, shipped.DefineValues.toVector());
-    QVERIFY(!m_page->DefineNames.contains("SUPPORT_LOD_CAL"));
+    QCOMPARE(m_page->DefineNames.Get(), shipped.DefineNames);
+    QCOMPARE(m_page->DefineValues.Get(), shipped.DefineValues);
+    QVERIFY(!m_page->DefineNames.Get().contains("SUPPORT_LOD_CAL"));
 }
 
 void TestButtonPage::rowTableMapsRowsAndDeviceButtons()

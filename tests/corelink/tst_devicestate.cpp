@@ -2,10 +2,12 @@
 // says so with the hub's signals, and drops what a connection that is no
 // longer current reports.
 
+#include "configini.h"
 #include "connection.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "hidcallback.h"
+#include "sensorcoding.h"
 #include "sensormodel.h"
 #include "signalrecorder.h"
 #include "coretestsupport.h"
@@ -61,6 +63,8 @@ private slots:
     void anOpenedDeviceStartsFromItsModelsDefaults();
     void deviceListsChangeThroughTheState_data();
     void deviceListsChangeThroughTheState();
+    void sensorDescriptionFollowsTheRecordsModel();
+    void sensorDescriptionIsReadAndChangedFromAnyThread();
 
 private:
     SignalRecorder *m_recorder = nullptr;
@@ -195,8 +199,49 @@ void TestDeviceState::anOpenedDeviceStartsFromItsModelsDefaults()
     QCOMPARE(int(image.DebounceTime), 8);
     QCOMPARE(int(image.Keys[5].Type), 2);
     // The model's sensor description comes with it.
-    QCOMPARE(g_SensorName, QString("3950"));
-    QCOMPARE(g_DpiRangeCount, 2);
+    QCOMPARE(g_SensorName.Get(), QString("3950"));
+    QCOMPARE(g_DpiRangeCount.Get(), 2);
+}
+
+// The description is the model's of the current record; its names change it
+// through the state, which says so once for each change.
+void TestDeviceState::sensorDescriptionFollowsTheRecordsModel()
+{
+    DeviceState *state = DeviceState::Instance();
+    QCOMPARE(state->SensorModel().name, QString("3395"));  // the Drive2 receiver init opened
+    QSignalSpy changed(state, &DeviceState::SensorModelChanged);
+
+    g_CurrentDevice.Update([](DeviceAllInfo &d) { d.DriveIndex = 0; });
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(state->SensorModel().name, QString("3950"));
+    QCOMPARE(g_DpiRangeMaxList.Get(), QList<int>({800, 1600}));
+
+    g_DpiRangeCount = 3;
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(state->SensorModel().rangeCount, 3);
+    g_DpiRangeCount = 3;
+    QCOMPARE(changed.count(), 2);
+    // A change of the record that keeps its model keeps the description.
+    g_CurrentDevice.Update([](DeviceAllInfo &d) { d.Online = !d.Online; });
+    QCOMPARE(g_DpiRangeCount.Get(), 3);
+    QCOMPARE(changed.count(), 2);
+}
+
+// The worker changes the record (and with it the model) while the GUI thread
+// codes levels with the description.
+void TestDeviceState::sensorDescriptionIsReadAndChangedFromAnyThread()
+{
+    constexpr int kRounds = 200;
+    std::thread worker([] {
+        for (int round = 1; round <= kRounds; ++round)
+            g_CurrentDevice.Update([round](DeviceAllInfo &d) { d.DriveIndex = round % 3; });
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        const DpiCodingModel coding = DpiCodingModel::Current();
+        QCOMPARE(coding.DefineNames.size(), coding.DefineValues.size());
+    }
+    worker.join();
+    QCOMPARE(g_SensorName.Get(), ReadModelSensorKeys(ConfigIni::DriveGroup(kRounds % 3)).name);
 }
 
 namespace {

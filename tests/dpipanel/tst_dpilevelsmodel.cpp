@@ -45,8 +45,8 @@ std::array<QColor, DpiLevelsModel::kLevels> FormColors()
 void UseRanges(const char *ranges)
 {
     g_SensorName = QStringLiteral("3395");
-    g_SensorDefineNames.clear();
-    g_SensorDefineValues.clear();
+    g_SensorDefineNames = QStringList();
+    g_SensorDefineValues = QList<int>();
     ApplyDpiRange(ParseDpiRange(QString::fromLatin1(ranges).split(QLatin1Char(','))));
 }
 

@@ -79,12 +79,13 @@ void UseRanges(const char *ranges)
 
 int RangeMin()
 {
-    return g_DpiRange1Min.toInt();
+    return g_DpiRange1Min.Get().toInt();
 }
 
 int RangeMax()
 {
-    return g_DpiRangeMaxList.isEmpty() ? 0 : g_DpiRangeMaxList.last();
+    const QList<int> maxima = g_DpiRangeMaxList;
+    return maxima.isEmpty() ? 0 : maxima.last();
 }
 
 QColor LevelColor(int level)

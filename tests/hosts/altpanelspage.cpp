@@ -5,11 +5,11 @@
 #include "debouncetimec.h"
 #include "devicestate.h"
 #include "dpilevelsmodel.h"
+#include "flagscope.h"
 #include "globals.h"
 #include "languagereader.h"
 #include "onoffpanelsb.h"
 #include "sensor.h"
-#include "sensordescription.h"
 #include "sensordpib.h"
 #include "sensorlodb.h"
 #include "sensormodel.h"
@@ -27,20 +27,6 @@
 #include <atomic>
 
 namespace {
-
-// The fills set controls whose slots write; the sensor page's fill flag keeps
-// them quiet, as it does for the sensor page's own panels.
-class SensorFill
-{
-public:
-    SensorFill() : m_previous(g_SensorRefreshing.load()) { g_SensorRefreshing = 1; }
-    ~SensorFill() { g_SensorRefreshing = m_previous; }
-    SensorFill(const SensorFill &) = delete;
-    SensorFill &operator=(const SensorFill &) = delete;
-
-private:
-    uint8_t m_previous;
-};
 
 // The panels, for the fill and the texts.
 struct Panels {
@@ -141,29 +127,20 @@ void LoadTexts(const Panels &panels)
     LanguageReader(QStringLiteral("FormSetting"), sleepItems).Load(CurrentLanguageIndex());
 }
 
-// The model's sensor name and its entries of driver_sensor.h.
+// The model's sensor as the device state describes it, and the levels it offers.
 struct Model {
-    QString group;
-    SensorSupport support;
-    DpiRangeTable ranges;
+    SensorModelState sensor;
     int levels = 0;
 };
 
 Model LoadModel()
 {
     Model model;
-    model.group = ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
-    ConfigIni *config = ConfigIni::GetInstance();
-    g_SensorName = config->Value(model.group, QStringLiteral("Sensor"));
-    const SensorDescription description = ReadInstalledSensorDescription();
-    model.support = description.Support;
-    g_SensorDefineNames.clear();
-    g_SensorDefineValues.clear();
-    AppendSensorDefines(description);
-    model.ranges = ParseDpiRange(config->ValueList(model.group, QStringLiteral("DPIRange")));
-    ApplyDpiRange(model.ranges);
+    model.sensor = DeviceState::Instance()->SensorModel();
+    const QString group = ConfigIni::DriveGroup(g_CurrentDevice.Get().DriveIndex);
     // The image holds eight level records: a model claiming more is read as eight.
-    model.levels = std::clamp(config->IntValue(model.group, QStringLiteral("DPIMaxGrade")), 0, SensorDPIB::kLevels);
+    model.levels =
+        std::clamp(ConfigIni::GetInstance()->IntValue(group, QStringLiteral("DPIMaxGrade")), 0, SensorDPIB::kLevels);
     return model;
 }
 
@@ -176,11 +153,11 @@ void FillSwitches(const Panels &panels, const FlashDataMap &image)
 
 void FillLod(SensorLODB *lod, const FlashDataMap &image, const Model &model)
 {
-    if (g_SensorName == QLatin1String("3950"))
+    if (model.sensor.name == QLatin1String("3950"))
         lod->Show07mm();
     else
         lod->Hide07mm();
-    lod->SetChoiceEnabled(SensorSupport::Lists(model.support.LodCal, g_SensorName));
+    lod->SetChoiceEnabled(SensorSupport::Lists(model.sensor.support.LodCal, model.sensor.name));
     lod->SelectByValue(image.Lod - 1);
 }
 
@@ -218,9 +195,9 @@ void FillSleep(StopCloseTimeB *sleep, const FlashDataMap &image)
 void FillDpi(SensorDPIB *dpi, const FlashDataMap &image, const Model &model)
 {
     dpi->BlockSliderSignals(true);
-    if (model.ranges.Valid) {
-        dpi->SetSliderMaximum(model.ranges.DpiMax.toInt());
-        dpi->SetSliderMinimum(model.ranges.DpiMin.toInt());
+    if (const std::optional<DpiSpan> span = DpiSpanOf(model.sensor)) {
+        dpi->SetSliderMaximum(span->max.toInt());
+        dpi->SetSliderMinimum(span->min.toInt());
     }
     const bool countBlocked = dpi->BlockCountSignals(true);
     dpi->ClearCountItems();
@@ -236,7 +213,9 @@ void FillDpi(SensorDPIB *dpi, const FlashDataMap &image, const Model &model)
 // and its own handler is still running.
 void FillPanels(const Panels &panels, const FlashDataMap &image, const ImageFields &fields, bool fromWrite)
 {
-    const SensorFill fill;
+    // The fills set controls whose slots write; the sensor page's fill flag
+    // keeps them quiet, as it does for the sensor page's own panels.
+    const FlagScope fill(g_SensorRefreshing, 1);
     const Model model = LoadModel();
     if (fields.Touches(&FlashDataMap::RippeControl) || fields.Touches(&FlashDataMap::StraightLine)
         || fields.Touches(&FlashDataMap::MotionSync))

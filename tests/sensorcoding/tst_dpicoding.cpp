@@ -278,17 +278,17 @@ private slots:
         ApplyDpiRange(ParseDpiRange(QString(k3395Ranges).split(QLatin1Char(','))));
         QCOMPARE(DpiRangeTexts(), QStringList({"50", "10000", "50", "10100", "26000", "100",
                                                "2100", "3000", "100", "3100", "4000", "100"}));
-        QCOMPARE(g_DpiRangeMinList, QList<int>({50, 10100}));
-        QCOMPARE(g_DpiRangeMaxList, QList<int>({10000, 26000}));
-        QCOMPARE(g_DpiRangeMode, 0x22);
-        QCOMPARE(g_DpiRangeCount, 2);
+        QCOMPARE(g_DpiRangeMinList.Get(), QList<int>({50, 10100}));
+        QCOMPARE(g_DpiRangeMaxList.Get(), QList<int>({10000, 26000}));
+        QCOMPARE(g_DpiRangeMode.Get(), 0x22);
+        QCOMPARE(g_DpiRangeCount.Get(), 2);
 
         ApplyDpiRange(ParseDpiRange({"50", "0x11"}));
-        QCOMPARE(g_DpiRangeMode, 0x11);
-        QCOMPARE(g_DpiRangeCount, 0);
-        QVERIFY(g_DpiRangeMinList.isEmpty());
-        QVERIFY(g_DpiRangeMaxList.isEmpty());
-        QCOMPARE(g_DpiRange2Max, QStringLiteral("26000"));
+        QCOMPARE(g_DpiRangeMode.Get(), 0x11);
+        QCOMPARE(g_DpiRangeCount.Get(), 0);
+        QVERIFY(g_DpiRangeMinList.Get().isEmpty());
+        QVERIFY(g_DpiRangeMaxList.Get().isEmpty());
+        QCOMPARE(g_DpiRange2Max.Get(), QStringLiteral("26000"));
     }
 };
 

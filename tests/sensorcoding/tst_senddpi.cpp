@@ -21,7 +21,7 @@ namespace {
 const QString kCableMouse = QStringLiteral("m1");
 const QString kSilentReceiver = QStringLiteral("r8k");
 
-// What the sensor page's fill sets up for a model.
+// The sensor description of a model, as the device state reads it.
 DpiRangeTable UseModel(const QString &group)
 {
     ConfigIni *config = ConfigIni::GetInstance();
@@ -62,7 +62,6 @@ class TestSendDpi : public QObject {
 private slots:
     void initTestCase()
     {
-        AppendSensorDefines(ReadInstalledSensorDescription());
         HidSim::SetWorld(HidSim::DefaultWorld());
         m_onlinePath = HidSim::PathOf(kCableMouse);
         QVERIFY(!m_onlinePath.isEmpty());

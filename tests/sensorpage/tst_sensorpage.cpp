@@ -301,9 +301,9 @@ void TestSensorPage::wholeFillOn4kReceiver()
     QCOMPARE(Child<QLabel>(page, "label_8")->pos(), QPoint(209, 154));
     QVERIFY(Child<QToolButton>(page, "RedButton")->isChecked());
     QCOMPARE(dpi->GetCurrentLevel(), 2);
-    QCOMPARE(g_SensorName, QStringLiteral("3950"));
-    QCOMPARE(g_DpiRangeMode, 0x22);
-    QCOMPARE(g_DpiRangeMaxList, QList<int>({800, 1600}));
+    QCOMPARE(g_SensorName.Get(), QStringLiteral("3950"));
+    QCOMPARE(g_DpiRangeMode.Get(), 0x22);
+    QCOMPARE(g_DpiRangeMaxList.Get(), QList<int>({800, 1600}));
 
     QCOMPARE(ImagesSent(), 0);
     QCOMPARE(notices->count(), 0);
@@ -400,12 +400,13 @@ void TestSensorPage::modelKeysOutOfBounds()
 {
     // More levels than the image holds, and no range list at all.
     ConfigVariant config({{"Drive1/DPIMaxGrade", "12"}, {"Drive1/DPIRange", QString()}});
+    OpenMouse();  // read with the model's keys, as the device state reads them
     Sensor *page = FilledPage(kDrive1, 0, Drive1Image(1));
     auto *slider = Child<QSlider>(page, "horizontalSliderC");
     QCOMPARE(Child<QComboBox>(page, "ChooseEvent")->count(), 8);
-    QCOMPARE(g_DpiRangeMode, 0);
-    QCOMPARE(g_DpiRangeCount, 0);
-    QVERIFY(g_DpiRangeMaxList.isEmpty());
+    QCOMPARE(g_DpiRangeMode.Get(), 0);
+    QCOMPARE(g_DpiRangeCount.Get(), 0);
+    QVERIFY(g_DpiRangeMaxList.Get().isEmpty());
     // The form's limits stay: no range was ever read.
     QCOMPARE(slider->minimum(), 50);
     QCOMPARE(slider->maximum(), 32000);

@@ -105,7 +105,7 @@ void TestSensorPageDevice::receiverMouseFillsThePageAndTakesItsChanges()
     const QStringList factoryLevels{"400", "800", "1600", "3200"};
     UpDataParam *popup = m_frame->WaitPopup();
     QVERIFY(TestSupport::WaitFor([&] { return LevelTexts(page) == factoryLevels && !popup->isVisible(); }));
-    QCOMPARE(g_SensorName, QStringLiteral("3395"));
+    QCOMPARE(g_SensorName.Get(), QStringLiteral("3395"));
     QVERIFY(page->findChild<QToolButton *>("BrightRedButton")->isChecked());
     QCOMPARE(page->findChild<QSpinBox *>("spinBoxA")->value(), 800);
     QCOMPARE(page->findChild<QSlider *>("horizontalSliderC")->maximum(), 26000);

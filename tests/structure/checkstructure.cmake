@@ -113,16 +113,6 @@ set(state_names
   g_DpiRange3Min g_DpiRange3Max g_DpiRange3Step g_DpiRange4Min g_DpiRange4Max g_DpiRange4Step)
 string(REPLACE ";" "|" state_alternatives "${state_names}")
 
-# ==== TEMPORARY ALLOWANCE: empty this list once these names are accessors ====
-# The model's sensor description is still reached through references into
-# the state under these names; only they may still be declared and defined so.
-set(references_still_allowed
-  g_SensorName g_SensorDefineNames g_SensorDefineValues
-  g_DpiRangeMode g_DpiRangeCount g_DpiRangeMinList g_DpiRangeMaxList
-  g_DpiRange1Min g_DpiRange1Max g_DpiRange1Step g_DpiRange2Min g_DpiRange2Max g_DpiRange2Step
-  g_DpiRange3Min g_DpiRange3Max g_DpiRange3Step g_DpiRange4Min g_DpiRange4Max g_DpiRange4Step)
-# ==== end of the temporary allowance ====
-
 # Every extern of the state's header is a known name, and every known name is
 # declared there.
 file(STRINGS "${SOURCE_DIR}/device/devicestate.h" header_externs REGEX "^[ \t]*extern[ \t]")
@@ -176,9 +166,6 @@ foreach(name ${state_names})
     endif()
   endforeach()
   set(onto_state "^const [A-Za-z]+Accessor ${name}[;(,]|= &ReceiverLedStorage\\(\\)")
-  if(name IN_LIST references_still_allowed)
-    string(APPEND onto_state "|= DeviceState::")
-  endif()
   if(NOT count EQUAL 1)
     fail("${name} is defined ${count} times in device/devicestate.cpp, not once")
   elseif(NOT definition MATCHES "${onto_state}")
@@ -194,15 +181,8 @@ foreach(f ${code_files})
   endif()
   file(STRINGS "${SOURCE_DIR}/${f}" reference_exports REGEX "^[ \t]*extern[ \t][^;(]*&[ \t]*g_")
   foreach(line ${reference_exports})
-    string(REGEX MATCHALL "&[ \t]*g_[A-Za-z0-9_]+" references "${line}")
-    foreach(reference ${references})
-      string(REGEX REPLACE "^&[ \t]*" "" name "${reference}")
-      if(NOT (f STREQUAL "device/devicestate.h" AND name IN_LIST references_still_allowed))
-        string(STRIP "${line}" line)
-        fail("${f} exports a reference: ${line}")
-        break()
-      endif()
-    endforeach()
+    string(STRIP "${line}" line)
+    fail("${f} exports a reference: ${line}")
   endforeach()
 endforeach()
 
