@@ -1,7 +1,8 @@
 #pragma once
 // Sets a shared one-byte flag for the length of a scope and gives it back the
 // value it had when the scope ends, however the scope is left: the fill flags
-// (g_SensorRefreshing, g_ButtonRefreshing) around a page's fill.
+// (g_SensorRefreshing, g_ButtonRefreshing, g_LightRefreshing) around a
+// page's fill.
 
 #include <atomic>
 #include <cstdint>

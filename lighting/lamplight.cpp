@@ -3,6 +3,7 @@
 #include "ui_lamplight.h"
 
 #include "devicestate.h"
+#include "flagscope.h"
 #include "discovery.h"
 #include "globals.h"
 #include "languagereader.h"
@@ -14,6 +15,7 @@
 #include "writers.h"
 
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -53,16 +55,6 @@ bool MayWrite()
 {
     return g_WritesAllowed && !g_LightRefreshing;
 }
-
-// Sets g_LightRefreshing for the life of the object.
-class RefreshScope
-{
-public:
-    RefreshScope() { g_LightRefreshing = 1; }
-    ~RefreshScope() { g_LightRefreshing = 0; }
-    RefreshScope(const RefreshScope &) = delete;
-    RefreshScope &operator=(const RefreshScope &) = delete;
-};
 
 QString LabelSheet(const QString &color)
 {
@@ -376,23 +368,20 @@ void LampLight::Refresh(const FlashDataMap &image, bool slidersEnabled)
 {
     ui->horizontalLight->setEnabled(slidersEnabled);
     ui->horizontalSpeed->setEnabled(slidersEnabled);
-    RefreshScope refreshing;
-
-    const QList<QWidget *> silenced{ui->horizontalLight, ui->horizontalSpeed, ui->RSpinBox, ui->GSpinBox,
-                                    ui->BSpinBox};
-    for (QWidget *widget : silenced)
-        widget->blockSignals(true);
-    // Stored steps above 9 end at the controls' maximum of 10.
-    ui->horizontalLight->setValue(image.LightBrightness + 1);
-    ui->LightSpinBox_2->setValue(image.LightBrightness + 1);
-    ui->horizontalSpeed->setValue(image.LightSpeed + 1);
-    ui->SpeedSpinBox_2->setValue(image.LightSpeed + 1);
-    ui->RSpinBox->setValue(image.LightRed);
-    ui->GSpinBox->setValue(image.LightGreen);
-    ui->BSpinBox->setValue(image.LightBlue);
-    ShowPreview(image.LightRed, image.LightGreen, image.LightBlue);
-    for (QWidget *widget : silenced)
-        widget->blockSignals(false);
+    const FlagScope refreshing(g_LightRefreshing, 1);
+    {
+        const QSignalBlocker light(ui->horizontalLight), speed(ui->horizontalSpeed), red(ui->RSpinBox),
+            green(ui->GSpinBox), blue(ui->BSpinBox);
+        // Stored steps above 9 end at the controls' maximum of 10.
+        ui->horizontalLight->setValue(image.LightBrightness + 1);
+        ui->LightSpinBox_2->setValue(image.LightBrightness + 1);
+        ui->horizontalSpeed->setValue(image.LightSpeed + 1);
+        ui->SpeedSpinBox_2->setValue(image.LightSpeed + 1);
+        ui->RSpinBox->setValue(image.LightRed);
+        ui->GSpinBox->setValue(image.LightGreen);
+        ui->BSpinBox->setValue(image.LightBlue);
+        ShowPreview(image.LightRed, image.LightGreen, image.LightBlue);
+    }
 
     // The box's handler shows the rows of a new mode; an unchanged box keeps
     // its rows shown anew all the same.
@@ -406,7 +395,7 @@ void LampLight::Refresh(const FlashDataMap &image, bool slidersEnabled)
 
 void LampLight::SlotFormResetLight()
 {
-    RefreshScope refreshing;
+    const FlagScope refreshing(g_LightRefreshing, 1);
     ui->LightMod->setCurrentIndex(kResetMode);
     ui->horizontalLight->setValue(kResetBrightness);
     ui->horizontalSpeed->setValue(kResetSpeed);
