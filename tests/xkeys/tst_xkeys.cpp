@@ -41,6 +41,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -252,6 +253,17 @@ void ScreenShot(const QString &name)
 }
 
 
+// Whether a GL driver or Qt's GL integration for xcb is loaded: the window
+// is meant to run as the program's does, without them.
+bool GlLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("/xcbglintegrations/") || mapped.contains("libGLX_mesa") || mapped.contains("_dri.so");
+}
+
 QString Event(int code, int kind, int action)
 {
     return QStringLiteral("%1/%2/%3").arg(code, 2, 16, QLatin1Char('0')).arg(kind).arg(action);
@@ -323,6 +335,7 @@ void TestXKeys::initTestCase()
     m_window = new DialogMain;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY2(!GlLoaded(), "the window loaded the GL driver: QT_XCB_GL_INTEGRATION=none is missing");
     QVERIFY(OpenTile(m_window, "0xFF14"));
     m_page = m_window->DevicePage();
     m_events = Find<QListView>(ShowMacroPage(), "listWidgetKey");
