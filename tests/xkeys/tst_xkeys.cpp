@@ -289,6 +289,7 @@ private slots:
     void menuKeyOpensNoMenu();
 
     void releaseOfAKeyPressedElsewhereIsLeftOut();
+    void fastTapsKeepEveryPair_data();
     void fastTapsKeepEveryPair();
     void heldKeyGivesOnePressAndOneRelease();
     void heldKeyInTheDialogs_data();
@@ -614,18 +615,31 @@ void TestXKeys::releaseOfAKeyPressedElsewhereIsLeftOut()
     QCOMPARE(ShownKeys(m_events), (QStringList{"B+", "B-"}));
 }
 
+void TestXKeys::fastTapsKeepEveryPair_data()
+{
+    QTest::addColumn<unsigned>("gapMs");
+    QTest::newRow("5 ms apart") << 5u;
+    // A busy server takes the queued events in one go: a tap's release and
+    // the next press of the key carry the same time, as a repeat's would.
+    QTest::newRow("at one server time") << 0u;
+}
+
+// "aabb": each tap is a press and a release; the second tap of a key is a
+// press of its own, never a repeat.
 void TestXKeys::fastTapsKeepEveryPair()
 {
+    QFETCH(unsigned, gapMs);
     SetLayout("us");
-    StartRecording("fast");
-    // "aabb", each event 5 ms after the one before.
+    StartRecording("fast" + QString::number(gapMs));
     for (unsigned keycode : {38u, 38u, 56u, 56u}) {
-        g_keyboard->Key(keycode, true, 5);
-        g_keyboard->Key(keycode, false, 5);
+        g_keyboard->Key(keycode, true, gapMs);
+        g_keyboard->Key(keycode, false, gapMs);
     }
+    g_keyboard->Key(54, true, 5);  // C: the taps before it have been handled once its release shows
+    g_keyboard->Key(54, false, 5);
     g_keyboard->Flush();
-    const QStringList expected{"A+", "A-", "A+", "A-", "B+", "B-", "B+", "B-"};
-    QVERIFY2(QTest::qWaitFor([&] { return KeyItems(m_events) >= expected.size(); }, TestSupport::kHangGuardMs),
+    const QStringList expected{"A+", "A-", "A+", "A-", "B+", "B-", "B+", "B-", "C+", "C-"};
+    QVERIFY2(QTest::qWaitFor([&] { return ShownKeys(m_events).contains("C-"); }, TestSupport::kHangGuardMs),
              qPrintable(ShownKeys(m_events).join(' ')));
     Click(m_page->findChild<Macro *>(), "StopRecord");
     QCOMPARE(ShownKeys(m_events), expected);
