@@ -361,11 +361,19 @@ void TestXKeys::SetLayout(const QString &layout)
     QVERIFY(g_keyboard->SetLayout(layout));
 }
 
-// Keys go to the window with the X input focus.
+// Keys go to the window with the X input focus. Qt may take a window for
+// active before the server has moved the focus to it (a closing dialog hands
+// the activation back at once): a key pressed then goes to the window that
+// still has it, so both are waited for.
 void TestXKeys::Activate(QWidget *window)
 {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window, TestSupport::kHangGuardMs));
+    const unsigned long id = window->winId();
+    QVERIFY2(QTest::qWaitFor([&] { return g_keyboard->FocusedWindow() == id; }, TestSupport::kHangGuardMs),
+             qPrintable(QStringLiteral("the server's focus is on %1, not on %2")
+                            .arg(g_keyboard->FocusedWindow())
+                            .arg(id)));
 }
 
 Macro *TestXKeys::ShowMacroPage()
@@ -744,8 +752,7 @@ void TestXKeys::keyTheMouseCannotTakeIsTold()
         // Every wait below ends by itself; what went wrong shows after the dialog.
         (void)QTest::qWaitFor([&] { return notices.seen.size() == 1 && QApplication::activeModalWidget() == dialog; },
                               TestSupport::kHangGuardMs);
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog, TestSupport::kHangGuardMs);
+        Activate(dialog);
         g_keyboard->Tap(keycode);
         g_keyboard->Tap(56);
         (void)QTest::qWaitFor([&] { return !edit->text().isEmpty(); }, TestSupport::kHangGuardMs);

@@ -236,6 +236,14 @@ void XKeyboard::FocusWindow(unsigned long window)
     XSync(m_display, False);
 }
 
+unsigned long XKeyboard::FocusedWindow()
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(m_display, &focus, &revertTo);
+    return focus;
+}
+
 bool DetectableAutoRepeatOn(Display *display)
 {
     Bool supported = False;
