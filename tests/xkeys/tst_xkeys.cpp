@@ -335,7 +335,7 @@ void TestXKeys::initTestCase()
     HidSim::SetWorld(Fixtures::FastDefaultWorld());
     m_window = new DialogMain;
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, TestSupport::kHangGuardMs));
     QVERIFY2(!GlLoaded(), "the window loaded the GL driver: QT_XCB_GL_INTEGRATION=none is missing");
     QVERIFY(OpenTile(m_window, "0xFF14"));
     m_page = m_window->DevicePage();
