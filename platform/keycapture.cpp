@@ -188,10 +188,7 @@ int WindowsVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 native
 class KeyCaptureFilter : public QObject
 {
 public:
-    KeyCaptureFilter(QObject *parent, bool repeatsArePressesOnly)
-        : QObject(parent), repeatsArePressesOnly(repeatsArePressesOnly)
-    {
-    }
+    KeyCaptureFilter(QObject *parent, bool pressesOnly) : QObject(parent), repeatsArePressesOnly(pressesOnly) {}
 
     // The filter of the running application, made and installed on first use.
     // It stays installed for the application's life: installing and removing
