@@ -282,22 +282,27 @@ void TestHidUsbConnection::exitDoesNotWaitForAParkedCallback()
     QCOMPARE(int(Reports().size()), 1);  // the reads queued before Exit are gone
 }
 
+// The old connection's reads would be answered later than any wait of the
+// suite lasts, so however loaded the machine they are still queued when the
+// new connection starts: they go with the old connection, and the library is
+// idle once the new connection's one report (a device event, sent at once)
+// is in. A read of the old connection kept would hold it busy.
 void TestHidUsbConnection::aNewConnectionDropsTheOldReports()
 {
     SetTiming([] {
         Timing t = FastTiming();
-        t.readLatencyMs = 50;
+        t.readLatencyMs = 10 * TestSupport::kHangGuardMs;
         return t;
     }());
     QVERIFY(UsbServerC_Start(PathOf("r4k"), PathOf("r4k"), OtherCallback));
     UsbServer_ReadBatteryLevel();
     UsbServer_ReadVersion();
     QVERIFY(UsbServerC_Start(PathOf("m1"), PathOf("m1"), Record));
-    UsbServer_ReadConfig();
+    QVERIFY(SendStatusChange("m1", 1));
     QVERIFY(WaitUntilIdle());
     const std::vector<Report> seen = Reports();
     QCOMPARE(int(seen.size()), 1);
-    QCOMPARE(seen[0].command, 14);
+    QCOMPARE(seen[0].command, 10);
     QCOMPARE(int(CallsOf("callback:data").size()), 1);
 }
 
