@@ -9,7 +9,7 @@
 
 Worker *g_Worker = nullptr;
 QTimer *g_OnlineTimer = nullptr;
-QElapsedTimer g_StatusTimer;
+ElapsedClock g_StatusTimer;
 QList<int> g_DefaultMacroKeys;
 int g_ShowBatteryValue = 0;
 

@@ -10,6 +10,7 @@
 // receiver options, versions) is the device state's (device/devicestate.h).
 
 #include "deviceallinfo.h"
+#include "elapsedclock.h"
 #include "flashdatamap.h"
 #include "pagefilled.h"
 
@@ -58,7 +59,7 @@ private:
 // device state's: device/devicestate.h.)
 extern Worker *g_Worker;
 extern QTimer *g_OnlineTimer;
-extern QElapsedTimer g_StatusTimer;
+extern ElapsedClock g_StatusTimer;  // since the last reload a status report asked for
 extern QList<int> g_DefaultMacroKeys;
 extern int g_ShowBatteryValue;
 

@@ -507,6 +507,27 @@ bool WaitUntilIdle(int timeoutMs)
     }
 }
 
+bool WaitUntilFlashesEnded(int timeoutMs)
+{
+    Core &c = Lib();
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        {
+            auto lock = Lock();
+            if (c.flashThreads == 0)
+                return true;
+        }
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        // The callbacks may wait for this thread (blocking signals).
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto lock = Lock();
+        c.idleWake.wait_for(lock, std::chrono::milliseconds(5), [&c] { return c.flashThreads == 0; });
+    }
+}
+
 QString ControlFolder()
 {
     const QString given = qEnvironmentVariable("VOGM_WORLD_DIR");

@@ -230,6 +230,10 @@ HIDUSB_API std::vector<CallRecord> CallsOf(const QString &function);
 // pending. False on timeout, which only stops a hang: the default is long
 // enough for a loaded machine and a sanitizer build.
 HIDUSB_API bool WaitUntilIdle(int timeoutMs = 30000);
+// Waits in the same way until every flash started so far (and every refused
+// start) has sent its last report and its callback has returned: nothing of
+// them follows. False on timeout.
+HIDUSB_API bool WaitUntilFlashesEnded(int timeoutMs = 30000);
 
 // The folder watched for command files (see README.md): $VOGM_WORLD_DIR, or
 // vogm-world under the user's data folder.

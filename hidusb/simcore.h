@@ -121,6 +121,7 @@ struct Core {
 
     std::vector<TimedAction> timed;
     WriteStats writeStats;
+    int flashThreads = 0;  // started by UsbUpgrade_Start and not past their last report
 
     // Keeping the world across runs (worldstate.cpp).
     World factoryWorld;        // the world as installed, before any change: what a reset brings back

@@ -162,9 +162,30 @@ void Report(UpgradeCallback callback, uint8_t kind, uint8_t value)
     callback(report);
 }
 
+// Counts a flash thread from its start to the return of its last report.
+void FlashThreadStarts(Core &c)
+{
+    auto lock = Lock();
+    ++c.flashThreads;
+}
+
+void FlashThreadEnded(Core &c)
+{
+    {
+        auto lock = Lock();
+        --c.flashThreads;
+    }
+    c.idleWake.notify_all();
+}
+
 void RefuseLater(UpgradeCallback callback)
 {
-    std::thread([callback] { Report(callback, HIDUSB_UPGRADE_FINISHED, 0); }).detach();
+    Core &c = Lib();
+    FlashThreadStarts(c);
+    std::thread([&c, callback] {
+        Report(callback, HIDUSB_UPGRADE_FINISHED, 0);
+        FlashThreadEnded(c);
+    }).detach();
 }
 
 // Ends the flash under the lock: true when the device took the image. A
@@ -224,6 +245,7 @@ void FlashThread(Route route, quint64 epoch, ImageHeader header, bool bodyGood, 
             SaveWorldNow(c, lock);  // out of boot mode with its new version, before anyone hears of it
     }
     Report(callback, HIDUSB_UPGRADE_FINISHED, ok ? 1 : 0);
+    FlashThreadEnded(c);
 }
 
 }  // namespace
@@ -285,6 +307,7 @@ bool UsbUpgrade_Start(const unsigned char *image, UpgradeCallback callback, int 
         RefuseLater(callback);
         return false;
     }
+    FlashThreadStarts(Lib());
     std::thread(FlashThread, route, epoch, h, bodyGood, callback, flashMs, timeoutMs).detach();
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
 namespace HidSim {
 
@@ -107,6 +109,21 @@ private:
 std::mutex &g_notifierMutex = *new std::mutex;
 QPointer<UsbChangeNotifier> &g_notifier = *new QPointer<UsbChangeNotifier>;
 
+// Changes posted to the notifier that it has not taken yet. A change counts
+// from its post, so a wait for the library to be idle does not end between
+// the post and the notifier's turn. The count goes down when the posted call
+// is gone: after it ran, or when it was dropped with its notifier.
+std::atomic<int> g_postedChanges{0};
+
+class PostedChange
+{
+public:
+    PostedChange() { ++g_postedChanges; }
+    ~PostedChange() { --g_postedChanges; }
+    PostedChange(const PostedChange &) = delete;
+    PostedChange &operator=(const PostedChange &) = delete;
+};
+
 void RunOn(QObject *target, std::function<void()> work)
 {
     if (target->thread() == QThread::currentThread())
@@ -120,12 +137,18 @@ void RunOn(QObject *target, std::function<void()> work)
 void PostUsbChange()
 {
     std::lock_guard<std::mutex> guard(g_notifierMutex);
-    if (UsbChangeNotifier *n = g_notifier.data())
-        QMetaObject::invokeMethod(n, [n] { n->Changed(); }, Qt::QueuedConnection);
+    if (UsbChangeNotifier *n = g_notifier.data()) {
+        auto posted = std::make_shared<PostedChange>();
+        QMetaObject::invokeMethod(n, [n, posted] { n->Changed(); }, Qt::QueuedConnection);
+    }
 }
 
 bool UsbChangePending()
 {
+    // The posted count first: a change the notifier took was marked pending
+    // there before its count went.
+    if (g_postedChanges.load() > 0)
+        return true;
     std::lock_guard<std::mutex> guard(g_notifierMutex);
     return g_notifier && g_notifier->Pending();
 }

@@ -188,7 +188,7 @@ int WindowsVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 native
 class KeyCaptureFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    KeyCaptureFilter(QObject *parent, bool pressesOnly) : QObject(parent), repeatsArePressesOnly(pressesOnly) {}
 
     // The filter of the running application, made and installed on first use.
     // It stays installed for the application's life: installing and removing
@@ -199,8 +199,8 @@ public:
         QCoreApplication *app = QCoreApplication::instance();
         if (filter || !app)
             return;
-        DetectableRepeat::Ask();
-        filter = new KeyCaptureFilter(app);
+        const bool pressesOnly = DetectableRepeat::Ask();
+        filter = new KeyCaptureFilter(app, pressesOnly);
         app->installEventFilter(filter);
     }
 
@@ -217,8 +217,11 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool down = type == QEvent::KeyPress;
         // Without detectable auto-repeat the repeats come as release and press
-        // pairs; the pairs Qt read together it flags, and their releases go.
-        if (key->isAutoRepeat() && !down)
+        // pairs of one time; the pairs Qt read together it flags, and their
+        // releases go. With it every release is the key let go: Qt flags a
+        // release whenever the next press of the key carries the same time,
+        // which two quick taps do when a busy server takes them in one go.
+        if (key->isAutoRepeat() && !down && !repeatsArePressesOnly)
             return false;
         ReportToAll(WindowsVirtualKey(key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey()),
                     down);
@@ -226,6 +229,9 @@ protected:
     }
 
 private:
+    // The server granted detectable auto-repeat: it sends no release for a repeat.
+    const bool repeatsArePressesOnly;
+
     // Callbacks may install, uninstall or destroy captures: each capture of
     // the snapshot is called only while its installation is still there.
     static void ReportToAll(int virtualKey, bool down)

@@ -8,9 +8,11 @@
 // Presses and releases are reported as they come. A key held down gives
 // presses, the later ones flagged as repeats, and one release: on X11 the
 // first installation asks the server for detectable auto-repeat
-// (detectablerepeat.h), so a held key sends no release until it is let go.
-// Should the server refuse, the releases of the repeats that Qt flags are
-// dropped, which is all the pairing Qt's events allow.
+// (detectablerepeat.h), so a held key sends no release until it is let go,
+// and every release is reported: Qt's repeat flag on a release then only says
+// that the key's next press came at the same server time, as quick taps do
+// on a busy server. Should the server refuse, the releases of the repeats
+// that Qt flags are dropped, which is all the pairing Qt's events allow.
 //
 // Each capture reports releases only of keys whose press it reported: a
 // release whose press went to another program, or came before the capture

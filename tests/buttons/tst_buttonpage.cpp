@@ -581,7 +581,7 @@ void TestButtonPage::themeParsesAndShowsWhiteFunctionTexts()
     DetailList()->setCurrentWidget(Child("page_3"));
     Button("Player")->setChecked(true);
     m_page->grab();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();  // the polish and style requests the changes posted
     qInstallMessageHandler(previous);
     for (const QString &message : Messages())
         QVERIFY2(!message.contains("Could not parse stylesheet"), qPrintable(message));

@@ -286,8 +286,7 @@ void TestFireKey::offlineOnlyClosesTheLists()
         ++opened;
         Press(dialog, "NewHong_2");
     });
-    PressFireKey();
-    QTest::qWait(50);
+    PressFireKey();  // the dialog would run modal inside the click
 
     QCOMPARE(opened, 0);
     QCOMPARE(offline.count(), 0);

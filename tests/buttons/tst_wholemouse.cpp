@@ -575,8 +575,7 @@ void TestWholeMouse::exportShowsTheRowsImage()
 
     // After a reset of the page there is nothing to export.
     m_page->SlotFormResetButton();
-    QTest::mouseClick(Button("OutputData"), Qt::LeftButton);
-    QTest::qWait(50);
+    QTest::mouseClick(Button("OutputData"), Qt::LeftButton);  // a file dialog would run inside the click
     QCOMPARE(modals.classes, QStringList{"QFileDialog"});
 }
 

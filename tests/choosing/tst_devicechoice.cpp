@@ -130,7 +130,7 @@ void TestDeviceChoice::Open(const HidSim::World &world)
     HidSim::SetWorld(world);
     m_main = std::make_unique<DialogMain>();
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), TestSupport::kHangGuardMs));
     QVERIFY(Settle());
     QVERIFY(!g_DeviceTiles.isEmpty());
     m_recorder = std::make_unique<HubRecorder>();

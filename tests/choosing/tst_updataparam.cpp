@@ -345,7 +345,7 @@ void TestUpDataParam::popupPicture()
 {
     UpDataParam popup(nullptr);
     popup.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QVERIFY(QTest::qWaitForWindowExposed(&popup, TestSupport::kHangGuardMs));
     const QImage shot = popup.grab().toImage();
     QCOMPARE(shot.size(), QSize(300, 140));
     // The background picture is painted, and the text in the theme's colour

@@ -4,10 +4,12 @@
 #include "hidcallback.h"
 #include "registrystore.h"
 #include "signalrecorder.h"
+#include "steppedclock.h"
 #include "coretestsupport.h"
 #include "waits.h"
 #include "worldfixtures.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -285,20 +287,36 @@ void TestHidCallback::profileAndVersionReports()
     QCOMPARE(RegistryStore().Value(RegistryStore::MouseDriveTestKey(), "MouseVer182"), QStringLiteral("v1.a"));
 }
 
+// A status report of flag 2 asks for a reload of the whole image only once
+// the last one is longer ago than the gate: both sides of its end, on the
+// program's own gate and a clock the case moves.
 void TestHidCallback::statusReloadsAreGated()
 {
+    SteppedClock clock;
+    g_StatusTimer.UseSource(&clock);
+    Waits::SetDivisor(1);
+    const auto restore = qScopeGuard([] {
+        g_StatusTimer.UseSource(nullptr);
+        Waits::SetDivisor(0);
+    });
     g_StatusTimer.start();
-    QTest::qWait(Waits::Scaled(kStatusReloadGateMs) + 20);
     g_RestartWorker = 0;
     g_ReloadRequested = 0;
     const QByteArray flag2(1, char(1 << 2));
+    clock.Advance(kStatusReloadGateMs);
+    Deliver(10, 0, flag2);
+    QCOMPARE(int(g_ReloadRequested), 0);
+    clock.Advance(1);
     Deliver(10, 0, flag2);
     QCOMPARE(int(g_ReloadRequested), 1);
     QCOMPARE(int(g_RestartWorker), 1);
+    // The reload starts the gate again.
     g_ReloadRequested = 0;
     g_RestartWorker = 0;
+    clock.Advance(kStatusReloadGateMs);
     Deliver(10, 0, flag2);
     QCOMPARE(int(g_ReloadRequested), 0);
+    QCOMPARE(int(g_RestartWorker), 0);
 
     HidSim::ClearCallLog();
     Deliver(10, 0, QByteArray(1, char(0x7B)));  // flags 0, 1, 3, 4, 5, 6

@@ -245,7 +245,7 @@ void TestDeviceFaults::aChangeBeforeTheDumpWaitsForIt()
     // however loaded the machine.
     QVERIFY(HidSim::ApplyCommand("slowread m3 5000"));
     QVERIFY(HidSim::SetPower("m3", true));
-    QTest::qWait(clickAfterMs);
+    QTest::qWait(clickAfterMs);  // the user's pause before the click, the case's own column
     QVERIFY2(!ImageIsDevicesOwn(), "the dump came before the click; the case shows nothing");
     // The held click waits for the dump on the program's own, unscaled
     // patience, which outlasts the held dump.

@@ -194,7 +194,7 @@ void TestFirstUserTour::aFirstUsersTour()
 
     auto *window = new DialogMain;
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestSupport::kHangGuardMs));
 
     // ---- 1. the 4 kHz receiver's mouse ---------------------------------------------------
     QVERIFY(QTest::qWaitFor([] { return g_PageDevices.size() == 3; }, TestSupport::kHangGuardMs));
@@ -486,7 +486,7 @@ private slots:
         QCOMPARE(StoredLanguage(), QString::number(kChineseLanguage));
         auto *window = new DialogMain;
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, TestSupport::kHangGuardMs));
         QVERIFY(OpenTile(window, "0xFF14"));
         Dialog *page = window->DevicePage();
 

@@ -105,7 +105,7 @@ void TestNewUser::initTestCase()
     HidSim::SetWorld(HidSim::DefaultWorld());  // its own timings: a whole read takes 300 ms
     m_window = new DialogMain;
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, TestSupport::kHangGuardMs));
     QVERIFY(QTest::qWaitFor([] { return g_PageDevices.size() == 3; }, TestSupport::kHangGuardMs));
 }
 

@@ -181,7 +181,7 @@ void TestRepairSession::StartInTheRepairWorld()
     QVERIFY(UpdateFailInfo::Write(211, 4, 18, 2));
     window = std::make_unique<DialogMain>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::kHangGuardMs));
     QTRY_VERIFY_WITH_TIMEOUT(g_PageDevices.size() == 1 && g_PageDevices.first().Wired, TestSupport::kHangGuardMs);
     QVERIFY(RepairButton()->isVisible());
     QVERIFY(window->DevicePage());  // built after the first paint
@@ -362,7 +362,7 @@ void TestRepairSession::theSpaceKeyFlashesAnOlderReceiver()
                                      "v1.3"));
     window = std::make_unique<DialogMain>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::kHangGuardMs));
     QTRY_VERIFY_WITH_TIMEOUT(g_PageDevices.size() == 1 && !g_PageDevices.first().Wired, TestSupport::kHangGuardMs);
     QVERIFY(window->DevicePage());
     QVERIFY(RepairButton()->isHidden());
@@ -401,7 +401,7 @@ void TestRepairSession::theSpaceKeyFlashesAnOlderReceiver()
     if (flashFails) {
         QCOMPARE(hintAtTheEnd, Text("UpdateFail"));
         QCOMPARE(UpdateFailInfo::StoredText(), QString("211,4,18,2"));
-        QTRY_VERIFY(RepairButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(RepairButton()->isVisible(), TestSupport::kHangGuardMs);
         QVERIFY2(Shown("r4k").contains("firmware 0x0101, boot mode on"), qPrintable(Shown("r4k")));
     } else {
         QCOMPARE(hintAtTheEnd, Text("UpdateSuccess"));
@@ -436,7 +436,7 @@ void TestRepairSession::theDialogTheListAndThePageAgree()
     QVERIFY(UpdateFailInfo::Write(211, 4, 18, 2));
     window = std::make_unique<DialogMain>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::kHangGuardMs));
     QTRY_VERIFY_WITH_TIMEOUT(g_PageDevices.size() == 1 && g_PageDevices.first().Wired, TestSupport::kHangGuardMs);
 
     OpenTheDialogReady();

@@ -278,27 +278,31 @@ void TestHidUsbConnection::exitDoesNotWaitForAParkedCallback()
     QVERIFY2(exitTime.elapsed() < TestSupport::kHangGuardMs, qPrintable(QString::number(exitTime.elapsed())));
 
     QTRY_COMPARE_WITH_TIMEOUT(gui.filled, 1, TestSupport::kHangGuardMs);  // the parked call finishes once the GUI runs
-    QVERIFY(WaitUntilIdle());
-    QTest::qWait(50);
+    QVERIFY(WaitUntilIdle());  // what is still queued would have gone out by now
     QCOMPARE(int(Reports().size()), 1);  // the reads queued before Exit are gone
 }
 
+// The old connection's reads would be answered later than any wait of the
+// suite lasts, so however loaded the machine they are still queued when the
+// new connection starts: they go with the old connection, and the library is
+// idle once the new connection's one report (a device event, sent at once)
+// is in. A read of the old connection kept would hold it busy.
 void TestHidUsbConnection::aNewConnectionDropsTheOldReports()
 {
     SetTiming([] {
         Timing t = FastTiming();
-        t.readLatencyMs = 50;
+        t.readLatencyMs = 10 * TestSupport::kHangGuardMs;
         return t;
     }());
     QVERIFY(UsbServerC_Start(PathOf("r4k"), PathOf("r4k"), OtherCallback));
     UsbServer_ReadBatteryLevel();
     UsbServer_ReadVersion();
     QVERIFY(UsbServerC_Start(PathOf("m1"), PathOf("m1"), Record));
-    UsbServer_ReadConfig();
+    QVERIFY(SendStatusChange("m1", 1));
     QVERIFY(WaitUntilIdle());
     const std::vector<Report> seen = Reports();
     QCOMPARE(int(seen.size()), 1);
-    QCOMPARE(seen[0].command, 14);
+    QCOMPARE(seen[0].command, 10);
     QCOMPARE(int(CallsOf("callback:data").size()), 1);
 }
 
@@ -308,7 +312,6 @@ void TestHidUsbConnection::anOfflineDeviceAnswersOnceItIsBack()
     QVERIFY(UsbServerC_Start(PathOf("r8k"), PathOf("r8k"), Record));
     QVERIFY(UsbServer_ReadAllFlashData());
     QVERIFY(WaitUntilIdle());  // an offline device's read waits without keeping the library busy
-    QTest::qWait(100);
     QCOMPARE(int(Reports().size()), 0);
     QVERIFY(ProtocolDataUpdate(reinterpret_cast<FlashDataMap *>(FactoryImage("m3").data())) == false);
     SetPower("m3", true);
@@ -381,8 +384,7 @@ void TestHidUsbConnection::writesAreNeverEchoed()
     QVERIFY(UsbFinderC_Set4KDongleRGB(PathOf("r4k"), reinterpret_cast<DongleRGB *>(rgb)));
     UsbServer_SetPCDriverStatus(true);
     QVERIFY(PcDriverAttached());
-    QVERIFY(WaitUntilIdle());
-    QTest::qWait(50);
+    QVERIFY(WaitUntilIdle());  // every report the calls above could cause has gone out
     QCOMPARE(int(Reports().size()), 0);
 }
 
@@ -458,8 +460,7 @@ void TestHidUsbConnection::eventsOfOtherDevicesStayAway()
     SetPower("m2", false);
     SetBattery("m2", 20, false);    // the open mouse, but off
     SendStatusChange("m2", 1);
-    QVERIFY(WaitUntilIdle());
-    QTest::qWait(50);
+    QVERIFY(WaitUntilIdle());  // every report the calls above could cause has gone out
     QCOMPARE(int(Reports().size()), 0);
 }
 
@@ -481,8 +482,7 @@ void TestHidUsbConnection::profilesSwitchAndResetRestoresTheFactoryImage()
     QVERIFY(UsbServer_SetCurrentConfig(0));
     QVERIFY(UsbServer_SetClearSetting());
     QCOMPARE(StoredImage("m1"), FactoryImage("m1"));
-    QVERIFY(WaitUntilIdle());
-    QTest::qWait(50);
+    QVERIFY(WaitUntilIdle());  // every report the calls above could cause has gone out
     QCOMPARE(int(ReportsOf(9).size()), 1);
     QCOMPARE(int(Reports().size()), 2);
 }

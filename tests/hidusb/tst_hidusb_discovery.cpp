@@ -371,9 +371,10 @@ void TestHidUsbDiscovery::unknownPathsAnswerAbsent()
 }
 
 // The calls below do not test the length of the interval: a short one keeps
-// the waits short. A wait of kQuiet shows that no further call comes.
+// the waits short. That no further call comes shows once the library is idle
+// (WaitUntilIdle): no change is posted to the callback's thread or noted
+// there without its call having run.
 constexpr int kInterval = 40;
-constexpr int kQuiet = 5 * kInterval;
 
 void TestHidUsbDiscovery::firstUsbChangeIsPostedToTheGuiThread()
 {
@@ -385,7 +386,7 @@ void TestHidUsbDiscovery::firstUsbChangeIsPostedToTheGuiThread()
     QVERIFY(!g_usb.calledInsideStart);
     QCOMPARE(g_usb.thread, QThread::currentThreadId());
     // Without changes no further call comes.
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 1);
     // A change made from another thread is delivered on the registering thread too.
     std::thread([] { SetPower("m3", true); }).join();
@@ -404,11 +405,11 @@ void TestHidUsbDiscovery::closeChangesGiveOneCall()
     PlugReceiver("r8k", false);
     PlugReceiver("r8k", true);
     QTRY_COMPARE_WITH_TIMEOUT(g_usb.a, 2, TestSupport::kHangGuardMs);
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 2);
     // A battery change is not a USB change.
     SetBattery("m2", 30, false);
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 2);
 }
 
@@ -423,7 +424,7 @@ void TestHidUsbDiscovery::reRegisteringInsideACallbackSwitchesCallbacks()
     QCOMPARE(g_usb.a, 1);
     PlugReceiver("r8k", false);
     QTRY_COMPARE_WITH_TIMEOUT(g_usb.b, 2, TestSupport::kHangGuardMs);
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 1);
     QCOMPARE(g_usb.b, 2);
 }
@@ -438,14 +439,14 @@ void TestHidUsbDiscovery::aModalLoopInsideTheCallbackIsNotReEntered()
         QEventLoop loop;
         QTimer::singleShot(kInterval / 2, [] { PlugReceiver("r8k", false); });
         QTimer::singleShot(2 * kInterval, [] { SetPower("m2", false); });
-        QTimer::singleShot(kQuiet, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5 * kInterval, &loop, &QEventLoop::quit);  // the dialog's time open
         loop.exec();
     };
     StartUsbChanged(CallbackA, kInterval);
     QTRY_COMPARE_WITH_TIMEOUT(g_usb.a, 1, TestSupport::kHangGuardMs);
     PlugReceiver("r4k", false);
     QTRY_COMPARE_WITH_TIMEOUT(g_usb.a, 3, TestSupport::kHangGuardMs);
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 3);  // the two changes inside gave one later call
     QCOMPARE(g_usb.maxDepth, 1);
 }
@@ -455,7 +456,7 @@ void TestHidUsbDiscovery::nothingArrivesAfterStop()
     StartUsbChanged(CallbackA, kInterval);
     StopUsbChanged();
     PlugReceiver("r4k", false);
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 0);
 
     // Stopped from inside the callback: no later call either.
@@ -463,7 +464,7 @@ void TestHidUsbDiscovery::nothingArrivesAfterStop()
     StartUsbChanged(CallbackA, kInterval);
     QTRY_COMPARE_WITH_TIMEOUT(g_usb.a, 1, TestSupport::kHangGuardMs);
     PlugReceiver("r4k", true);
-    QTest::qWait(kQuiet);
+    QVERIFY(WaitUntilIdle());
     QCOMPARE(g_usb.a, 1);
 }
 
@@ -564,7 +565,7 @@ void TestHidUsbDiscovery::commandFilesChangeTheRunningWorld()
     QVERIFY(busy.open(QIODevice::WriteOnly));
     busy.write("plug r4k\n");
     QVERIFY(busy.commit());
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(TestSupport::kHangGuardMs);
     while (!QFile::exists(resultFile) && !deadline.hasExpired())
         QThread::msleep(5);
     QVERIFY(QFile::exists(resultFile));

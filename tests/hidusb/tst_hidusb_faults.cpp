@@ -10,6 +10,7 @@
 
 #include <QScopeGuard>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,22 @@ bool Parses(const QByteArray &dump)
     return dump.size() == kDumpSize
            && ProtocolDataParser(reinterpret_cast<const unsigned char *>(dump.constData()),
                                  reinterpret_cast<FlashDataMap *>(image.data()));
+}
+
+// Milliseconds from the last whole read asked for to its dump's delivery
+// (the call log's times); -1 without either. A read can come later than its
+// device's answer time on a busy machine, never earlier.
+qint64 DumpAnsweredAfter()
+{
+    const std::vector<CallRecord> log = CallLog();
+    auto asked = std::find_if(log.rbegin(), log.rend(),
+                              [](const CallRecord &call) { return call.function == "UsbServer_ReadAllFlashData"; });
+    if (asked == log.rend())
+        return -1;
+    const auto answered = std::find_if(asked.base(), log.end(), [](const CallRecord &call) {
+        return call.function == "callback:data" && call.arguments.startsWith("command=8 ");
+    });
+    return answered == log.end() ? -1 : answered->msecs - asked->msecs;
 }
 
 QByteArray WithByte(QByteArray image, int offset, int value)
@@ -141,7 +158,6 @@ void TestHidUsbFaults::anUnplugEndsTheConnection()
     QVERIFY(Open(name.constData()));
     const QByteArray stored = StoredImage(mouse);
     QVERIFY(ApplyCommand(command));
-    QTest::qWait(150);
     QVERIFY(ApplyCommand(back));
     QVERIFY(UsbFinderC_GetDeviceOnLine(PathOf(device)));
 
@@ -189,10 +205,9 @@ void TestHidUsbFaults::slowAndDroppedReads()
     QVERIFY(SlowNextRead("m2", 1500));
     QVERIFY(UsbServer_ReadAllFlashData());
     QVERIFY(UsbServer_ReadVersion());  // the mouse answers in order: after the dump
-    QTest::qWait(200);  // ten times the usual dump time
-    QVERIFY(Reports().empty());
     QVERIFY(WaitForReports(2));
     QCOMPARE(Commands(), (QList<int>{8, 18}));
+    QVERIFY2(DumpAnsweredAfter() >= 1500, qPrintable(QString::number(DumpAnsweredAfter())));
 
     QVERIFY(DropNextReads("m2", 1));
     QVERIFY(UsbServer_ReadAllFlashData());  // never answered
@@ -264,7 +279,7 @@ void TestHidUsbFaults::commandsArmTheFaults_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("understood");
-    QTest::newRow("slowread") << "slowread m2 12000" << true;
+    QTest::newRow("slowread") << "slowread m2 400" << true;
     QTest::newRow("dropread") << "dropread m2" << true;
     QTest::newRow("garbage") << "garbage m2" << true;
     QTest::newRow("failwrite") << "failwrite m2" << true;
@@ -294,12 +309,12 @@ void TestHidUsbFaults::commandsArmTheFaults()
     QCOMPARE(written, !command.startsWith("failwrite"));
     QVERIFY(UsbServer_ReadAllFlashData());
     QVERIFY(UsbServer_ReadVersion());
+    QVERIFY(WaitForReports(command.startsWith("dropread") ? 1 : 2));
     if (command.startsWith("slowread")) {
-        QTest::qWait(200);
-        QVERIFY(Reports().empty());
+        QCOMPARE(Commands(), (QList<int>{8, 18}));
+        QVERIFY2(DumpAnsweredAfter() >= 400, qPrintable(QString::number(DumpAnsweredAfter())));
         return;
     }
-    QVERIFY(WaitForReports(command.startsWith("dropread") ? 1 : 2));
     QVERIFY(WaitUntilIdle());
     const std::vector<Report> seen = Reports();
     if (command.startsWith("dropread")) {

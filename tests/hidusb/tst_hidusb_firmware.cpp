@@ -204,8 +204,8 @@ void TestHidUsbFirmware::Flash(const QByteArray &image, bool expectStarted)
     }
     QCOMPARE(UsbUpgrade_Start(Bytes(image), Record, 10000), expectStarted);
     QVERIFY(WaitForFinished());
-    // The flash thread ends with its finished report: nothing may follow it.
-    QTest::qWait(2 * kFlashMs);
+    // The flash ends with its finished report: nothing may follow it.
+    QVERIFY(WaitUntilFlashesEnded());
     QCOMPARE(FinishedCount(), 1);
 }
 

@@ -56,7 +56,7 @@ DialogMain *StartIn(int language)
         return nullptr;
     auto *window = new DialogMain;
     window->show();
-    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    return QTest::qWaitForWindowExposed(window, TestSupport::kHangGuardMs) ? window : nullptr;
 }
 
 }  // namespace

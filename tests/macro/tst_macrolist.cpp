@@ -463,8 +463,8 @@ void TestMacroList::deleteRemovesTheFileFirst()
     HubSignals hub;
 
     ModalScript script({Click(situation == "not confirmed" ? "CloseButton" : "NewHong")});
+    // The confirmation and any notice of Delete run modal inside the click.
     QTest::mouseClick(Child<QToolButton>("DeleteHong"), Qt::LeftButton);
-    QTest::qWait(50);  // a dialog, if one were to open, has had its chance
 
     QCOMPARE(script.seen, dialogs);
     if (deleted) {

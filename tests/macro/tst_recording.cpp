@@ -325,8 +325,9 @@ void TestRecording::seventiethKeyEndsTheCapture()
     lastKeyDelivered = true;
     QVERIFY(!g_MacroRecording);
     QTest::keyClick(Window(), Qt::Key_Z);
+    // The Z was delivered before the wait: anything it posted was queued
+    // behind the notice's call and has run inside or before its modal loop.
     QVERIFY(TestSupport::WaitFor([&] { return !notices.seen.isEmpty() && !QApplication::activeModalWidget(); }));
-    QTest::qWait(50);
 
     QCOMPARE(notices.Classes(), QStringList{"KeyNumberLimit"});
     QCOMPARE(deliveredWhenShown, QList<bool>{true});

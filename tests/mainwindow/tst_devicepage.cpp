@@ -163,7 +163,7 @@ Dialog *TestDevicePage::MakePage()
 {
     m_page = std::make_unique<Dialog>();
     m_page->show();
-    if (!QTest::qWaitForWindowExposed(m_page.get()))
+    if (!QTest::qWaitForWindowExposed(m_page.get(), TestSupport::kHangGuardMs))
         qWarning("device page not exposed");
     HidSim::WaitUntilIdle();
     HidSim::ClearCallLog();
@@ -287,7 +287,7 @@ void TestDevicePage::destructorReleasesAWaitingWorkerPass()
     QCOMPARE(g_Worker, nullptr);
     g_SessionActive = 0;
     g_WaitOnline = 0;
-    QTRY_VERIFY(worker.isNull());  // deleted once the event loop runs
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), TestSupport::kHangGuardMs);  // deleted once the event loop runs
 }
 
 void TestDevicePage::battery_data()

@@ -189,7 +189,7 @@ DialogMain *TestMainWindow::MakeWindow()
 {
     m_window = std::make_unique<DialogMain>();
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!QTest::qWaitForWindowExposed(m_window.get(), TestSupport::kHangGuardMs))
         qWarning("main window not exposed");
     // The selection page's callback has had its first call.
     HidSim::WaitUntilIdle();

@@ -331,7 +331,7 @@ DialogMain *TestPagesOnDemand::StartProgram()
 {
     m_window = new DialogMain;
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!QTest::qWaitForWindowExposed(m_window, TestSupport::kHangGuardMs))
         qWarning("main window not exposed");
     // The frame follows the first paint; the list follows the library's first call.
     if (!QTest::qWaitFor([&] { return m_window->DevicePageBuilt() && g_PageDevices.size() == 3; }, TestSupport::kHangGuardMs))

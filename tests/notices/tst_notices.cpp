@@ -28,7 +28,7 @@ void PressOnNextModal(Qt::Key key)
     QTimer::singleShot(0, [key] {
         TestSupport::WithModal([key](QWidget *modal) {
             QPointer<QWidget> guarded(modal);
-            if (!QTest::qWaitForWindowActive(modal))
+            if (!QTest::qWaitForWindowActive(modal, TestSupport::kHangGuardMs))
                 qWarning("the notice was never activated");
             QTest::keyClick(modal, key);
             // A button clicked by its shortcut clicks a moment later; a key
@@ -438,7 +438,7 @@ private slots:
         QWidget openerWindow(nullptr, Qt::FramelessWindowHint);
         openerWindow.setGeometry(opener);
         openerWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&openerWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(&openerWindow, TestSupport::kHangGuardMs));
         RePair notice;
         PlaceOnOpener(&notice, &openerWindow, offset.x(), offset.y());
         QCOMPARE(notice.pos(), kept);

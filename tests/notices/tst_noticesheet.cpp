@@ -65,7 +65,7 @@ private:
     void Take(QDialog *notice, const QString &caption)
     {
         notice->show();
-        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        QVERIFY(QTest::qWaitForWindowExposed(notice, TestSupport::kHangGuardMs));
         const QImage image = notice->grab().toImage();
         shots.append({caption, image});
 

@@ -235,7 +235,7 @@ private slots:
         QSignalSpy mainDialog(PostMsg::GetInstance(), &PostMsg::SigChangeMainDialog);
         QTimer::singleShot(0, [&notice] {
             TestSupport::WithModal([&notice](QWidget *modal) {
-                if (QTest::qWaitForWindowActive(modal))
+                if (QTest::qWaitForWindowActive(modal, TestSupport::kHangGuardMs))
                     QTest::keyClick(modal, Qt::Key_Return);
                 if (!QTest::qWaitFor([&notice] { return !notice.isVisible(); }, TestSupport::kHangGuardMs))
                     notice.done(QDialog::Rejected);

@@ -96,7 +96,7 @@ void TestPageFrame::settingsPageStaysInsideThePanel()
     QFETCH(bool, expanded);
     auto device = std::make_unique<Dialog>();
     device->show();
-    QVERIFY(QTest::qWaitForWindowExposed(device.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(device.get(), TestSupport::kHangGuardMs));
     device->findChild<QToolButton *>("FormSetting")->click();
     auto *page = device->findChild<FormSetting *>();
     if (expanded)

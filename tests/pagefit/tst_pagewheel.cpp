@@ -150,11 +150,11 @@ void TestPageWheel::initTestCase()
     WriteMacroFiles();
     m_window = new DialogMain;
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, TestSupport::kHangGuardMs));
     QVERIFY(TestSupport::OpenTile(m_window, "0xFF14"));
     // Focus, as a click gives it, needs an active window.
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(QTest::qWaitForWindowActive(m_window, TestSupport::kHangGuardMs));
     m_watcher = std::make_unique<TestSupport::ModalWatcher>();
 }
 

@@ -54,15 +54,15 @@ void TestPageHosts::buttonFillSelectsTheDebounceItemWithoutWriting()
     image.StopCloseTime = 30;
     HidSim::ResetWriteStats();
     std::thread([&] { PostMsg::GetInstance()->EmitUpDataLightUIButton(image); }).detach();
-    QVERIFY(QTest::qWaitFor([] { return g_ButtonFilled == 1; }));
+    QVERIFY(QTest::qWaitFor([] { return g_ButtonFilled == 1; }, TestSupport::kHangGuardMs));
     QCOMPARE(Debounce()->currentIndex(), 2);
     QCOMPARE(Sleep()->currentIndex(), 3);  // 300 s
     QCOMPARE(HidSim::CurrentWriteStats().calls, 0);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 
     std::thread([] { PostMsg::GetInstance()->EmitFormReset(); }).detach();
-    QVERIFY(QTest::qWaitFor([&] { return Debounce()->currentIndex() == 8; }));
-    QVERIFY(QTest::qWaitFor([&] { return Sleep()->currentIndex() == 2; }));  // 60 s
+    QVERIFY(QTest::qWaitFor([&] { return Debounce()->currentIndex() == 8; }, TestSupport::kHangGuardMs));
+    QVERIFY(QTest::qWaitFor([&] { return Sleep()->currentIndex() == 2; }, TestSupport::kHangGuardMs));  // 60 s
     QCOMPARE(HidSim::CurrentWriteStats().calls, 0);
 }
 

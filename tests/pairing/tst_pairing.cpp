@@ -233,7 +233,7 @@ void TestPairing::choosesTheTarget()
     if (!pairable) {
         match.on_MatchButton_clicked();
         match.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&match));
+        QVERIFY(QTest::qWaitForWindowActive(&match, TestSupport::kHangGuardMs));
         QTest::keyClick(&match, Qt::Key_Space);
         // A click Space had started would have come as the button went up.
         QVERIFY(TestSupport::WaitFor([&] { return !widgets.button->isDown(); }));
@@ -273,7 +273,7 @@ void TestPairing::startButtonSendsThePairingCommand()
     if (bySpace) {
         // One press on the start button, which has the focus as the dialog opens.
         match.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&match));
+        QVERIFY(QTest::qWaitForWindowActive(&match, TestSupport::kHangGuardMs));
         QCOMPARE(QApplication::focusWidget(), MatchWidgets(match).button);
         QTest::keyClick(MatchWidgets(match).button, Qt::Key_Space);
         QVERIFY(TestSupport::WaitFor([] { return g_PairState == kPairRunning; }));

@@ -129,7 +129,7 @@ void TestRepairDialog::ShowActive()
 {
     dialog->show();
     dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get(), TestSupport::kHangGuardMs));
 }
 
 void TestRepairDialog::looksAndTheirKeys_data()

@@ -556,7 +556,7 @@ void TestDeviceTiles::screenshotOfTheDefaultWorld()
 {
     UseWorld(HidSim::DefaultWorld());
     m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    QVERIFY(QTest::qWaitForWindowExposed(m_page, TestSupport::kHangGuardMs));
     const QImage shot = m_page->grab().toImage();
     QCOMPARE(shot.size(), QSize(1020, 700));
     // The centre of the first tile is the tile picture, not the page background.

@@ -251,7 +251,7 @@ void TestSelectionPage::repairDialogOpensOverThePage()
     repair = std::make_unique<UpDateRepair>(nullptr, m_run.get());
     m_page->move(100, 50);
     m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), TestSupport::kHangGuardMs));
     PostMsg *hub = PostMsg::GetInstance();
     QSignalSpy repairChecks(hub, &PostMsg::SigRepairCheckUpdate);
 
@@ -383,7 +383,7 @@ void TestSelectionPage::screenshotWithoutDevices()
     Build();
     QVERIFY(Settle());
     m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), TestSupport::kHangGuardMs));
     const QImage shot = m_page->grab().toImage();
     QCOMPARE(shot.size(), QSize(1020, 700));
     QVERIFY(TestSupport::SaveShot(shot, QStringLiteral("selection-repair.png")));

@@ -754,7 +754,10 @@ void TestFirmwareUpdate::receiverRunCountingTwoReceivers()
     QVERIFY(page->FirmwareNotice()->isVisible());
     QCOMPARE(page->FirmwareNotice()->findChild<QLabel *>("label")->text(), Text("SameDevice"));
     page->FirmwareNotice()->hide();
-    QTest::qWait(3 * Waits::Scaled(1000));
+    // A run moves on its step timers' ticks (both stopped once it ended) and
+    // on what the library reports; once the library is idle, every report
+    // and USB change is in.
+    QVERIFY(HidSim::WaitUntilIdle());
     QVERIFY(!Access().Facts().update.receiverUpdating);
     QVERIFY(!Access().TimerActive(kReceiverFirmware));
     QVERIFY(!page->FirmwareNotice()->isVisible());

@@ -878,15 +878,11 @@ void TestSettingsControls::pairingOfflineShowsNoDialog()
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page, TestSupport::kHangGuardMs));
     QSignalSpy offline(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
-    bool modalSeen = false;
-    QTimer::singleShot(0, [&] {
-        modalSeen = TestSupport::WithModal([](QWidget *modal) { TestSupport::AnswerModal(modal, "CloseButton"); },
-                                           300);
-    });
+    TestSupport::ModalWatcher modals({}, {}, "CloseButton");
     HidSim::ClearCallLog();
+    // The pairing dialog would run modal inside the click.
     QTest::mouseClick(Child(page, "pushButton_2"), Qt::LeftButton);
-    QTest::qWait(400);
-    QVERIFY(!modalSeen);
+    QCOMPARE(modals.Classes(), QStringList());
     QCOMPARE(offline.count(), 1);
     QCOMPARE(Calls("StartUsbChanged"), QStringList());
 }

@@ -27,7 +27,7 @@ void ChooseItem(QComboBox *box, int index)
 {
     QTest::mouseClick(box, Qt::LeftButton);
     QAbstractItemView *view = box->view();
-    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 2000))
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, TestSupport::kHangGuardMs))
         qFatal("the popup of %s did not open", qPrintable(box->objectName()));
     QWidget *viewport = view->viewport();
     const QModelIndex item = view->model()->index(index, box->modelColumn());
@@ -49,7 +49,7 @@ void ChooseItem(QComboBox *box, int index)
         QApplication::sendEvent(viewport, &move);
     }
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
-    if (!QTest::qWaitFor([view] { return !view->isVisible(); }, 2000))
+    if (!QTest::qWaitFor([view] { return !view->isVisible(); }, TestSupport::kHangGuardMs))
         qFatal("the popup of %s did not close on a click", qPrintable(box->objectName()));
 }
 
@@ -108,8 +108,9 @@ void WatchModals()
 
 QList<SeenModal> StopWatching()
 {
-    // Give a notice that is about to open its chance to be seen.
-    QTest::qWait(50);
+    // Nothing to wait for: the notices of the panels and the button page run
+    // modal inside the call that raises them, so once the action that would
+    // raise one has returned, its notice has been seen and answered.
     const QList<SeenModal> seen = s_watcher ? s_watcher->seen : QList<SeenModal>();
     s_watcher.reset();
     return seen;
@@ -135,7 +136,7 @@ Page::Page(QWidget *panel)
     resize(panel->width() + 32, panel->height() + 32);
     panel->show();
     show();
-    if (!QTest::qWaitForWindowExposed(this))
+    if (!QTest::qWaitForWindowExposed(this, TestSupport::kHangGuardMs))
         qWarning("the panel page was not exposed");
 }
 

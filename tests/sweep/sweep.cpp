@@ -85,18 +85,21 @@ private:
     DialogMain *m_window = nullptr;
 };
 
-// Lets the window system map, decorate and paint what was just shown.
+// Lets the window system map, decorate and paint what was just shown. The
+// picture is taken of the screen, where the window manager draws the frames
+// in a process of its own and tells the program nothing when it is done: the
+// pauses are for that drawing, never the proof that something did not happen.
 void Settle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
-        QTest::qWait(60);
+        QTest::qWait(60);  // the window manager's drawing of frames and shadows
     }
 }
 
 void WaitExposed(QWidget *window)
 {
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window, TestSupport::kHangGuardMs))
         std::fprintf(stderr, "vogm-sweep: %s was not shown\n", window->metaObject()->className());
 }
 

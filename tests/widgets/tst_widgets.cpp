@@ -458,7 +458,8 @@ void TestWidgets::progressCreepStopsBelowTheNextBound()
     MyProgressBar bar;
     bar.Start(4, 1);
     QTRY_COMPARE_WITH_TIMEOUT(bar.value(), 24, TestSupport::kHangGuardMs);
-    QTest::qWait(30);  // many more slow ticks
+    QSignalSpy ticks(Timer(bar, "SlowTimer"), &QTimer::timeout);  // after the creep's own connection
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 20; }, TestSupport::kHangGuardMs));
     QCOMPARE(bar.value(), 24);
     QCOMPARE(bar.format(), QString("24.0%"));
 

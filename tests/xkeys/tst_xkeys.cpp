@@ -42,6 +42,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListView>
@@ -256,6 +257,17 @@ void ScreenShot(const QString &name)
 }
 
 
+// Whether a GL driver or Qt's GL integration for xcb is loaded: the window
+// is meant to run as the program's does, without them.
+bool GlLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("/xcbglintegrations/") || mapped.contains("libGLX_mesa") || mapped.contains("_dri.so");
+}
+
 QString Event(int code, int kind, int action)
 {
     return QStringLiteral("%1/%2/%3").arg(code, 2, 16, QLatin1Char('0')).arg(kind).arg(action);
@@ -281,6 +293,7 @@ private slots:
     void menuKeyOpensNoMenu();
 
     void releaseOfAKeyPressedElsewhereIsLeftOut();
+    void fastTapsKeepEveryPair_data();
     void fastTapsKeepEveryPair();
     void heldKeyGivesOnePressAndOneRelease();
     void heldKeyInTheDialogs_data();
@@ -329,7 +342,8 @@ void TestXKeys::initTestCase()
     HidSim::SetWorld(Fixtures::FastDefaultWorld());
     m_window = new DialogMain;
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, TestSupport::kHangGuardMs));
+    QVERIFY2(!GlLoaded(), "the window loaded the GL driver: QT_XCB_GL_INTEGRATION=none is missing");
     QVERIFY(OpenTile(m_window, "0xFF14"));
     m_page = m_window->DevicePage();
     m_events = Find<QListView>(ShowMacroPage(), "listWidgetKey");
@@ -354,11 +368,19 @@ void TestXKeys::SetLayout(const QString &layout)
     QVERIFY(g_keyboard->SetLayout(layout));
 }
 
-// Keys go to the window with the X input focus.
+// Keys go to the window with the X input focus. Qt may take a window for
+// active before the server has moved the focus to it (a closing dialog hands
+// the activation back at once): a key pressed then goes to the window that
+// still has it, so both are waited for.
 void TestXKeys::Activate(QWidget *window)
 {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window, TestSupport::kHangGuardMs));
+    const unsigned long id = window->winId();
+    QVERIFY2(QTest::qWaitFor([&] { return g_keyboard->FocusedWindow() == id; }, TestSupport::kHangGuardMs),
+             qPrintable(QStringLiteral("the server's focus is on %1, not on %2")
+                            .arg(g_keyboard->FocusedWindow())
+                            .arg(id)));
 }
 
 Macro *TestXKeys::ShowMacroPage()
@@ -608,18 +630,31 @@ void TestXKeys::releaseOfAKeyPressedElsewhereIsLeftOut()
     QCOMPARE(ShownKeys(m_events), (QStringList{"B+", "B-"}));
 }
 
+void TestXKeys::fastTapsKeepEveryPair_data()
+{
+    QTest::addColumn<unsigned>("gapMs");
+    QTest::newRow("5 ms apart") << 5u;
+    // A busy server takes the queued events in one go: a tap's release and
+    // the next press of the key carry the same time, as a repeat's would.
+    QTest::newRow("at one server time") << 0u;
+}
+
+// "aabb": each tap is a press and a release; the second tap of a key is a
+// press of its own, never a repeat.
 void TestXKeys::fastTapsKeepEveryPair()
 {
+    QFETCH(unsigned, gapMs);
     SetLayout("us");
-    StartRecording("fast");
-    // "aabb", each event 5 ms after the one before.
+    StartRecording("fast" + QString::number(gapMs));
     for (unsigned keycode : {38u, 38u, 56u, 56u}) {
-        g_keyboard->Key(keycode, true, 5);
-        g_keyboard->Key(keycode, false, 5);
+        g_keyboard->Key(keycode, true, gapMs);
+        g_keyboard->Key(keycode, false, gapMs);
     }
+    g_keyboard->Key(54, true, 5);  // C: the taps before it have been handled once its release shows
+    g_keyboard->Key(54, false, 5);
     g_keyboard->Flush();
-    const QStringList expected{"A+", "A-", "A+", "A-", "B+", "B-", "B+", "B-"};
-    QVERIFY2(QTest::qWaitFor([&] { return KeyItems(m_events) >= expected.size(); }, TestSupport::kHangGuardMs),
+    const QStringList expected{"A+", "A-", "A+", "A-", "B+", "B-", "B+", "B-", "C+", "C-"};
+    QVERIFY2(QTest::qWaitFor([&] { return ShownKeys(m_events).contains("C-"); }, TestSupport::kHangGuardMs),
              qPrintable(ShownKeys(m_events).join(' ')));
     Click(m_page->findChild<Macro *>(), "StopRecord");
     QCOMPARE(ShownKeys(m_events), expected);
@@ -724,8 +759,7 @@ void TestXKeys::keyTheMouseCannotTakeIsTold()
         // Every wait below ends by itself; what went wrong shows after the dialog.
         (void)QTest::qWaitFor([&] { return notices.seen.size() == 1 && QApplication::activeModalWidget() == dialog; },
                               TestSupport::kHangGuardMs);
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog, TestSupport::kHangGuardMs);
+        Activate(dialog);
         g_keyboard->Tap(keycode);
         g_keyboard->Tap(56);
         (void)QTest::qWaitFor([&] { return !edit->text().isEmpty(); }, TestSupport::kHangGuardMs);

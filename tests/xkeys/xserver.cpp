@@ -44,18 +44,22 @@ pid_t StartChild(const char *const argv[], const char *display = nullptr)
     _exit(127);
 }
 
-// Whether a window manager has announced itself on the root window.
-bool Managed(Display *display, Atom check)
+// The root window property that the window manager's start-up command sets
+// once it manages new windows.
+constexpr char kReadyProperty[] = "_VOGM_WM_READY";
+
+// Whether the root window has the property.
+bool RootHas(Display *display, Atom property)
 {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, left = 0;
     unsigned char *data = nullptr;
-    XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                       &left, &data);
+    XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, AnyPropertyType, &type, &format,
+                       &items, &left, &data);
     if (data)
         XFree(data);
-    return type == XA_WINDOW && items == 1;
+    return type != None;
 }
 
 }  // namespace
@@ -104,21 +108,26 @@ bool XServer::StartWindowManager(QString *error)
         *error = QStringLiteral("cannot open %1").arg(m_display);
         return false;
     }
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom ready = XInternAtom(display, kReadyProperty, False);
     XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
     XSync(display, False);
     const std::string name = m_display.toStdString();
-    const char *const argv[] = {"openbox", "--sm-disable", nullptr};
+    // openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK)
+    // long before it takes map requests: a window mapped in between is never
+    // managed, so never shown. Its start-up command runs once it has taken
+    // the windows there are and listens for new ones.
+    const std::string startup = std::string("xprop -root -f ") + kReadyProperty + " 8s -set " + kReadyProperty + " 1";
+    const char *const argv[] = {"openbox", "--sm-disable", "--startup", startup.c_str(), nullptr};
     m_windowManager = StartChild(argv, name.c_str());
     // Waits for the root window's property notices, not for a stretch of time;
     // the bound only stops a hang.
-    bool managed = Managed(display, check);
+    bool managed = RootHas(display, ready);
     const int fd = ConnectionNumber(display);
     for (int waits = 0; !managed && waits < 300; ++waits) {
         while (!managed && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            managed = Managed(display, check);
+            managed = RootHas(display, ready);
         }
         if (managed)
             break;
@@ -130,7 +139,7 @@ bool XServer::StartWindowManager(QString *error)
     }
     XCloseDisplay(display);
     if (!managed)
-        *error = QStringLiteral("openbox did not start (is it installed? scripts/setup-deps installs it)");
+        *error = QStringLiteral("openbox did not start or did not run xprop (scripts/setup-deps installs both)");
     return managed;
 }
 
@@ -234,6 +243,14 @@ void XKeyboard::FocusWindow(unsigned long window)
 {
     XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
     XSync(m_display, False);
+}
+
+unsigned long XKeyboard::FocusedWindow()
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(m_display, &focus, &revertTo);
+    return focus;
 }
 
 bool DetectableAutoRepeatOn(Display *display)

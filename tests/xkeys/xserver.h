@@ -64,6 +64,8 @@ public:
     void FocusOtherWindow();
     // Gives the keyboard focus back to a window of the program (by X window id).
     void FocusWindow(unsigned long window);
+    // The window that has the keyboard focus on the server now.
+    unsigned long FocusedWindow();
     void Flush();
 
 private:
