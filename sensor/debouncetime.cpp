@@ -3,7 +3,7 @@
 #include "ui_debouncetime.h"
 
 #include "globals.h"
-#include "notices.h"
+#include "mousenotices.h"
 #include "paneltheme.h"
 #include "writers.h"
 
@@ -53,13 +53,8 @@ void DebounceTime::TakeChoice(int index)
         return;
     if (WriteDebounceTime(index) != WriteResult::Done)
         return;  // the offline notice has been raised instead
+    // The notice opens once this handler has returned and the box's list has
+    // closed; its buttons only close it, the time stays written.
     if (index <= kNoticeUpToMs)
-        ShowShortTimeNotice();
-}
-
-void DebounceTime::ShowShortTimeNotice()
-{
-    LessThree notice(nullptr);
-    PlaceOnOpener(&notice, this, kNoticeDx, kNoticeDy);
-    notice.exec();
+        MouseNotices::TellShortDebounce(this, kNoticeDx, kNoticeDy);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The debounce panel that the button page places: a box of 0 to 20 ms whose
 // index is the value of image byte 6. Very short times (0-3 ms) may make the
-// buttons chatter, so choosing one shows the LessThree notice once the mouse
-// has taken it.
+// buttons chatter, so choosing one is followed by the LessThree notice once
+// the mouse has taken it; the notice opens after the choice's handler has
+// returned (MouseNotices).
 
 #include "combopanel.h"
 
@@ -28,7 +29,8 @@ public:
     void SetItemUnit(int index, const QString &unit);
     // Selects `index` as a choice of the user does: when it is not the
     // current item, it is shown, written and, for a very short time, followed
-    // by the notice. The button page takes an imported image this way.
+    // by the notice (which opens after the caller's event is done). The button
+    // page takes an imported image this way.
     void ChooseIndex(int index);
 
 private slots:
@@ -37,7 +39,6 @@ private slots:
 private:
     // Writes a chosen time (writes allowed) and warns about a very short one.
     void TakeChoice(int index);
-    void ShowShortTimeNotice();
 
     Ui::DebounceTime *ui;
     QString m_pictureDir;

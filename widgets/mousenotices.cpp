@@ -9,12 +9,19 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
 
-// Notices asked for and not yet open, and those standing open.
+// Builds a notice, parentless; it is placed and shown by the teller.
+using Build = std::function<NoticeDialog *()>;
+
+// Notices asked for and not yet open, and those standing open, each under a
+// name that tells one notice from another (the class, and an offline
+// notice's kind).
 class Teller : public QObject
 {
 public:
@@ -26,11 +33,11 @@ public:
         return teller;
     }
 
-    void Tell(int kind, QWidget *opener, const QPoint &offset)
+    void Tell(const QString &name, Build build, QWidget *opener, const QPoint &offset)
     {
-        if (Told(kind))
+        if (Told(name))
             return;
-        m_waiting.append(Waiting{kind, opener, offset});
+        m_waiting.append(Waiting{name, std::move(build), opener, offset});
         OpenAfterThisEvent();
     }
 
@@ -48,19 +55,24 @@ protected:
 
 private:
     struct Waiting {
-        int kind;
+        QString name;
+        Build build;
         QPointer<QWidget> opener;
         QPoint offset;
+    };
+    struct Open {
+        QString name;
+        QPointer<NoticeDialog> notice;
     };
 
     explicit Teller(QObject *parent) : QObject(parent) {}
 
-    bool Told(int kind) const
+    bool Told(const QString &name) const
     {
         const bool waits = std::any_of(m_waiting.cbegin(), m_waiting.cend(),
-                                       [kind](const Waiting &waiting) { return waiting.kind == kind; });
-        const bool open = std::any_of(m_open.cbegin(), m_open.cend(), [kind](const QPointer<MouseOffLine> &notice) {
-            return notice && notice->isVisible() && notice->Kind() == kind;
+                                       [&name](const Waiting &waiting) { return waiting.name == name; });
+        const bool open = std::any_of(m_open.cbegin(), m_open.cend(), [&name](const Open &open) {
+            return open.notice && open.notice->isVisible() && open.name == name;
         });
         return waits || open;
     }
@@ -83,7 +95,7 @@ private:
         WatchReleases(false);
         const QList<Waiting> waiting = std::exchange(m_waiting, {});
         for (const Waiting &notice : waiting)
-            Open(notice);
+            OpenNotice(notice);
     }
 
     void WatchReleases(bool watch)
@@ -97,22 +109,21 @@ private:
             QCoreApplication::instance()->removeEventFilter(this);
     }
 
-    void Open(const Waiting &waiting)
+    void OpenNotice(const Waiting &waiting)
     {
-        // The notice reads its kind when it is built.
-        g_OfflineNoticeKind = waiting.kind;
-        auto *notice = new MouseOffLine;
+        NoticeDialog *notice = waiting.build();
         notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->setWindowModality(Qt::ApplicationModal);
         if (waiting.opener)
             PlaceOnOpener(notice, waiting.opener, waiting.offset.x(), waiting.offset.y());
-        m_open.removeAll(nullptr);
-        m_open.append(notice);
+        m_open.erase(std::remove_if(m_open.begin(), m_open.end(), [](const Open &open) { return !open.notice; }),
+                     m_open.end());
+        m_open.append(Open{waiting.name, notice});
         notice->show();
     }
 
     QList<Waiting> m_waiting;
-    QList<QPointer<MouseOffLine>> m_open;
+    QList<Open> m_open;
     bool m_posted = false;
     bool m_watching = false;
 };
@@ -123,7 +134,18 @@ namespace MouseNotices {
 
 void Tell(int kind, QWidget *opener, int dx, int dy)
 {
-    Teller::Instance()->Tell(kind, opener, QPoint(dx, dy));
+    const Build build = [kind]() -> NoticeDialog * {
+        // The notice reads its kind when it is built.
+        g_OfflineNoticeKind = kind;
+        return new MouseOffLine;
+    };
+    Teller::Instance()->Tell(QStringLiteral("MouseOffLine %1").arg(kind), build, opener, QPoint(dx, dy));
+}
+
+void TellShortDebounce(QWidget *opener, int dx, int dy)
+{
+    const Build build = []() -> NoticeDialog * { return new LessThree; };
+    Teller::Instance()->Tell(QStringLiteral("LessThree"), build, opener, QPoint(dx, dy));
 }
 
 bool Pending()

@@ -192,8 +192,8 @@ void TestNewUser::shortDebounceNoticeOpensOnTheScreen()
 
     box->setCurrentIndex(3);
 
-    QVERIFY(answer.done);
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    // The notice opens once the box's handler has returned, and is answered.
+    QVERIFY(QTest::qWaitFor([&] { return answer.done && Settled(); }, TestSupport::kHangGuardMs));
     const QRect screen = m_window->screen()->availableGeometry();
     QVERIFY2(screen.contains(notice), qPrintable(QString("notice at %1,%2").arg(notice.x()).arg(notice.y())));
     QVERIFY(m_window->frameGeometry().intersects(notice));

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macroini.h"
+#include "mousenotices.h"
 #include "postmsg.h"
 #include "testsupport.h"
 
@@ -81,13 +82,19 @@ void TestPageHosts::importFillTakesAChangedDebounceAsAChoice()
     image.StopCloseTime = 90;
     HidSim::ClearCallLog();
     TestSupport::ModalWatcher watcher;
-    PostMsg::GetInstance()->EmitUpDataButtonUIC(image);  // the notice opens inside this call
+    PostMsg::GetInstance()->EmitUpDataButtonUIC(image);
+    QVERIFY(watcher.seen.isEmpty());  // the notice opens once the hub's handler has returned
+    QVERIFY(QTest::qWaitFor([&] { return !watcher.seen.isEmpty() && !MouseNotices::Pending()
+                                         && !QApplication::activeModalWidget(); },
+                            TestSupport::kHangGuardMs));
     QCOMPARE(watcher.Classes(), QStringList{"LessThree"});
     QCOMPARE(Debounce()->currentIndex(), 1);
     QCOMPARE(Sleep()->currentIndex(), 5);  // 15 min
     QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 1);
 
     PostMsg::GetInstance()->EmitUpDataButtonUIC(image);
+    QVERIFY(QTest::qWaitFor([] { return !MouseNotices::Pending() && !QApplication::activeModalWidget(); },
+                            TestSupport::kHangGuardMs));
     QCOMPARE(watcher.seen.size(), 1);
     QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 1);
 }

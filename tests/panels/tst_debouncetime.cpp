@@ -1,11 +1,15 @@
 // The debounce panel: the chosen millisecond value goes to image byte 6, and
-// a written time of 0-3 ms is followed by the LessThree notice.
+// a written time of 0-3 ms is followed by the LessThree notice, which opens
+// once the choice is done.
 
 #include "debouncetime.h"
 #include "panelfixture.h"
 #include "testsupport.h"
 
+#include "devicestate.h"
 #include "globals.h"
+#include "hidusb_control.h"
+#include "mousenotices.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -77,6 +81,58 @@ private slots:
             if (windowRect.width() >= notice.width() && windowRect.height() >= notice.height())
                 QVERIFY(windowRect.intersects(notice));
         }
+    }
+
+    // The notice opens after the choice is done: once the box's handler (or
+    // the button page's ChooseIndex, for an import) has returned. Its buttons
+    // and Escape only close it: the short time stays shown, stored and in the
+    // mouse, and nothing more is sent.
+    void shortTimeNoticeOpensAfterTheChoice_data()
+    {
+        QTest::addColumn<bool>("fromList");
+        QTest::addColumn<QString>("answer");  // the child clicked; empty: Escape
+        QTest::newRow("chosen from the list, OK") << true << "NewHong";
+        QTest::newRow("chosen from the list, close button") << true << "CloseButton";
+        QTest::newRow("chosen from the list, Escape") << true << "";
+        QTest::newRow("taken from an import, OK") << false << "NewHong";
+    }
+    void shortTimeNoticeOpensAfterTheChoice()
+    {
+        QFETCH(bool, fromList);
+        QFETCH(QString, answer);
+        constexpr int kShort = 1;
+        auto *panel = FilledPanel(8);
+        Page page(panel);
+        SeedByte(kDebounce, 8);
+        const QByteArray before = StoredImage();
+        bool returned = false;
+        bool returnedWhenShown = false;
+        // Connected after the panel's own handler, so it runs once that one
+        // has returned.
+        connect(Box(panel), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [&returned] { returned = true; });
+        TestSupport::ModalWatcher watcher({{QStringLiteral("LessThree"), answer}});
+        watcher.inspect = [&](QWidget *) { returnedWhenShown = returned; };
+
+        if (fromList) {
+            ChooseItem(Box(panel), kShort);
+        } else {
+            panel->ChooseIndex(kShort);
+            returned = true;
+        }
+        QVERIFY(returned);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !watcher.seen.isEmpty() && !MouseNotices::Pending() && !QApplication::activeModalWidget(); },
+            TestSupport::kHangGuardMs));
+        QVERIFY(HidSim::WaitUntilIdle());
+
+        QCOMPARE(watcher.Classes(), QStringList{"LessThree"});
+        QVERIFY(returnedWhenShown);
+        QCOMPARE(Box(panel)->currentIndex(), kShort);
+        QCOMPARE(ImagesSent(), 1);
+        QCOMPARE(ChangedBytes(before, StoredImage()), QList<int>{kDebounce});
+        QCOMPARE(StoredByte(kDebounce), kShort);
+        QCOMPARE(int(ReadImage().DebounceTime), kShort);
     }
 
     void choosingTheCurrentItemSendsNothing()

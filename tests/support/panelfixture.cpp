@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include "mousenotices.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -108,9 +109,12 @@ void WatchModals()
 
 QList<SeenModal> StopWatching()
 {
-    // Nothing to wait for: the notices of the panels and the button page run
-    // modal inside the call that raises them, so once the action that would
-    // raise one has returned, its notice has been seen and answered.
+    // A notice that runs modal inside the action has been seen and answered
+    // by now; one told for after the action opens from the event loop, and
+    // the watcher answers it there.
+    if (!QTest::qWaitFor([] { return !MouseNotices::Pending() && !QApplication::activeModalWidget(); },
+                         TestSupport::kHangGuardMs))
+        qFatal("a notice still waits to open or stands open");
     const QList<SeenModal> seen = s_watcher ? s_watcher->seen : QList<SeenModal>();
     s_watcher.reset();
     return seen;

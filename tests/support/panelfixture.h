@@ -27,9 +27,9 @@ void DragSlider(QSlider *slider, int value, const std::function<void()> &beforeR
 
 using TestSupport::SeenModal;
 // Watches for modal dialogs until StopWatching and closes each with its
-// "NewHong" button, recording it. StopWatching waits for nothing: call it
-// once the action that would raise a notice has returned (the notices run
-// modal inside the call that raises them).
+// "NewHong" button, recording it. Call StopWatching once the action that
+// would raise a notice has returned: it first waits until no notice waits to
+// open (one told after its handler, MouseNotices) and none stands open.
 void WatchModals();
 QList<SeenModal> StopWatching();
 
