@@ -12,10 +12,12 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
-#include "mytoolbuttonenter.h"
+#include "mouseimages.h"
+#include "mousefixture.h"
 #include "notices.h"
 #include "postmsg.h"
 #include "devicelist.h"
+#include "programwindow.h"
 #include "testsupport.h"
 #include "waits.h"
 #include "worker.h"
@@ -29,11 +31,8 @@
 
 namespace {
 
-QByteArray ImageBytes()
-{
-    const FlashDataMap image = ReadImage();
-    return QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize);
-}
+using Fixtures::CallCount;
+using PanelFixture::ChangedBytes;
 
 constexpr int kRateOffset = 0x000;  // the report-rate code in the image
 constexpr int k125HzCode = 8;
@@ -83,21 +82,6 @@ private:
     QPointer<QWidget> m_last;
 };
 
-QList<int> ChangedBytes(const QByteArray &before, const QByteArray &after)
-{
-    QList<int> changed;
-    for (int i = 0; i < qMin(before.size(), after.size()); ++i) {
-        if (before[i] != after[i])
-            changed << i;
-    }
-    return changed;
-}
-
-int CallCount(const char *function)
-{
-    return int(HidSim::CallsOf(QLatin1String(function)).size());
-}
-
 int DumpsDelivered()
 {
     int dumps = 0;
@@ -131,7 +115,7 @@ QByteArray CacheFileOf(uint8_t mid)
 
 }  // namespace
 
-class TestDeviceFaults : public QObject
+class TestDeviceFaults : public TestSupport::MainWindowSuite
 {
     Q_OBJECT
 private slots:
@@ -150,34 +134,27 @@ private slots:
 
 private:
     void Choose(const QString &pid);
-    void BackToList();
     QAbstractButton *PageButton(const char *name) const;
 
-    DialogMain *m_window = nullptr;
     ModalCloser *m_closer = nullptr;
 };
 
-// One main window for the whole run, as in the program; each case starts on
-// the device list with a fresh default world and fresh per-user files.
+// The closer watches from before the window is built.
 void TestDeviceFaults::initTestCase()
 {
     m_closer = new ModalCloser;
-    m_window = new DialogMain;
-    m_window->show();
+    MainWindowSuite::initTestCase();
 }
 
 void TestDeviceFaults::cleanupTestCase()
 {
-    delete m_window;
+    MainWindowSuite::cleanupTestCase();
     delete m_closer;
 }
 
 void TestDeviceFaults::init()
 {
-    TestSupport::IsolateUserFolders();
-    HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
-    QVERIFY(HidSim::WaitUntilIdle());
+    MainWindowSuite::init();
     HidSim::ClearCallLog();
     m_closer->seen.clear();
 }
@@ -185,31 +162,18 @@ void TestDeviceFaults::init()
 void TestDeviceFaults::cleanup()
 {
     HidSim::HoldOpens("m2", false);
-    if (m_window->CurrentPage() == 1)
-        BackToList();
+    MainWindowSuite::cleanup();
 }
 
 void TestDeviceFaults::Choose(const QString &pid)
 {
-    const int index = PageIndexOfPid(pid);
-    QVERIFY(index >= 0);
-    auto *tile = m_window->SelectionPage()->findChild<mytoolButtonEnter *>(QString("btn%1").arg(index));
-    QVERIFY(tile);
-    QTest::mouseClick(tile, Qt::LeftButton);
-    QCOMPARE(m_window->CurrentPage(), 1);
+    QVERIFY(TestSupport::ClickTile(m_window, pid));
     QTest::mouseClick(PageButton("SensorButton"), Qt::LeftButton);
-}
-
-void TestDeviceFaults::BackToList()
-{
-    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
-    QTest::mouseClick(PageButton("UpArrow"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return m_window->CurrentPage() == 0 && Settled(); }, TestSupport::kHangGuardMs));
 }
 
 QAbstractButton *TestDeviceFaults::PageButton(const char *name) const
 {
-    return m_window->DevicePage()->findChild<QAbstractButton *>(QLatin1String(name));
+    return TestSupport::PageButton(m_window, name);
 }
 
 void TestDeviceFaults::aChangeBeforeTheDumpWaitsForIt_data()
@@ -233,7 +197,7 @@ void TestDeviceFaults::aChangeBeforeTheDumpWaitsForIt()
     if (m2First) {
         Choose("0xFF14");
         QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && Settled(); }, TestSupport::kHangGuardMs));
-        BackToList();
+        QVERIFY(TestSupport::BackToList(m_window));
     }
     const QByteArray before = HidSim::StoredImage("m3");
     Choose("0xFF18");
@@ -279,7 +243,7 @@ void TestDeviceFaults::aReadSlowerThanThePopupCompletesOnce()
     QCOMPARE(CallCount("UsbServer_ReadAllFlashData"), 1);
     QCOMPARE(DumpsDelivered(), 1);
     QVERIFY(ImageIsDevicesOwn());
-    QCOMPARE(ImageBytes(),
+    QCOMPARE(Fixtures::ImageBytes(ReadImage()),
              HidSim::StoredImage("m2"));
 }
 
@@ -306,10 +270,10 @@ void TestDeviceFaults::aGarbageDumpIsDropped()
     QCOMPARE(CallCount("ProtocolDataUpdate"), 0);
     QCOMPARE(fills.count(), 0);
     QCOMPARE(HidSim::StoredImage("m2"), stored);
-    QCOMPARE(ImageBytes(), stored);
+    QCOMPARE(Fixtures::ImageBytes(ReadImage()), stored);
 
     // Leaving the page saves the image the program holds: still the good one.
-    BackToList();
+    QVERIFY(TestSupport::BackToList(m_window));
     QCOMPARE(CacheFileOf(2), cache);
 }
 
@@ -424,8 +388,7 @@ void TestDeviceFaults::aMouseCabledWhileItsReceiverOpensIsReadOnItsCable()
              State());
     QVERIFY(followedWhileThePassRan);
     QCOMPARE(m_closer->seen, QStringList());
-    const FlashDataMap image = ReadImage();
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize), HidSim::StoredImage("m2"));
+    QCOMPARE(Fixtures::ImageBytes(ReadImage()), HidSim::StoredImage("m2"));
 }
 
 VOGM_TEST_MAIN(TestDeviceFaults)

@@ -17,6 +17,7 @@
 #include "globals.h"
 #include "hidusb_control.h"
 #include "hostedpages.h"
+#include "mouseimages.h"
 #include "notices.h"
 #include "panelfixture.h"
 #include "postmsg.h"
@@ -47,22 +48,9 @@ constexpr int kSteady = 1;        // the indicator's steady mode
 constexpr int kColourFlow = 1;    // the lighting page's modes
 constexpr int kSingleBreath = 2;
 
+using Fixtures::ImageOf;
+using Fixtures::StoredProfiles;
 using Profiles = QList<QByteArray>;
-
-Profiles StoredProfiles(const QString &mouse)
-{
-    Profiles profiles;
-    for (int profile = 0; profile < HidSim::kProfileCount; ++profile)
-        profiles << HidSim::StoredImage(mouse, profile);
-    return profiles;
-}
-
-FlashDataMap ImageOf(const QByteArray &bytes)
-{
-    FlashDataMap image{};
-    std::memcpy(&image, bytes.constData(), size_t(qMin(bytes.size(), kFlashDataMapSize)));
-    return image;
-}
 
 // A press or a release of the left button at `at` of `widget`, delivered to
 // its window as the window system delivers it.
@@ -218,50 +206,14 @@ Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Expect)
 Q_DECLARE_METATYPE(Check)
 
-class TestRefusedChanges : public QObject
+class TestRefusedChanges : public TestSupport::MainWindowSuite
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
     void aRefusedChangeLeavesEverythingAsItWas_data();
     void aRefusedChangeLeavesEverythingAsItWas();
     void aWriterReturnsBeforeItsNoticeOpens();
-
-private:
-    DialogMain *m_window = nullptr;
 };
-
-void TestRefusedChanges::initTestCase()
-{
-    m_window = new DialogMain;
-    m_window->show();
-    QVERIFY(QTest::qWaitFor([this] { return m_window->DevicePageBuilt(); }, TestSupport::kHangGuardMs));
-}
-
-void TestRefusedChanges::cleanupTestCase()
-{
-    delete m_window;
-}
-
-void TestRefusedChanges::init()
-{
-    TestSupport::IsolateUserFolders();
-    HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
-    QVERIFY(HidSim::WaitUntilIdle());
-}
-
-void TestRefusedChanges::cleanup()
-{
-    if (m_window->CurrentPage() != 1)
-        return;
-    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
-    QTest::mouseClick(m_window->DevicePage()->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return m_window->CurrentPage() == 0 && Settled(); }, TestSupport::kHangGuardMs));
-}
 
 void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas_data()
 {
@@ -383,8 +335,7 @@ void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
     const Profiles expected = stored(before, active);
     for (int profile = 0; profile < HidSim::kProfileCount; ++profile)
         QVERIFY2(after.at(profile) == expected.at(profile), qPrintable(QStringLiteral("profile %1").arg(profile)));
-    const FlashDataMap state = ReadImage();
-    QCOMPARE(HidSim::StoredImage(mouse), QByteArray(reinterpret_cast<const char *>(&state), HidSim::kImageSize));
+    QCOMPARE(HidSim::StoredImage(mouse), Fixtures::ImageBytes(ReadImage()));
     shows(scene);
     // The page idles: a timer a control started for a moment (the list of a
     // box that just closed) ends, and none is left running, a slider's click

@@ -16,6 +16,7 @@
 #include "formsetting.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "mouseimages.h"
 #include "myconmbobox.h"
 #include "noticedialog.h"
 #include "panelfixture.h"
@@ -40,106 +41,21 @@
 
 namespace {
 
-constexpr int kProfiles = 4;
+using Fixtures::CallCount;
+using Fixtures::StoredProfiles;
+
 constexpr int kRateOffset = int(offsetof(FlashDataMap, ReportRate));
 constexpr int kMarkerOffset = int(offsetof(FlashDataMap, Reserved));
 constexpr char k125HzCode = 8;
 
-QByteArray Bytes(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize);
-}
+using Person = TestSupport::ProgramUser;
 
-QList<QByteArray> StoredProfiles(const QString &mouse)
-{
-    QList<QByteArray> profiles;
-    for (int profile = 0; profile < kProfiles; ++profile)
-        profiles << HidSim::StoredImage(mouse, profile);
-    return profiles;
-}
-
-int CallCount(const char *function)
-{
-    return int(HidSim::CallsOf(QLatin1String(function)).size());
-}
-
-// Answers the dialogs of a row as a person does: the reset question with OK,
-// a file dialog with `filePath`, every notice with its button. It notes the
-// offline notices by kind, with their texts, and the other dialogs by class.
-// While the import's wait popup is up, `duringWait` runs once.
-class Person : public QObject
-{
-public:
-    Person()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &Person::Look);
-        m_timer.start(10);
-    }
-
-    QList<int> kinds;
-    QStringList texts;   // of the offline notices, in order
-    QStringList others;  // the other dialogs, once each
-    QString filePath;
-    std::function<void()> duringWait;
-
-private:
-    void Look()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        const QString name = QString::fromLatin1(modal->metaObject()->className());
-        if (modal != m_current) {
-            m_current = modal;
-            if (name == QLatin1String("MouseOffLine")) {
-                kinds << g_OfflineNoticeKind;
-                auto *label = modal->findChild<QLabel *>(QStringLiteral("label"));
-                texts << (label ? label->text() : QString());
-            } else {
-                others << name;
-            }
-        }
-        if (name == QLatin1String("UpDataParam")) {
-            if (duringWait)
-                std::exchange(duringWait, nullptr)();
-        } else if (name == QLatin1String("ContainReset")) {
-            TestSupport::AnswerModal(modal, QStringLiteral("OK"));
-        } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(filePath);
-            static_cast<QDialog *>(files)->accept();
-        } else {
-            TestSupport::AnswerModal(modal, QStringLiteral("NewHong"));
-        }
-    }
-
-    QTimer m_timer;
-    QPointer<QWidget> m_current;
-};
-
-struct Scene {
-    DialogMain *window = nullptr;
+struct Scene : TestSupport::DevicePageView {
     Person *person = nullptr;
     QTemporaryDir *dir = nullptr;
     QString mouse;
     QList<QByteArray> before;  // every profile of the mouse once its page was filled
 
-    Dialog *Page() const { return window->DevicePage(); }
-    template <typename T = QAbstractButton>
-    T *Child(const char *name) const
-    {
-        T *child = Page()->findChild<T *>(QLatin1String(name));
-        if (!child)
-            qFatal("no %s", name);
-        return child;
-    }
-    void Click(const char *name) const { QTest::mouseClick(Child(name), Qt::LeftButton); }
-    QCheckBox *SettingsBox(const char *name) const
-    {
-        auto *box = Page()->findChild<FormSetting *>()->findChild<QCheckBox *>(QLatin1String(name));
-        if (!box)
-            qFatal("no %s", name);
-        return box;
-    }
     // A settings file of the mouse's model holding the mouse's active image
     // at 125 Hz, with `marker` in the device's two bytes.
     QString SettingsFile(const QByteArray &sensor, const QByteArray &marker) const
@@ -178,49 +94,13 @@ void RateShowsTheState(Scene &s)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Check)
 
-class TestRefusedWholeWrites : public QObject
+class TestRefusedWholeWrites : public TestSupport::MainWindowSuite
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
     void wholeWritesAndOptions_data();
     void wholeWritesAndOptions();
-
-private:
-    DialogMain *m_window = nullptr;
 };
-
-void TestRefusedWholeWrites::initTestCase()
-{
-    m_window = new DialogMain;
-    m_window->show();
-    QVERIFY(QTest::qWaitFor([this] { return m_window->DevicePageBuilt(); }, TestSupport::kHangGuardMs));
-}
-
-void TestRefusedWholeWrites::cleanupTestCase()
-{
-    delete m_window;
-}
-
-void TestRefusedWholeWrites::init()
-{
-    TestSupport::IsolateUserFolders();
-    HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
-    QVERIFY(HidSim::WaitUntilIdle());
-}
-
-void TestRefusedWholeWrites::cleanup()
-{
-    if (m_window->CurrentPage() != 1)
-        return;
-    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
-    QTest::mouseClick(m_window->DevicePage()->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return m_window->CurrentPage() == 0 && Settled(); }, TestSupport::kHangGuardMs));
-}
 
 void TestRefusedWholeWrites::wholeWritesAndOptions_data()
 {
@@ -355,7 +235,7 @@ void TestRefusedWholeWrites::wholeWritesAndOptions()
 
     QTemporaryDir dir;
     Person person;
-    Scene scene{m_window, &person, &dir, mouse, StoredProfiles(mouse)};
+    Scene scene{{m_window}, &person, &dir, mouse, StoredProfiles(mouse)};
 
     QVERIFY(steps(scene));
     QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
@@ -363,13 +243,13 @@ void TestRefusedWholeWrites::wholeWritesAndOptions()
 
     QCOMPARE(person.kinds, kinds);
     const QList<QByteArray> after = StoredProfiles(mouse);
-    for (int profile = 0; profile < kProfiles; ++profile) {
+    for (int profile = 0; profile < HidSim::kProfileCount; ++profile) {
         if (!changedProfiles.contains(profile))
             QVERIFY2(after.at(profile) == scene.before.at(profile), qPrintable(QString("profile %1").arg(profile + 1)));
     }
     // Where the state holds the mouse's own image, the mouse holds it too.
     if (m_window->CurrentPage() == 1 && ImageIsDevicesOwn())
-        QCOMPARE(HidSim::StoredImage(mouse), Bytes(ReadImage()));
+        QCOMPARE(HidSim::StoredImage(mouse), Fixtures::ImageBytes(ReadImage()));
     check(scene);
 }
 

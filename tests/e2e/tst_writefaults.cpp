@@ -23,7 +23,7 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macrorecord.h"
-#include "mytoolbuttonenter.h"
+#include "mouseimages.h"
 #include "noticedialog.h"
 #include "postmsg.h"
 #include "programwindow.h"
@@ -58,100 +58,51 @@ constexpr int kRefusalOpenMs = 3000;
 // the first may come at once after the notice opened.
 constexpr int kPollsAOpenNoticeOutlives = (kRefusalOpenMs + kOnlinePollMs - 1) / kOnlinePollMs + 1;
 
-QByteArray Bytes(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize);
-}
-
-// Answers the dialogs of a row as a person does, and notes the offline
-// notices by kind. A refusal (kind 2 or 4) is left open until the online poll
-// has ticked kPollsAOpenNoticeOutlives times (or at once while the poll is
-// stopped, as during a reset); then the signal that closes offline notices is
-// given, and whether the notice was still open after it is noted before it is
-// closed.
-class Answers : public QObject
+// Answers the dialogs of a row as a person does (ProgramUser). A refusal
+// (kind 2 or 4) is left open until the online poll has ticked
+// kPollsAOpenNoticeOutlives times (or at once while the poll is stopped, as
+// during a reset); then the signal that closes offline notices is given, and
+// whether the notice was still open after it is noted before it is closed.
+class Answers : public TestSupport::ProgramUser
 {
 public:
     explicit Answers(QTimer *onlinePoll) : m_onlinePoll(onlinePoll)
     {
         connect(onlinePoll, &QTimer::timeout, this, [this] { ++m_polls; });
-        connect(&m_timer, &QTimer::timeout, this, &Answers::Look);
-        m_timer.start(10);
     }
 
-    QList<int> kinds;
-    QStringList others;  // the other dialogs seen, once each
     bool refusalOutlivedPolls = true;
-    QString filePath;    // what a file dialog is answered with
+
+protected:
+    void Appeared(QWidget *) override { m_pollsAtShow = m_polls; }
+
+    bool HoldOffline(QWidget *notice) override
+    {
+        // A poll that is stopped (during a reset) closes nothing.
+        const bool pollsToCome = m_onlinePoll->isActive();
+        const bool refusal = kinds.last() == kNoticeRefused || kinds.last() == kNoticeReceiverRefused;
+        if (refusal && pollsToCome && m_polls - m_pollsAtShow < kPollsAOpenNoticeOutlives)
+            return true;
+        if (refusal) {
+            PostMsg::GetInstance()->EmitCloseOffOnline();
+            refusalOutlivedPolls = refusalOutlivedPolls && notice->isVisible();
+        }
+        return false;
+    }
 
 private:
-    void Look()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        const QString name = QString::fromLatin1(modal->metaObject()->className());
-        if (modal != m_current) {
-            m_current = modal;
-            m_pollsAtShow = m_polls;
-            if (name == QLatin1String("MouseOffLine"))
-                kinds << g_OfflineNoticeKind;
-            else
-                others << name;
-        }
-        if (name == QLatin1String("MouseOffLine")) {
-            // A poll that is stopped (during a reset) closes nothing.
-            const bool pollsToCome = m_onlinePoll->isActive();
-            const bool refusal = kinds.last() == kNoticeRefused || kinds.last() == kNoticeReceiverRefused;
-            if (refusal && pollsToCome && m_polls - m_pollsAtShow < kPollsAOpenNoticeOutlives)
-                return;
-            if (refusal) {
-                PostMsg::GetInstance()->EmitCloseOffOnline();
-                refusalOutlivedPolls = refusalOutlivedPolls && modal->isVisible();
-            }
-            TestSupport::AnswerModal(modal, QStringLiteral("NewHong"));
-        } else if (name == QLatin1String("ContainReset")) {
-            TestSupport::AnswerModal(modal, QStringLiteral("OK"));
-        } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(filePath);
-            static_cast<QDialog *>(files)->accept();
-        }
-    }
-
     QTimer *m_onlinePoll;
-    QTimer m_timer;
-    QPointer<QWidget> m_current;
     int m_polls = 0;
     int m_pollsAtShow = 0;
 };
 
 // What a row sees of the program.
-struct Scene {
-    DialogMain *window = nullptr;
+struct Scene : TestSupport::DevicePageView {
     Answers *answers = nullptr;
     QTemporaryDir *dir = nullptr;
     // The macro file as it stood before the refusal.
     QDateTime macroWritten;
     QByteArray macroContent;
-
-    Dialog *Page() const { return window->DevicePage(); }
-    template <typename T = QAbstractButton>
-    T *Child(const char *name) const
-    {
-        T *child = Page()->findChild<T *>(QLatin1String(name));
-        if (!child)
-            qFatal("no %s", name);
-        return child;
-    }
-    void Click(const char *name) const { QTest::mouseClick(Child(name), Qt::LeftButton); }
-    // A box of the settings page (the macro editor has boxes of the same names).
-    QCheckBox *SettingsBox(const char *name) const
-    {
-        auto *box = Page()->findChild<FormSetting *>()->findChild<QCheckBox *>(QLatin1String(name));
-        if (!box)
-            qFatal("no %s", name);
-        return box;
-    }
 };
 
 using Step = std::function<bool(Scene &)>;
@@ -159,12 +110,8 @@ using Check = std::function<void(Scene &)>;
 
 bool OpenOffline(DialogMain *window, const QString &pid)
 {
-    const int index = PageIndexOfPid(pid);
-    auto *tile = window->SelectionPage()->findChild<mytoolButtonEnter *>(QString("btn%1").arg(index));
-    if (!tile)
-        return false;
-    QTest::mouseClick(tile, Qt::LeftButton);
-    return window->CurrentPage() == 1 && QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs);
+    return TestSupport::ClickTile(window, pid)
+           && QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs);
 }
 
 // m2 plays a macro "Jump" on device button 3, and the file of a saved
@@ -172,14 +119,8 @@ bool OpenOffline(DialogMain *window, const QString &pid)
 void GiveMacroToMouse()
 {
     const MacroItems items{MacroItem::Key("A", true), MacroItem::Delay(20), MacroItem::Key("A", false)};
-    MacroRecord record = EmptyMacroRecord();
-    BuildMacroRecord(QStringLiteral("Jump"), items, &record);
-    const MacroRecordBytes bytes = StoreRecord(record);
-    QByteArray image = HidSim::StoredImage("m2", 0);
-    image.replace(int(offsetof(FlashDataMap, Keys)) + 3 * kMacroButton, 3, QByteArray::fromHex("060300"));
-    image.replace(int(offsetof(FlashDataMap, Macros)) + kMacroRecordSize * kMacroButton, kMacroRecordSize,
-                  QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size())));
-    HidSim::SetStoredImage("m2", image, 0);
+    const QByteArray record = Fixtures::RecordBytes(QStringLiteral("Jump"), items);
+    HidSim::SetStoredImage("m2", Fixtures::WithMacroRow(HidSim::StoredImage("m2", 0), kMacroButton, record, 0), 0);
     QDir().mkpath(MacroFile::Folder());
     MacroFile::Write(MacroFile::Folder() + "/Jump.ini", 254, items);
 }
@@ -206,51 +147,16 @@ void ClickRow(QListView *view, int row)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Check)
 
-class TestWriteFaults : public QObject
+class TestWriteFaults : public TestSupport::MainWindowSuite
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
     void aChangeNotTakenSaysWhy_data();
     void aChangeNotTakenSaysWhy();
 
 private:
     void Shot(const QString &name);
-
-    DialogMain *m_window = nullptr;
 };
-
-void TestWriteFaults::initTestCase()
-{
-    m_window = new DialogMain;
-    m_window->show();
-    QVERIFY(QTest::qWaitFor([this] { return m_window->DevicePageBuilt(); }, TestSupport::kHangGuardMs));
-}
-
-void TestWriteFaults::cleanupTestCase()
-{
-    delete m_window;
-}
-
-void TestWriteFaults::init()
-{
-    TestSupport::IsolateUserFolders();
-    HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
-    QVERIFY(HidSim::WaitUntilIdle());
-}
-
-void TestWriteFaults::cleanup()
-{
-    if (m_window->CurrentPage() != 1)
-        return;
-    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
-    QTest::mouseClick(m_window->DevicePage()->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return m_window->CurrentPage() == 0 && Settled(); }, TestSupport::kHangGuardMs));
-}
 
 void TestWriteFaults::Shot(const QString &name)
 {
@@ -436,7 +342,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy()
 
     QTemporaryDir dir;
     Answers answers(g_OnlineTimer);
-    Scene scene{m_window, &answers, &dir, {}, {}};
+    Scene scene{{m_window}, &answers, &dir, {}, {}};
     QSignalSpy toEditor(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     QVERIFY(steps(scene));
@@ -448,6 +354,9 @@ void TestWriteFaults::aChangeNotTakenSaysWhy()
 
     QCOMPARE(answers.kinds, kinds);
     QVERIFY(answers.refusalOutlivedPolls);
+    // Besides the offline notices only the dialogs the row asked for opened.
+    for (const QString &other : qAsConst(answers.others))
+        QVERIFY2(QStringList({"ContainReset", "QFileDialog", "UpDataParam"}).contains(other), qPrintable(other));
     // A refusal touches no macro: nothing goes to the editor, no file is written.
     QCOMPARE(toEditor.count(), 0);
     if (scene.macroWritten.isValid()) {
@@ -457,7 +366,7 @@ void TestWriteFaults::aChangeNotTakenSaysWhy()
         QCOMPARE(file.readAll(), scene.macroContent);
     }
     if (!DeviceState::Instance()->NeverRead())
-        QCOMPARE(HidSim::StoredImage(mouse), Bytes(ReadImage()));
+        QCOMPARE(HidSim::StoredImage(mouse), Fixtures::ImageBytes(ReadImage()));
     check(scene);
     Shot(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
 }

@@ -19,12 +19,13 @@
 #include "macrorecord.h"
 #include "macromarks.h"
 #include "macro.h"
+#include "mouseimages.h"
 #include "myconmbobox.h"
-#include "mytoolbuttonenter.h"
 #include "panelfixture.h"
 #include "postmsg.h"
 #include "sensordpi.h"
 #include "devicelist.h"
+#include "programwindow.h"
 #include "testsupport.h"
 #include "worker.h"
 #include "noticedialog.h"
@@ -46,6 +47,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QDeadlineTimer>
 #include <QtTest>
 #include <atomic>
@@ -54,10 +56,14 @@
 
 namespace {
 
+using Fixtures::CallCount;
+using Fixtures::ImageBytes;
+using Fixtures::RecordBytes;
+using Fixtures::WithMacroRow;
+
 constexpr int kRateOffset = 0x000;
 constexpr int kDebounceOffset = 0x006;
 constexpr int kKeysOffset = 0x04A;
-constexpr int kMacrosOffset = int(offsetof(FlashDataMap, Macros));
 constexpr int k1000HzCode = 1;
 constexpr int k125HzCode = 8;
 constexpr int kLevelCountOffset = 0x001;
@@ -80,19 +86,9 @@ QByteArray WithLevelsExchanged(QByteArray image, int a, int b, int current)
     return image;
 }
 
-QByteArray Bytes(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(&image), HidSim::kImageSize);
-}
-
 QByteArray KeyEntryOf(const QByteArray &image, int button)
 {
     return image.mid(kKeysOffset + 3 * button, 3);
-}
-
-int CallCount(const char *function)
-{
-    return int(HidSim::CallsOf(QLatin1String(function)).size());
 }
 
 // Types `path` into a file dialog as a user does; other dialogs are answered
@@ -114,26 +110,9 @@ MacroItems AClick(int delay)
     return {MacroItem::Key("A", true), MacroItem::Delay(delay), MacroItem::Key("A", false)};
 }
 
-QByteArray RecordBytes(const QString &name, const MacroItems &items)
-{
-    MacroRecord record = EmptyMacroRecord();
-    if (!BuildMacroRecord(name, items, &record))
-        qFatal("no record of %s", qPrintable(name));
-    const MacroRecordBytes bytes = StoreRecord(record);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
-
-// `image` with device button `button` playing the macro `record` in loop mode `loop`.
-QByteArray WithMacroRow(QByteArray image, int button, const QByteArray &record, int loop)
-{
-    image.replace(kKeysOffset + 3 * button, 3, QByteArray::fromHex("06") + char(button) + char(loop));
-    image.replace(kMacrosOffset + kMacroRecordSize * button, kMacroRecordSize, record);
-    return image;
-}
-
 }  // namespace
 
-class TestWritePath : public QObject
+class TestWritePath : public TestSupport::MainWindowSuite
 {
     Q_OBJECT
 private slots:
@@ -161,7 +140,6 @@ private slots:
 private:
     void Choose(const QString &pid);
     void OpenReceiverMouse();
-    void BackToList();
     QAbstractButton *PageButton(const char *name) const;
     template <typename T>
     T *Child(const char *name) const
@@ -177,7 +155,6 @@ private:
     // The next offline notice is pictured as `name` over the window.
     void ShootNextNotice(const QString &name);
 
-    DialogMain *m_window = nullptr;
     TestSupport::ModalWatcher *m_watcher = nullptr;
     QSignalSpy *m_notices = nullptr;
 };
@@ -185,23 +162,19 @@ private:
 void TestWritePath::initTestCase()
 {
     m_watcher = new TestSupport::ModalWatcher({}, {"UpDataParam"});
-    m_window = new DialogMain;
-    m_window->show();
+    MainWindowSuite::initTestCase();
 }
 
 void TestWritePath::cleanupTestCase()
 {
-    delete m_window;
+    MainWindowSuite::cleanupTestCase();
     delete m_notices;
     delete m_watcher;
 }
 
 void TestWritePath::init()
 {
-    TestSupport::IsolateUserFolders();
-    HidSim::SetWorld(HidSim::DefaultWorld());
-    QVERIFY(QTest::qWaitFor(DefaultWorldListed, TestSupport::kHangGuardMs));
-    QVERIFY(HidSim::WaitUntilIdle());
+    MainWindowSuite::init();
     HidSim::ClearCallLog();
     m_watcher->seen.clear();
     m_watcher->inspect = nullptr;
@@ -213,18 +186,12 @@ void TestWritePath::cleanup()
 {
     m_watcher->inspect = nullptr;
     m_watcher->answer = true;
-    if (m_window->CurrentPage() == 1)
-        BackToList();
+    MainWindowSuite::cleanup();
 }
 
 void TestWritePath::Choose(const QString &pid)
 {
-    const int index = PageIndexOfPid(pid);
-    QVERIFY(index >= 0);
-    auto *tile = m_window->SelectionPage()->findChild<mytoolButtonEnter *>(QString("btn%1").arg(index));
-    QVERIFY(tile);
-    QTest::mouseClick(tile, Qt::LeftButton);
-    QCOMPARE(m_window->CurrentPage(), 1);
+    QVERIFY(TestSupport::ClickTile(m_window, pid));
 }
 
 void TestWritePath::OpenReceiverMouse()
@@ -235,16 +202,9 @@ void TestWritePath::OpenReceiverMouse()
     m_notices->clear();
 }
 
-void TestWritePath::BackToList()
-{
-    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
-    QTest::mouseClick(PageButton("UpArrow"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return m_window->CurrentPage() == 0 && Settled(); }, TestSupport::kHangGuardMs));
-}
-
 QAbstractButton *TestWritePath::PageButton(const char *name) const
 {
-    return Child<QAbstractButton>(name);
+    return TestSupport::PageButton(m_window, name);
 }
 
 void TestWritePath::ClickRowThenFunction(const char *row, const char *function)
@@ -278,7 +238,7 @@ void TestWritePath::CheckMouseHoldsWhatIsShown(const QString &mouse)
     QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
     QVERIFY(!DeviceState::Instance()->NeverRead());
-    QCOMPARE(HidSim::StoredImage(mouse), Bytes(ReadImage()));
+    QCOMPARE(HidSim::StoredImage(mouse), ImageBytes(ReadImage()));
 }
 
 // The mouse refuses an imported file: the image, the pages and the mouse stay
@@ -616,7 +576,7 @@ void TestWritePath::longRangeOfflineShowsTheReceiversState()
     QVERIFY(HidSim::SetPower("m2", true));
     QVERIFY(QTest::qWaitFor([] { return UsbFinderC_GetDeviceOnLine(g_CurrentPath) && Settled(); }, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
-    BackToList();
+    QVERIFY(TestSupport::BackToList(m_window));
     OpenReceiverMouse();
     QVERIFY(!longRange->isChecked());
     unsigned char receiverState = 0x73;
@@ -682,7 +642,7 @@ void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent()
     if (meanwhile == "assign B") {
         QCOMPARE(HidSim::StoredImage("m2", 0), WithMacroRow(profile1, button, RecordBytes("B", AClick(70)), 255));
         QCOMPARE(PageButton("TopMusic")->text(), buttons->MacroPrefix + "B");
-        QCOMPARE(Bytes(ReadImage()), HidSim::StoredImage("m2", 0));
+        QCOMPARE(ImageBytes(ReadImage()), HidSim::StoredImage("m2", 0));
     } else {
         QCOMPARE(HidSim::ActiveProfile("m2"), 1);
         QCOMPARE(HidSim::StoredImage("m2", 1), profile2);

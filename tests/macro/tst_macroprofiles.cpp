@@ -16,6 +16,7 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macrorecord.h"
+#include "mouseimages.h"
 #include "myconmbobox.h"
 #include "panelfixture.h"
 #include "programwindow.h"
@@ -57,20 +58,12 @@ const MacroItems kOld = Events(10);
 // The events after the user's change on the macro page: the first delay 50 ms.
 const MacroItems kSaved = Events(50);
 
-QByteArray RecordBytes(const QString &name, const MacroItems &items)
-{
-    MacroRecord record = EmptyMacroRecord();
-    if (!BuildMacroRecord(name, items, &record))
-        qFatal("no record of %s", qPrintable(name));
-    const MacroRecordBytes bytes = StoreRecord(record);
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
+using Fixtures::RecordBytes;
 
-QByteArray WithMacroRow(QByteArray image, int button, const QByteArray &record)
+// `image` with device button `button` playing `record` in the loop mode the saved file keeps.
+QByteArray WithMacroRow(const QByteArray &image, int button, const QByteArray &record)
 {
-    image.replace(kKeys + 3 * button, 3, QByteArray::fromHex("06") + char(button) + char(kLoop));
-    image.replace(kMacros + kMacroRecordSize * button, kMacroRecordSize, record);
-    return image;
+    return Fixtures::WithMacroRow(image, button, record, kLoop);
 }
 
 // "<name>: Q↓ 10ms Q↑ ..." for a macro button's record; its entry's loop code after it.

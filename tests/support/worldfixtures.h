@@ -4,11 +4,11 @@
 #include "configini.h"
 #include "flashdatamap.h"
 #include "hidusb_control.h"
+#include "mouseimages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstring>
 
 namespace Fixtures {
 
@@ -27,10 +27,7 @@ inline HidSim::Timing FastTiming()
 // pages could all have written, so the image fits its model.
 inline FlashDataMap FactoryImageOf(uint8_t mid)
 {
-    const QByteArray bytes = HidSim::DefaultFactoryImage(mid);
-    FlashDataMap image{};
-    std::memcpy(&image, bytes.constData(), size_t(qMin(bytes.size(), kFlashDataMapSize)));
-    return image;
+    return ImageOf(HidSim::DefaultFactoryImage(mid));
 }
 
 // The default world with FastTiming.
