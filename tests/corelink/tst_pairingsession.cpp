@@ -3,6 +3,7 @@
 // meanwhile, and ends with the receiver's answer or its leaving.
 
 #include "coretestsupport.h"
+#include "devicesession.h"
 #include "devicestate.h"
 #include "discovery.h"
 #include "globals.h"
@@ -16,26 +17,7 @@
 
 namespace {
 
-HidSim::World WorldPairingWithin(int pairTimeoutMs)
-{
-    HidSim::World world = Fixtures::FastDefaultWorld();
-    world.timing.pairTimeoutMs = pairTimeoutMs;
-    return world;
-}
-
-// The open connection with `device`, as the device page has it.
-void OpenSession(const QString &device)
-{
-    const QString path = QString::fromLatin1(HidSim::PathOf(device));
-    g_PageDevices.clear();
-    EnumeratePageDevices(QStringLiteral("0xFF5C"), ConfiguredProductIds());
-    for (const DeviceAllInfo &info : g_PageDevices.Get()) {
-        if (info.Path == path)
-            g_CurrentDevice.Set(info);
-    }
-    SetCurrentPath(path.toLatin1());
-    g_SessionActive = 1;
-}
+using TestSupport::OpenSession;
 
 QStringList CallsOf(const char *function)
 {
@@ -64,7 +46,7 @@ void TestPairingSession::init()
     g_SessionParked = false;
     g_PairStarted = false;
     g_PairState = kPairIdle;
-    HidSim::SetWorld(WorldPairingWithin(100));
+    HidSim::SetWorld(Fixtures::FastDefaultWorldPairingWithin(100));
     QVERIFY(HidSim::WaitUntilIdle());
     HidSim::ClearCallLog();
 }
@@ -114,7 +96,7 @@ void TestPairingSession::theReceiversAnswerEndsThePairing()
 
 void TestPairingSession::aReceiverThatLeavesEndsThePairing()
 {
-    HidSim::SetWorld(WorldPairingWithin(60000));
+    HidSim::SetWorld(Fixtures::FastDefaultWorldPairingWithin(60000));
     OpenSession("r4k");
     {
         PairingSession session;

@@ -5,6 +5,7 @@
 
 #include "configini.h"
 #include "discovery.h"
+#include "devicesession.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb.h"
@@ -36,35 +37,8 @@ const QString kFailText = QStringLiteral("Pairing failed");
 const QString kSuccessText = QStringLiteral("Pairing succeeded");
 const QString kWiredHint = QStringLiteral("Pairing is only available in wireless mode");
 
-// The default world, fast, with a pairing that gives up after `pairTimeoutMs`.
-HidSim::World TestWorld(int pairTimeoutMs = 100)
-{
-    HidSim::World world = Fixtures::FastDefaultWorld();
-    world.timing.pairTimeoutMs = pairTimeoutMs;
-    return world;
-}
-
-// The selection page's record of a device, as its scan makes it.
-DeviceAllInfo Listed(const QString &device)
-{
-    const QString path = QString::fromLatin1(HidSim::PathOf(device));
-    g_PageDevices.clear();
-    EnumeratePageDevices(kVid, ConfiguredProductIds());
-    for (const DeviceAllInfo &info : g_PageDevices.Get()) {
-        if (info.Path == path)
-            return info;
-    }
-    qFatal("device %s is not listed", qPrintable(device));
-    return {};
-}
-
-// An open connection with `device`, as the device page has it.
-void OpenSession(const QString &device)
-{
-    g_CurrentDevice.Set(Listed(device));
-    SetCurrentPath(g_CurrentDevice.Get().Path.toLatin1());
-    g_SessionActive = 1;
-}
+using TestSupport::Listed;
+using TestSupport::OpenSession;
 
 QStringList Calls(const QString &function)
 {
@@ -158,7 +132,7 @@ void TestPairing::init()
     g_PairDevice = DeviceAllInfo();
     g_CurrentDevice.Set(DeviceAllInfo());
     g_PageDevices.clear();
-    HidSim::SetWorld(TestWorld());
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(100));
     QVERIFY(HidSim::WaitUntilIdle());
     HidSim::ClearCallLog();
 }
@@ -264,7 +238,7 @@ void TestPairing::startButtonSendsThePairingCommand()
     const ConfigVariant config({{"Option/CID", QString::fromLatin1(cidText.toLatin1().toBase64())}});
 
     // Long enough for every click of one key press to come before the answer.
-    HidSim::SetWorld(TestWorld(bySpace ? 1000 : 100));
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(bySpace ? 1000 : 100));
     OpenSession("r4k");
     Match match;
     match.PrepareShow();
@@ -356,7 +330,7 @@ void TestPairing::pairingResultReachesTheButton()
 
 void TestPairing::vanishedReceiverFailsAtTheNextPoll()
 {
-    HidSim::SetWorld(TestWorld(60000));  // the receiver itself would wait a minute
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(60000));  // the receiver itself would wait a minute
     OpenSession("r4k");
     Match match;
     match.PrepareShow();
@@ -386,7 +360,7 @@ void TestPairing::vanishedReceiverFailsAtTheNextPoll()
 
 void TestPairing::pairingTextAnimates()
 {
-    HidSim::SetWorld(TestWorld(60000));
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(60000));
     OpenSession("r4k");
     Match match;
     match.PrepareShow();
@@ -521,7 +495,7 @@ void TestPairing::escapeOrWindowCloseEndsAPairing()
     QFETCH(QString, opener);
     QFETCH(QString, receiver);
     QFETCH(QStringList, afterClose);
-    HidSim::SetWorld(TestWorld(600000));
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(600000));
     if (opener == "space-device")
         OpenSession("r4k");
     const QString path = QString::fromLatin1(HidSim::PathOf(receiver));
@@ -713,7 +687,7 @@ void TestPairing::cornersWithoutCompositor_data()
 void TestPairing::cornersWithoutCompositor()
 {
     QFETCH(bool, compositor);
-    HidSim::SetWorld(TestWorld(60000));
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(60000));
     TranslucentWindows::Install();
     TranslucentWindows::SetCompositorProbe([compositor] { return compositor; });
     g_PageDevices = {Listed("r4k")};
@@ -736,7 +710,7 @@ void TestPairing::cornersWithoutCompositor()
 
 void TestPairing::contactSheet()
 {
-    HidSim::SetWorld(TestWorld(60000));
+    HidSim::SetWorld(FastDefaultWorldPairingWithin(60000));
     QVector<Shot> shots;
     const auto take = [&](const QString &caption, const std::function<void(Match &, MatchWidgets &)> &stage) {
         Match match;

@@ -11,6 +11,26 @@
 
 namespace TestSupport {
 
+DeviceAllInfo Listed(const QString &name)
+{
+    const QString path = QString::fromLatin1(HidSim::PathOf(name));
+    g_PageDevices.clear();
+    EnumeratePageDevices(QStringLiteral("0xFF5C"), ConfiguredProductIds());
+    for (const DeviceAllInfo &info : g_PageDevices.Get()) {
+        if (info.Path == path)
+            return info;
+    }
+    qFatal("device %s is not listed", qPrintable(name));
+    return {};
+}
+
+void OpenSession(const QString &name)
+{
+    g_CurrentDevice.Set(Listed(name));
+    SetCurrentPath(g_CurrentDevice.Get().Path.toLatin1());
+    g_SessionActive = 1;
+}
+
 bool OpenAsCurrentDevice(const QString &name)
 {
     const QByteArray path = HidSim::PathOf(name);

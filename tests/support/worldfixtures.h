@@ -38,6 +38,15 @@ inline HidSim::World FastDefaultWorld()
     return w;
 }
 
+// The default world with FastTiming, whose receivers give a pairing up
+// after `pairTimeoutMs`.
+inline HidSim::World FastDefaultWorldPairingWithin(int pairTimeoutMs)
+{
+    HidSim::World w = FastDefaultWorld();
+    w.timing.pairTimeoutMs = pairTimeoutMs;
+    return w;
+}
+
 // A command of the simulated world, as vogm-world gives it; what it did not
 // understand is printed.
 inline bool World(const QString &command)
