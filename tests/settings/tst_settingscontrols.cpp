@@ -41,8 +41,6 @@ using namespace Fixtures;
 
 namespace {
 
-const QString kVid = QStringLiteral("0xFF5C");
-
 template <typename T = QWidget>
 T *Child(QWidget *page, const QString &name)
 {
@@ -52,19 +50,7 @@ T *Child(QWidget *page, const QString &name)
     return child;
 }
 
-// The device list's record of a device, as its scan makes it.
-DeviceAllInfo Listed(const QString &device)
-{
-    const QString path = QString::fromLatin1(HidSim::PathOf(device));
-    g_PageDevices.clear();
-    EnumeratePageDevices(kVid, ConfiguredProductIds());
-    for (const DeviceAllInfo &info : g_PageDevices.Get()) {
-        if (info.Path == path)
-            return info;
-    }
-    qFatal("device %s is not listed", qPrintable(device));
-    return {};
-}
+using TestSupport::Listed;
 
 // `device` becomes the current device of an open connection whose reports go
 // to the program's data callback, its mouse's image read when it answers.
