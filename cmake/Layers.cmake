@@ -4,9 +4,10 @@
 # A layer compiles with its own folder as a private include path. What the
 # layers above it see is its interface folder, <build>/layers/<name>/, which
 # holds one forwarding header per header of the layer's own sources (a line
-# that includes the real header). A folder shared by two layers (platform/,
-# device/, widgets/) thus shows each layer's headers only to the layers that
-# link it, and an include against the layering does not compile.
+# that includes the real header). An include against the layering thus does
+# not compile, and a folder shared by two layers (widgets/, with the page
+# backgrounds' painting) shows each layer's headers only to the layers that
+# link it.
 
 # vogm_layer(<name> SOURCES <file>... [FOLDER <folder>] [LINKS <target>...])
 # FOLDER (relative to the source tree) is the private include path; without
