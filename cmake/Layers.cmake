@@ -4,9 +4,8 @@
 # A layer compiles with its own folder as a private include path. What the
 # layers above it see is its interface folder, <build>/layers/<name>/, which
 # holds one forwarding header per header of the layer's own sources (a line
-# that includes the real header). A folder shared by two layers (platform/,
-# device/, widgets/) thus shows each layer's headers only to the layers that
-# link it, and an include against the layering does not compile.
+# that includes the real header). Each layer is one folder, so an include
+# against the layering does not compile.
 
 # vogm_layer(<name> SOURCES <file>... [FOLDER <folder>] [LINKS <target>...])
 # FOLDER (relative to the source tree) is the private include path; without
@@ -58,13 +57,10 @@ function(vogm_layer name)
   endif()
 endfunction()
 
-# vogm_folder_layer(<name> <folder> [EXCLUDE <regex>] [EXTRA <file>...] [LINKS <target>...])
+# vogm_folder_layer(<name> <folder> [EXTRA <file>...] [LINKS <target>...])
 # A layer of the .cpp, .h and .ui files of one folder.
 function(vogm_folder_layer name folder)
-  cmake_parse_arguments(L "" "EXCLUDE" "EXTRA;LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "" "EXTRA;LINKS" ${ARGN})
   vogm_glob_sources(sources ${folder})
-  if(L_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${L_EXCLUDE}")
-  endif()
   vogm_layer(${name} FOLDER ${folder} SOURCES ${sources} ${L_EXTRA} LINKS ${L_LINKS})
 endfunction()

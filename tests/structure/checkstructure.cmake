@@ -1,4 +1,4 @@
-# Checks five rules of the program's structure on its sources:
+# Checks six rules of the program's structure on its sources:
 #  1. Only device/writers.cpp sends anything to the mouse or the receiver: no
 #     other program file (hidusb/ is the library, tests/ drive it) calls the
 #     library's writing functions.
@@ -12,8 +12,12 @@
 #     an accessor, never as a reference that anyone could assign around the
 #     state's lock; no file exports a reference (extern T &g_...).
 #  5. The layers' sources stay in their layers: main.cpp is not in app/, and
-#     no file of app/, device/ or signals/ (the widget-free core) reaches for
-#     the screen, the display's application object or the X keyboard.
+#     no file of platform/, records/, app/, signals/ or device/ (the layers
+#     below the display's) reaches for the screen, the display's application
+#     object or the X keyboard.
+#  6. The program's files include its headers by file name alone, never by a
+#     path: a name is found only in the file's own folder (its layer) and in
+#     the layers it links, so no include runs up the layering.
 # Run: cmake -DSOURCE_DIR=<checkout> [-DBINARY_DIR=<build tree>] -P checkstructure.cmake
 
 cmake_minimum_required(VERSION 3.16)
@@ -186,14 +190,19 @@ foreach(f ${code_files})
   endforeach()
 endforeach()
 
-# ---- 5. the widget-free core stays off the display ----
+# ---- 5. the layers below the display's stay off the display ----
 if(EXISTS "${SOURCE_DIR}/app/main.cpp")
   fail("app/main.cpp exists: the program's main() is main/main.cpp, above every layer")
 endif()
 foreach(f ${code_files})
-  if(f MATCHES "^(app|device|signals)/")
-    fail_lines("${f}" "QGuiApplication|QScreen|XKBlib" "reaches for the display in the widget-free core")
+  if(f MATCHES "^(platform|records|app|signals|device)/")
+    fail_lines("${f}" "QGuiApplication|QScreen|XKBlib" "reaches for the display below the display's layer")
   endif()
+endforeach()
+
+# ---- 6. includes by file name ----
+foreach(f ${program_files})
+  fail_lines("${f}" "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/" "includes by a path")
 endforeach()
 
 if(failures)

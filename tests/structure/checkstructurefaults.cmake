@@ -14,11 +14,13 @@ set(check "${CMAKE_CURRENT_LIST_DIR}/checkstructure.cmake")
 set(tree "${WORK_DIR}/tree")
 set(failures "")
 
-# The state's files and one page as they are, a writer that calls the library
-# and the main window, which registers for USB changes.
+# The state's files and one page as they are, a writer that calls the library,
+# the main window, which registers for USB changes, and a file each of the
+# records and of the plain platform layer.
 function(fresh_tree)
   file(REMOVE_RECURSE "${tree}")
-  foreach(f device/devicestate.h device/devicestate.cpp device/writers.cpp sensor/sensor.cpp mainwindow/dialogmain.cpp)
+  foreach(f device/devicestate.h device/devicestate.cpp device/writers.cpp sensor/sensor.cpp mainwindow/dialogmain.cpp
+            records/deviceallinfo.h platform/registrystore.cpp)
     configure_file("${SOURCE_DIR}/${f}" "${tree}/${f}" COPYONLY)
   endforeach()
 endfunction()
@@ -121,6 +123,16 @@ expect_replaced_caught("a list of the state defined as a reference into it" devi
 expect_caught("a page exports a reference" sensor/sensor.cpp
   "extern int &g_LevelShown;"
   "sensor/sensor.cpp exports a reference: extern int &g_LevelShown;")
+
+expect_caught("a record reaches for the screen" records/deviceallinfo.h
+  "#include <QScreen>"
+  "records/deviceallinfo.h reaches for the display below the display's layer: #include <QScreen>")
+expect_caught("the plain platform layer reaches for the X keyboard" platform/registrystore.cpp
+  "#include <X11/XKBlib.h>"
+  "platform/registrystore.cpp reaches for the display below the display's layer: #include <X11/XKBlib.h>")
+expect_caught("the device layer includes a page's header by its path" device/writers.cpp
+  "#include \"../sensor/sensor.h\""
+  "device/writers.cpp includes by a path: #include \"../sensor/sensor.h\"")
 
 # A known name that lost its declaration, and one defined as a plain value.
 fresh_tree()

@@ -63,7 +63,7 @@ Paint ProfileIcon();
 
 // Backgrounds, tiles and larger scenes (scenes.cpp).
 // The brand and the grain tile of the two page backgrounds, which the
-// program paints itself (widgets/pagescene.h).
+// program paints itself (pagescene/pagescene.h).
 Paint BrandMark();
 Paint GrainTile();
 Paint NoticeBackground();
