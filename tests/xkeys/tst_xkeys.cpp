@@ -994,6 +994,9 @@ void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs_data()
     QTest::newRow("held, repeats as presses alone, ru") << "ru" << true << true << false;
     QTest::newRow("held, repeats as release and press pairs, fr") << "fr" << true << false << false;
     QTest::newRow("held, pairs, every core busy, de") << "de" << true << false << true;
+    // The release reaches the device page's window after the dialog has
+    // opened over it: Qt delivers nothing to a window a modal dialog blocks.
+    QTest::newRow("tapped, us") << "us" << false << true << false;
 }
 
 // Space on the device page opens the pairing dialog. Held, the key repeats
