@@ -1,5 +1,7 @@
 #include "keypresses.h"
 
+#include "keyreleases.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
@@ -17,6 +19,10 @@ struct KeyState
     // the window system; a press at that time is the same repeat's second half.
     bool releaseTimed = false;
     ulong releasedAt = 0;
+    // The server time of the press that put the key down, when it came from
+    // the window system.
+    bool downTimed = false;
+    ulong downAt = 0;
 };
 
 QHash<int, KeyState> &Keys()
@@ -25,15 +31,27 @@ QHash<int, KeyState> &Keys()
     return keys;
 }
 
+// Whether the server let the key go after the press that put it down and
+// before this one, in a release Qt did not deliver (keyreleases.h).
+bool LetGoUnseen(const KeyState &key, const QKeyEvent *event)
+{
+    return key.downTimed && event->nativeScanCode() != 0
+        && KeyReleases::LetGoBetween(event->nativeScanCode(), key.downAt, event->timestamp());
+}
+
 void TakePress(const QKeyEvent *event)
 {
     KeyState &key = Keys()[event->key()];
-    if (key.down)
+    if (key.down && !LetGoUnseen(key, event))
         return;
+    // A key let go unseen was let go before this press's time: this press
+    // is no repeat's second half.
+    const bool timed = event->nativeScanCode() != 0;
+    const bool secondHalf = !key.down && key.releaseTimed && timed && event->timestamp() == key.releasedAt;
     key.down = true;
-    const bool secondHalf =
-        key.releaseTimed && event->nativeScanCode() != 0 && event->timestamp() == key.releasedAt;
     key.releaseTimed = false;
+    key.downTimed = timed;
+    key.downAt = event->timestamp();
     if (!event->isAutoRepeat() && !secondHalf)
         ++key.number;
 }
@@ -97,6 +115,7 @@ void Watch()
     QCoreApplication *app = QCoreApplication::instance();
     if (filter || !app)
         return;
+    KeyReleases::Watch();
     filter = new PressFilter(app);
     app->installEventFilter(filter);
 }

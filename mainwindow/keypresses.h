@@ -13,6 +13,13 @@
 // before it (a window-system event with a scan code) carry on the press that
 // began earlier; a flagged release leaves the key down.
 //
+// Qt drops a key event whose window a modal dialog blocks, so a release can
+// be lost: Space tapped on the device page opens the pairing dialog, and its
+// release reaches the page's window, blocked by then. A press with a scan
+// code of a key that is down therefore begins when the server let the key go
+// since it went down (keyreleases.h, which sees every release the server
+// sends, delivered or not).
+//
 // Each key's presses are numbered: the number grows by one when a press
 // begins and stays through its repeats, also after the key is let go, until
 // the next press begins. Every delivery of a key event counts (the shortcut

@@ -25,6 +25,7 @@
 #include "worker.h"
 #include "worldfixtures.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QFrame>
 #include <QPixmap>
@@ -39,6 +40,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <xcb/xcb.h>
 
 using namespace MainWindowKit;
 
@@ -806,13 +808,31 @@ void TestMainWindow::spaceOnDevicePageFollowsTheMouseAgain()
 
 // One key event as a window system delivers it: `kind` is 'P' a press, 'R' a
 // release, in lower case flagged as a repeat; `time` its server time; a scan
-// code only when `native`. 'D': the program loses the keyboard to another.
+// code only when `native`, and then the X server's event comes first. 'X': a
+// release the server sent that Qt never delivered (its window was blocked by
+// a modal dialog). 'D': the program loses the keyboard to another.
 struct KeyStep {
     char kind;
     ulong time;
     bool native;
 };
 Q_DECLARE_METATYPE(QVector<KeyStep>)
+
+namespace {
+
+// The X server's key event as it comes off Qt's xcb connection, before Qt
+// makes a key event of it.
+void FromServer(bool press, xcb_keycode_t keycode, ulong time)
+{
+    xcb_key_press_event_t event{};
+    event.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    event.detail = keycode;
+    event.time = xcb_timestamp_t(time);
+    long result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event, &result);
+}
+
+}  // namespace
 
 void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp_data()
 {
@@ -838,6 +858,12 @@ void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp_data()
         << QVector<KeyStep>{{'p', 10, true}, {'R', 50, true}, {'P', 90, true}, {'R', 130, true}} << 1;
     QTest::newRow("held, let go while another program had the keyboard")
         << QVector<KeyStep>{{'P', 10, true}, {'D', 300, true}, {'P', 900, true}, {'R', 950, true}} << 2;
+    QTest::newRow("tapped, its release not delivered")
+        << QVector<KeyStep>{{'P', 10, true}, {'X', 60, true}, {'P', 90, true}, {'R', 140, true}} << 2;
+    QTest::newRow("tapped at one server time, its release not delivered")
+        << QVector<KeyStep>{{'P', 10, true}, {'X', 10, true}, {'P', 90, true}, {'R', 140, true}} << 2;
+    QTest::newRow("held, a repeat pair's release not delivered")
+        << QVector<KeyStep>{{'P', 10, true}, {'X', 670, true}, {'P', 670, true}, {'R', 750, true}} << 1;
 }
 
 void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp()
@@ -846,28 +872,39 @@ void TestMainWindow::keyPressBeginsOnlyWithTheKeyUp()
     QFETCH(int, presses);
     KeyPresses::Watch();
     const int key = Qt::Key_F20;
+    const xcb_keycode_t kKeycode = 198;
     QObject receiver;
     if (KeyPresses::IsDown(key)) {  // a row that failed half-way
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(&receiver, &release);
     }
     const quint64 before = KeyPresses::Number(key);
-    for (const KeyStep &step : steps) {
+    // Server times only grow: each row runs later than the rows before it.
+    static ulong rowStart = 0;
+    rowStart += 100000;
+    for (KeyStep step : steps) {
+        step.time += rowStart;
         if (step.kind == 'D') {
             QEvent deactivate(QEvent::ApplicationDeactivate);
             QCoreApplication::sendEvent(QCoreApplication::instance(), &deactivate);
             QVERIFY(!KeyPresses::IsDown(key));
             continue;
         }
+        if (step.kind == 'X') {
+            FromServer(false, kKeycode, step.time);
+            continue;
+        }
         const bool press = QChar(step.kind).toUpper() == 'P';
         const bool flagged = QChar(step.kind).isLower();
-        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, step.native ? 198 : 0,
+        if (step.native)
+            FromServer(press, kKeycode, step.time);
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, step.native ? kKeycode : 0,
                         0, 0, QString(), flagged);
         event.setTimestamp(step.time);
         // A press is seen first by the shortcut check, then as itself by the
         // window and the widgets: each delivery counts once.
         if (press) {
-            QKeyEvent check(QEvent::ShortcutOverride, key, Qt::NoModifier, step.native ? 198 : 0, 0, 0, QString(),
+            QKeyEvent check(QEvent::ShortcutOverride, key, Qt::NoModifier, step.native ? kKeycode : 0, 0, 0, QString(),
                             flagged);
             check.setTimestamp(step.time);
             QCoreApplication::sendEvent(&receiver, &check);

@@ -11,9 +11,10 @@
 // names shown are the layout's labels. Then the capture's pairing on the
 // server: a release whose press went elsewhere, fast taps, and a key held
 // while busy threads split the server's events; keys that cannot be assigned
-// to the mouse; a combination default restored on every layout. Last, the
+// to the mouse; a combination default restored on every layout. Then the
 // window's place: where openbox put it, after a drag, and the notices and
-// drop-down lists placed from it.
+// drop-down lists placed from it. Last, Space tapped or held on the device
+// page: the pairing dialog it opens pairs only on a new press.
 //
 // Without an X server or openbox the suite fails: it never skips.
 
@@ -309,8 +310,8 @@ private slots:
     void dropDownListsOpenAtTheirBoxes();
     void dragMovesTheWindowByThePointersTravel();
 
-    void heldSpaceOpensPairingAndPairsNothing_data();
-    void heldSpaceOpensPairingAndPairsNothing();
+    void spaceOpensPairingAndOnlyANewPressPairs_data();
+    void spaceOpensPairingAndOnlyANewPressPairs();
 
 private:
     static void Layouts();
@@ -983,23 +984,30 @@ int PairingCommands()
 
 }  // namespace
 
-void TestXKeys::heldSpaceOpensPairingAndPairsNothing_data()
+void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs_data()
 {
     QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("held");
     QTest::addColumn<bool>("detectable");
     QTest::addColumn<bool>("busy");
-    QTest::newRow("repeats as presses alone, us") << "us" << true << false;
-    QTest::newRow("repeats as presses alone, ru") << "ru" << true << false;
-    QTest::newRow("repeats as release and press pairs, fr") << "fr" << false << false;
-    QTest::newRow("pairs, every core busy, de") << "de" << false << true;
+    QTest::newRow("held, repeats as presses alone, us") << "us" << true << true << false;
+    QTest::newRow("held, repeats as presses alone, ru") << "ru" << true << true << false;
+    QTest::newRow("held, repeats as release and press pairs, fr") << "fr" << true << false << false;
+    QTest::newRow("held, pairs, every core busy, de") << "de" << true << false << true;
+    // The release reaches the device page's window after the dialog has
+    // opened over it: Qt delivers nothing to a window a modal dialog blocks.
+    QTest::newRow("tapped, us") << "us" << false << true << false;
 }
 
-// Space held 1.2 s on the device page opens the pairing dialog; the key's
-// repeats reach the dialog and start no pairing, however the server sends
-// them. A new press in the dialog then starts exactly one.
-void TestXKeys::heldSpaceOpensPairingAndPairsNothing()
+// Space on the device page opens the pairing dialog. Held, the key repeats
+// into the dialog; it goes up once a few repeats have reached the dialog,
+// however long a busy program takes to open it. Neither the repeats nor the
+// release start a pairing, however the server sends them; a new press in the
+// dialog then starts exactly one.
+void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs()
 {
     QFETCH(QString, layout);
+    QFETCH(bool, held);
     QFETCH(bool, detectable);
     QFETCH(bool, busy);
     SetLayout(layout);
@@ -1013,49 +1021,69 @@ void TestXKeys::heldSpaceOpensPairingAndPairsNothing()
     HidSim::ClearCallLog();
     KeysAtWindows keys;
 
+    constexpr int kRepeatsWanted = 3;
     int repeatsInDialog = -1;
-    int pairingsAfterHold = -1;
+    int pairingsBeforePress = -1;
     int pairingsAfterPress = -1;
-    std::thread hold;
+    bool spaceDown = false;
+    std::unique_ptr<CpuBurners> burners;
     TestSupport::ModalWatcher dialogs;
     dialogs.answer = false;
     dialogs.inspect = [&](QWidget *opened) {
         auto *match = qobject_cast<Match *>(opened);
         QVERIFY(match);
         auto *start = Find<QPushButton>(match, "MatchButton");
-        // All of the hold has been handled once the tap after it shows; a
+        if (held) {
+            (void)QTest::qWaitFor([&] { return keys.Presses(match->windowHandle(), kSpaceKey) >= kRepeatsWanted; },
+                                  TestSupport::kHangGuardMs);
+            g_keyboard->Key(kSpaceKey, false);
+            g_keyboard->Flush();
+            spaceDown = false;
+            burners.reset();
+        } else {
+            Activate(match);
+        }
+        // All of the key has been handled once the tap after it shows; a
         // click that a repeat started comes as the button goes up.
+        g_keyboard->Tap(kMarkerKey);
         (void)QTest::qWaitFor([&] { return keys.Releases(kMarkerKey) > 0 && !start->isDown(); },
                               TestSupport::kHangGuardMs);
-        hold.join();
         repeatsInDialog = keys.Presses(match->windowHandle(), kSpaceKey);
-        pairingsAfterHold = PairingCommands();
+        pairingsBeforePress = PairingCommands();
 
         (void)QTest::qWaitFor([match] { return match->CanPair(); }, TestSupport::kHangGuardMs);
         Activate(match);
+        const int releases = keys.Releases(kSpaceKey);
         g_keyboard->Tap(kSpaceKey);
-        (void)QTest::qWaitFor([&] { return keys.Releases(kSpaceKey) > 1 && PairingCommands() > 0 && !start->isDown(); },
-                              TestSupport::kHangGuardMs);
+        (void)QTest::qWaitFor(
+            [&] { return keys.Releases(kSpaceKey) > releases && PairingCommands() > 0 && !start->isDown(); },
+            TestSupport::kHangGuardMs);
         pairingsAfterPress = PairingCommands();
         g_keyboard->Tap(kEscapeKey);  // ends the pairing and closes the dialog
     };
 
-    hold = std::thread([busy] {
-        std::unique_ptr<CpuBurners> burners(busy ? new CpuBurners : nullptr);
+    if (held) {
+        burners.reset(busy ? new CpuBurners : nullptr);
         g_keyboard->Key(kSpaceKey, true);
-        g_keyboard->Key(kSpaceKey, false, 1200);
-        g_keyboard->Flush();  // returns once the server has let the key go
-        burners.reset();
-        g_keyboard->Tap(kMarkerKey);
-    });
+        g_keyboard->Flush();
+        spaceDown = true;
+    } else {
+        g_keyboard->Tap(kSpaceKey);
+    }
     const bool closed = QTest::qWaitFor([&] { return !dialogs.seen.isEmpty() && Settled(); }, TestSupport::kHangGuardMs);
-    if (hold.joinable())
-        hold.join();
+    burners.reset();
+    if (spaceDown) {  // no dialog took the repeats
+        g_keyboard->Key(kSpaceKey, false);
+        g_keyboard->Flush();
+    }
     QVERIFY(closed);
 
     QCOMPARE(dialogs.Classes(), QStringList{"Match"});
-    QVERIFY2(repeatsInDialog > 0, "the held key's repeats reached the dialog");
-    QCOMPARE(pairingsAfterHold, 0);
+    if (held)
+        QVERIFY2(repeatsInDialog >= kRepeatsWanted, "the held key's repeats reached the dialog");
+    else
+        QCOMPARE(repeatsInDialog, 0);
+    QCOMPARE(pairingsBeforePress, 0);
     QCOMPARE(pairingsAfterPress, 1);
     QVERIFY(HidSim::WaitUntilIdle());
     QCOMPARE(PairingCommands(), 1);
