@@ -70,6 +70,24 @@ bool Number(const QString &word, int *out)
     return ok;
 }
 
+// "failwrite M [N] [after K]": N refused writes (1), after K taken ones (0).
+bool FailWriteCounts(const QStringList &w, int *count, int *after)
+{
+    if (w.size() < 2)
+        return false;
+    QStringList rest = w.mid(2);
+    *count = 1;
+    *after = 0;
+    if (rest.size() >= 2 && rest[rest.size() - 2].compare("after", Qt::CaseInsensitive) == 0) {
+        if (!Number(rest.last(), after) || *after < 0)
+            return false;
+        rest = rest.mid(0, rest.size() - 2);
+    }
+    if (rest.size() == 1)
+        return Number(rest[0], count) && *count >= 1;
+    return rest.isEmpty();
+}
+
 constexpr int kMaxTimingMs = 600000;
 
 // "fullReadMs 12000 readLatencyMs 8": changes those durations of the running
@@ -286,6 +304,14 @@ bool FailNextWrites(const QString &mouse, int count)
     return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.failWrites += qMax(0, count); });
 }
 
+bool FailNextWrites(const QString &mouse, int count, int after)
+{
+    return WithMouse(mouse, [&](Core &, MouseRt &m) {
+        m.faults.failWrites += qMax(0, count);
+        m.faults.failWritesAfter = qMax(0, after);
+    });
+}
+
 bool FailNextResets(const QString &mouse, int count)
 {
     return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.failResets += qMax(0, count); });
@@ -322,7 +348,7 @@ QStringList CommandHelp()
         "slowread MOUSE MS             the mouse's next whole read takes MS milliseconds",
         "dropread MOUSE                the mouse's next read gets no answer",
         "garbage MOUSE                 the mouse's next dump fails the library's check",
-        "failwrite MOUSE [N]           the mouse refuses its next N settings writes (1)",
+        "failwrite MOUSE [N] [after K] the mouse takes K settings writes (0), then refuses N (1)",
         "failreset MOUSE [N]           the mouse refuses its next N resets to the factory settings (1)",
         "failoption RECEIVER [N]       the receiver refuses its next N long-range or LED writes (1)",
         "holdopen MOUSE on|off         opening the mouse (by cable or receiver) waits until off",
@@ -339,6 +365,7 @@ bool ApplyCommand(const QString &command, QString *error)
     const QString name = w.value(1);
     bool flag = false;
     int n = 0;
+    int after = 0;
     QString problem;
     bool known = true;
     if (verb == "plug" && w.size() == 2)
@@ -377,8 +404,8 @@ bool ApplyCommand(const QString &command, QString *error)
         known = DropNextReads(name, 1);
     else if (verb == "garbage" && w.size() == 2)
         known = GarbageNextDumps(name, 1);
-    else if (verb == "failwrite" && (w.size() == 2 || (w.size() == 3 && Number(w[2], &n) && n >= 1)))
-        known = FailNextWrites(name, w.size() == 3 ? n : 1);
+    else if (verb == "failwrite" && FailWriteCounts(w, &n, &after))
+        known = FailNextWrites(name, n, after);
     else if (verb == "failreset" && (w.size() == 2 || (w.size() == 3 && Number(w[2], &n) && n >= 1)))
         known = FailNextResets(name, w.size() == 3 ? n : 1);
     else if (verb == "failoption" && (w.size() == 2 || (w.size() == 3 && Number(w[2], &n) && n >= 1)))

@@ -70,12 +70,13 @@ struct MouseFaults {
     int slowReadMs = 0;    // the next whole read takes this long (0: the usual time)
     int dropReads = 0;     // this many next reads get no answer
     int garbageDumps = 0;  // this many next dumps fail the parser's check
-    int failWrites = 0;    // this many next settings writes are refused
+    int failWrites = 0;    // this many next settings writes are refused,
+    int failWritesAfter = 0;  // once this many have been taken (only while refusals are armed)
     int failResets = 0;    // this many next resets to the factory settings are refused
     bool operator==(const MouseFaults &o) const
     {
         return slowReadMs == o.slowReadMs && dropReads == o.dropReads && garbageDumps == o.garbageDumps
-               && failWrites == o.failWrites && failResets == o.failResets;
+               && failWrites == o.failWrites && failWritesAfter == o.failWritesAfter && failResets == o.failResets;
     }
 };
 
@@ -167,6 +168,9 @@ HIDUSB_API bool SlowNextRead(const QString &mouse, int ms);
 HIDUSB_API bool DropNextReads(const QString &mouse, int count = 1);
 HIDUSB_API bool GarbageNextDumps(const QString &mouse, int count = 1);
 HIDUSB_API bool FailNextWrites(const QString &mouse, int count = 1);
+// The mouse takes its next `after` settings writes, then refuses `count`
+// (a later write of a run refused); `after` replaces what is armed.
+HIDUSB_API bool FailNextWrites(const QString &mouse, int count, int after);
 // The mouse refuses its next `count` resets to the factory settings
 // (UsbServer_SetClearSetting answers false and nothing changes).
 HIDUSB_API bool FailNextResets(const QString &mouse, int count = 1);

@@ -227,6 +227,7 @@ bool ReadMouse(const QJsonObject &o, Mouse *m, QString *error)
     in.Int("dropReads", &m->faults.dropReads, 0, 1000);
     in.Int("garbageDumps", &m->faults.garbageDumps, 0, 1000);
     in.Int("failWrites", &m->faults.failWrites, 0, 1000);
+    in.Int("failWritesAfter", &m->faults.failWritesAfter, 0, 1000);
     in.Int("failResets", &m->faults.failResets, 0, 1000);
     in.Use("patch");
     if (m->name.isEmpty())

@@ -131,7 +131,9 @@ bool ProtocolDataUpdate(FlashDataMap *image)
     MouseRt *m = OpenMouse(c);
     if (!m)
         return false;
-    if (m->faults.failWrites > 0) {
+    if (m->faults.failWrites > 0 && m->faults.failWritesAfter > 0) {
+        --m->faults.failWritesAfter;  // taken: the refusals come after it
+    } else if (m->faults.failWrites > 0) {
         --m->faults.failWrites;  // the mouse refused this one: nothing stored
         return false;
     }

@@ -11,6 +11,7 @@
 #include "postmsg.h"
 #include "screencolor.h"
 #include "sleeptime.h"
+#include "sliderpress.h"
 #include "wheelguard.h"
 #include "writers.h"
 
@@ -255,18 +256,42 @@ void LampLight::on_RSpinBox_valueChanged(int value) { ChannelChanged(Channel::Re
 void LampLight::on_GSpinBox_valueChanged(int value) { ChannelChanged(Channel::Green, value); }
 void LampLight::on_BSpinBox_valueChanged(int value) { ChannelChanged(Channel::Blue, value); }
 
-void LampLight::SetColorThroughBoxes(const QColor &color)
+QColor LampLight::BoxColor() const
 {
-    ui->RSpinBox->setValue(color.red());
-    ui->GSpinBox->setValue(color.green());
-    ui->BSpinBox->setValue(color.blue());
+    return QColor(ui->RSpinBox->value(), ui->GSpinBox->value(), ui->BSpinBox->value());
+}
+
+void LampLight::ShowColor(const QColor &color)
+{
+    {
+        const QSignalBlocker red(ui->RSpinBox), green(ui->GSpinBox), blue(ui->BSpinBox);
+        ui->RSpinBox->setValue(color.red());
+        ui->GSpinBox->setValue(color.green());
+        ui->BSpinBox->setValue(color.blue());
+    }
+    ShowPreview(color.red(), color.green(), color.blue());
+}
+
+// Channel by channel, a refusal of a later channel would leave the mouse
+// with a mix of the old colour and the new one.
+void LampLight::ChooseColor(const QColor &color)
+{
+    if (color.rgb() == BoxColor().rgb()) {
+        ShowPreview(color.red(), color.green(), color.blue());
+        return;
+    }
+    // Not taken: the mouse, the boxes and the preview keep the old colour,
+    // and the user is told why.
+    if (g_WritesAllowed && WriteFailed(WriteLightColor(color.red(), color.green(), color.blue())))
+        return;
+    ShowColor(color);
 }
 
 void LampLight::ApplyPreset(int index)
 {
     if (!PassOfflineGuard())
         return;
-    SetColorThroughBoxes(PresetColor(index));
+    ChooseColor(PresetColor(index));
 }
 
 void LampLight::on_toolButtonColorA_clicked() { ApplyPreset(0); }
@@ -288,14 +313,14 @@ void LampLight::on_horizontalLight_valueChanged(int value)
 {
     ui->LightSpinBox_2->setValue(value);
     if (MayWrite())
-        WriteLightBrightness(value - 1);
+        SliderPress::Follow(ui->horizontalLight, WriteLightBrightness(value - 1));
 }
 
 void LampLight::on_horizontalSpeed_valueChanged(int value)
 {
     ui->SpeedSpinBox_2->setValue(value);
     if (MayWrite())
-        WriteLightSpeed(value - 1);
+        SliderPress::Follow(ui->horizontalSpeed, WriteLightSpeed(value - 1));
 }
 
 void LampLight::on_horizontalLight_sliderMoved(int position)
@@ -350,8 +375,7 @@ void LampLight::PickScreenColor()
     const std::optional<QColor> color = ScreenColor::UnderCursor();
     if (!color)
         return;
-    SetColorThroughBoxes(*color);
-    ShowPreview(color->red(), color->green(), color->blue());
+    ChooseColor(*color);
 }
 
 void LampLight::SlotUpDataLightUILight(FlashDataMap DataMap)

@@ -100,8 +100,13 @@ private:
     bool PassOfflineGuard();
     void StepChannel(Channel channel, int step);
     void ChannelChanged(Channel channel, int value);
-    // The three boxes in R, G, B order, each writing as its value changes.
-    void SetColorThroughBoxes(const QColor &color);
+    // A colour chosen whole (a preset, the colour board): one change, written
+    // in one go, so the mouse takes all three channels or none of them. The
+    // boxes and the preview show it once the mouse has it.
+    void ChooseColor(const QColor &color);
+    // The boxes (without their writes) and the preview.
+    void ShowColor(const QColor &color);
+    QColor BoxColor() const;
     void ApplyPreset(int index);
     void ShowPreview(int red, int green, int blue);
     void PickScreenColor();

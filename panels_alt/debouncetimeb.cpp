@@ -5,6 +5,7 @@
 #include "devicestate.h"
 #include "globals.h"
 #include "paneltheme.h"
+#include "sliderpress.h"
 #include "writers.h"
 
 #include <QSignalBlocker>
@@ -41,10 +42,10 @@ void DebouncetimeB::on_Debunce_sliderMoved(int position)
 }
 
 // A time the mouse did not take has told the user why; the panel shows the
-// mouse's time again.
+// mouse's time again, and the press that chose it ends.
 void DebouncetimeB::on_Debunce_valueChanged(int value)
 {
     ui->spinBoxA->setValue(value);
-    if (g_WritesAllowed && WriteFailed(WriteDebounceTime(value)))
+    if (g_WritesAllowed && WriteFailed(SliderPress::Follow(ui->Debunce, WriteDebounceTime(value))))
         SetValue(ReadImage().DebounceTime);
 }

@@ -4,6 +4,7 @@
 
 #include "globals.h"
 #include "paneltheme.h"
+#include "sliderpress.h"
 #include "writers.h"
 
 #include <QButtonGroup>
@@ -104,7 +105,7 @@ void SensorEffectB::on_SpeedH_valueChanged(int value)
 {
     ui->SpeedSpinBox->setValue(value);
     if (MayWrite())
-        WriteDpiLedSpeed(value);
+        SliderPress::Follow(ui->SpeedH, WriteDpiLedSpeed(value));
 }
 
 void SensorEffectB::on_SpeedH_sliderMoved(int position)
@@ -118,7 +119,7 @@ void SensorEffectB::on_LightH_valueChanged(int value)
     // A step outside the table has no code: nothing is written for it.
     const int code = SensorEffect::BrightnessCode(value);
     if (code != 0 && MayWrite())
-        WriteDpiLedBrightness(code);
+        SliderPress::Follow(ui->LightH, WriteDpiLedBrightness(code));
 }
 
 void SensorEffectB::on_LightH_sliderMoved(int position)

@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "paneltheme.h"
 #include "sleeptime.h"
+#include "sliderpress.h"
 #include "writers.h"
 
 #include <QSignalBlocker>
@@ -88,5 +89,5 @@ void StopCloseTimeB::on_StopClose_valueChanged(int value)
 {
     ShowTime(value);
     if (g_WritesAllowed && !g_LightRefreshing)
-        WriteStopCloseTime(CodeOfPosition(value));
+        SliderPress::Follow(ui->StopClose, WriteStopCloseTime(CodeOfPosition(value)));
 }

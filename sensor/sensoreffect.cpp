@@ -4,6 +4,7 @@
 
 #include "globals.h"
 #include "paneltheme.h"
+#include "sliderpress.h"
 #include "writers.h"
 
 namespace {
@@ -151,7 +152,7 @@ void SensorEffect::on_SpeedH_valueChanged(int value)
 {
     ui->SpeedSpinBox->setValue(value);
     if (MayWrite())
-        WriteDpiLedSpeed(value);
+        SliderPress::Follow(ui->SpeedH, WriteDpiLedSpeed(value));
 }
 
 void SensorEffect::on_SpeedH_sliderMoved(int position)
@@ -164,7 +165,7 @@ void SensorEffect::on_LightH_valueChanged(int value)
     ui->LightSpinBox->setValue(value);
     const int code = BrightnessCode(value);
     if (code != 0 && MayWrite())
-        WriteDpiLedBrightness(code);
+        SliderPress::Follow(ui->LightH, WriteDpiLedBrightness(code));
 }
 
 void SensorEffect::on_LightH_sliderMoved(int position)

@@ -7,6 +7,9 @@
 // included). The mouse events of the presses go through the window as the
 // window system delivers them, so a notice that opened while the button was
 // held would keep the release from the control, as it would from a person.
+// A second table holds the button down on the groove of each plain slider
+// (the sensor page's, the page host's lighting page's and alternative
+// panels'): a refused first step ends the press, Qt's click repeat with it.
 // A last case checks that a writer called from a control's signal returns
 // before its notice opens.
 
@@ -35,6 +38,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QWindow>
 #include <QtTest>
 #include <functional>
@@ -44,7 +48,8 @@ namespace {
 
 const char *const kValueButtons[] = {"BlueButton",  "BrightRedButton", "RedButton",       "YellowButton",
                                      "GreenButton", "PurpleButton",    "LightBlueButton", "LightYellowButton"};
-constexpr int kSteady = 1;        // the indicator's steady mode
+constexpr int kSteady = 1;        // the indicator's steady and breathing modes
+constexpr int kBreathing = 2;
 constexpr int kColourFlow = 1;    // the lighting page's modes
 constexpr int kSingleBreath = 2;
 
@@ -67,8 +72,9 @@ void MouseAt(QEvent::Type type, QWidget *widget, const QPoint &at)
 // What a row sees of the program.
 struct Scene {
     DialogMain *window = nullptr;
-    // The page host's lighting page, for the rows that use it.
-    std::unique_ptr<QWidget> lighting;
+    // A page of the page host (the lighting page, the alternative panels),
+    // for the rows that use one.
+    std::unique_ptr<QWidget> hosted;
     // A press whose release is still to come: given as soon as a notice
     // shows (a person lets go of the button before reading it), or after the
     // press if none shows.
@@ -76,11 +82,11 @@ struct Scene {
     QPoint pressedAt;
 
     Dialog *Page() const { return window->DevicePage(); }
-    QWidget *Shown() const { return lighting ? lighting.get() : static_cast<QWidget *>(window); }
+    QWidget *Shown() const { return hosted ? hosted.get() : static_cast<QWidget *>(window); }
     template <typename T = QAbstractButton>
     T *Child(const char *name) const
     {
-        QWidget *root = lighting ? lighting.get() : static_cast<QWidget *>(Page());
+        QWidget *root = hosted ? hosted.get() : static_cast<QWidget *>(Page());
         T *child = root->findChild<T *>(QLatin1String(name));
         if (!child)
             qFatal("no %s", name);
@@ -131,6 +137,18 @@ void IndicatorShowsTheState(Scene &s)
     QCOMPARE(s.Child<QSpinBox>("LightSpinBox")->value(), step);
 }
 
+// The custom colour's boxes and preview show the colour the state holds.
+void ColourShowsTheState(Scene &s)
+{
+    const FlashDataMap state = ReadImage();
+    QCOMPARE(s.Child<QComboBox>("LightMod")->currentIndex(), kSingleBreath);
+    QCOMPARE(s.Child<QSpinBox>("RSpinBox")->value(), int(state.LightRed));
+    QCOMPARE(s.Child<QSpinBox>("GSpinBox")->value(), int(state.LightGreen));
+    QCOMPARE(s.Child<QSpinBox>("BSpinBox")->value(), int(state.LightBlue));
+    QVERIFY(s.Child<QWidget>("labelPreView")->styleSheet().contains(
+        QStringLiteral("rgb(%1,%2,%3)").arg(state.LightRed).arg(state.LightGreen).arg(state.LightBlue)));
+}
+
 void LightingShowsTheState(Scene &s)
 {
     const FlashDataMap state = ReadImage();
@@ -138,9 +156,9 @@ void LightingShowsTheState(Scene &s)
     QCOMPARE(s.Child<QComboBox>("LightMod")->currentIndex(), mode);
     // Colour flow shows no colour of its own: neither the board nor the boxes.
     QCOMPARE(mode, kColourFlow);
-    QVERIFY(!s.Child<QWidget>("label_7")->isVisibleTo(s.lighting.get()));
-    QVERIFY(!s.Child<QWidget>("RSpinBox")->isVisibleTo(s.lighting.get()));
-    QVERIFY(s.Child<QWidget>("horizontalSpeed")->isVisibleTo(s.lighting.get()));
+    QVERIFY(!s.Child<QWidget>("label_7")->isVisibleTo(s.hosted.get()));
+    QVERIFY(!s.Child<QWidget>("RSpinBox")->isVisibleTo(s.hosted.get()));
+    QVERIFY(s.Child<QWidget>("horizontalSpeed")->isVisibleTo(s.hosted.get()));
 }
 
 // ---- the rows' steps ----
@@ -151,29 +169,58 @@ bool ShowSensorPage(Scene &s)
     return s.Settle();
 }
 
-bool ShowSteadyIndicator(Scene &s)
+// The sensor page with the indicator in `mode`, which shows its slider.
+bool ShowIndicator(Scene &s, int mode)
 {
     if (!ShowSensorPage(s))
         return false;
-    PanelFixture::ChooseItem(s.Child<QComboBox>("Model"), kSteady);
-    return s.Settle() && ReadImage().DpiLedMode == kSteady && s.Child<QSlider>("LightH")->isVisible();
+    PanelFixture::ChooseItem(s.Child<QComboBox>("Model"), mode);
+    return s.Settle() && ReadImage().DpiLedMode == mode && ReadImage().DpiLedOn == 1;
 }
 
-// The page host's lighting page over the program's current mouse, showing
-// colour flow.
-bool ShowHostedLighting(Scene &s)
+bool ShowSteadyIndicator(Scene &s)
+{
+    return ShowIndicator(s, kSteady) && s.Child<QSlider>("LightH")->isVisible();
+}
+
+// A page of the page host over the program's current mouse.
+bool ShowHosted(Scene &s, const QString &title)
 {
     for (const HostedPage &hosted : HostedPages()) {
-        if (hosted.title == QLatin1String("Lighting page"))
-            s.lighting.reset(DarkPage(hosted.build(ReadImage())));
+        if (hosted.title == title)
+            s.hosted.reset(DarkPage(hosted.build(ReadImage())));
     }
-    if (!s.lighting)
+    if (!s.hosted)
         return false;
-    s.lighting->show();
-    if (!QTest::qWaitForWindowExposed(s.lighting.get(), TestSupport::kHangGuardMs))
+    s.hosted->show();
+    return QTest::qWaitForWindowExposed(s.hosted.get(), TestSupport::kHangGuardMs);
+}
+
+// The page host's lighting page, showing colour flow.
+bool ShowHostedLighting(Scene &s)
+{
+    if (!ShowHosted(s, QStringLiteral("Lighting page")))
         return false;
     PanelFixture::ChooseItem(s.Child<QComboBox>("LightMod"), kColourFlow);
     return s.Settle() && ReadImage().LightMode == kColourFlow && ReadImage().LightOn == 1;
+}
+
+// The page host's alternative panels; `modeBox`, when given, is a mode of
+// the indicator panel to click first (it shows that mode's slider).
+bool ShowAlternativePanels(Scene &s, const char *modeBox = nullptr)
+{
+    if (!ShowHosted(s, QStringLiteral("Alternative panels")))
+        return false;
+    QAbstractButton *box = nullptr;
+    if (modeBox) {
+        // The lift-off panel has boxes of the same names.
+        box = s.Child<QWidget>("SensorEffectB")->findChild<QAbstractButton *>(QLatin1String(modeBox));
+        if (!box)
+            return false;
+        // On its box: the text beside it may end before the middle.
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    }
+    return s.Settle() && (!box || box->isChecked());
 }
 
 // The level the mouse is on, and the level whose value lies furthest above it.
@@ -212,6 +259,8 @@ class TestRefusedChanges : public TestSupport::MainWindowSuite
 private slots:
     void aRefusedChangeLeavesEverythingAsItWas_data();
     void aRefusedChangeLeavesEverythingAsItWas();
+    void aRefusalEndsAHeldPressOnASlider_data();
+    void aRefusalEndsAHeldPressOnASlider();
     void aWriterReturnsBeforeItsNoticeOpens();
 };
 
@@ -297,6 +346,142 @@ void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas_data()
                return s.Settle();
            })
         << unchanged << Check(LightingShowsTheState);
+
+    // A preset on the lighting page in single-colour breathing: the colour
+    // is refused whole, no channel of it reaches the mouse.
+    QTest::newRow("lighting preset refused")
+        << "0xFF01" << "m1"
+        << Step([](Scene &s) {
+               if (!ShowHostedLighting(s))
+                   return false;
+               PanelFixture::ChooseItem(s.Child<QComboBox>("LightMod"), kSingleBreath);
+               return s.Settle() && ReadImage().LightMode == kSingleBreath;
+           })
+        << Step([](Scene &s) {
+               const FlashDataMap state = ReadImage();
+               const char *preset = state.LightRed == 255 && state.LightGreen == 255 && state.LightBlue == 255
+                                        ? "toolButtonColorG"
+                                        : "toolButtonColorK";
+               if (!Fixtures::World("failwrite m1"))
+                   return false;
+               s.Click(preset);
+               return s.Settle();
+           })
+        << unchanged << Check(ColourShowsTheState);
+}
+
+void TestRefusedChanges::aRefusalEndsAHeldPressOnASlider_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<QString>("mouse");
+    QTest::addColumn<Step>("setUp");
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<bool>("refused");
+
+    const Step steady = [](Scene &s) { return ShowIndicator(s, kSteady); };
+    const Step breathing = [](Scene &s) { return ShowIndicator(s, kBreathing); };
+    const Step panels = [](Scene &s) { return ShowAlternativePanels(s); };
+    QTest::newRow("indicator brightness") << "0xFF14" << "m2" << steady << "LightH" << true;
+    QTest::newRow("indicator speed") << "0xFF14" << "m2" << breathing << "SpeedH" << true;
+    QTest::newRow("lighting brightness") << "0xFF01" << "m1" << Step(ShowHostedLighting) << "horizontalLight" << true;
+    QTest::newRow("lighting speed") << "0xFF01" << "m1" << Step(ShowHostedLighting) << "horizontalSpeed" << true;
+    QTest::newRow("indicator panel B brightness")
+        << "0xFF01" << "m1" << Step([](Scene &s) { return ShowAlternativePanels(s, "MM1"); }) << "LightH" << true;
+    QTest::newRow("indicator panel B speed")
+        << "0xFF01" << "m1" << Step([](Scene &s) { return ShowAlternativePanels(s, "MM2"); }) << "SpeedH" << true;
+    QTest::newRow("debounce slider") << "0xFF01" << "m1" << panels << "Debunce" << true;
+    QTest::newRow("sleep-time slider") << "0xFF01" << "m1" << panels << "StopClose" << true;
+    // Without a refusal Qt's click repeat goes on, each step written.
+    QTest::newRow("debounce slider taken") << "0xFF01" << "m1" << panels << "Debunce" << false;
+}
+
+// The left button held down on a slider's groove beside the handle: the
+// handle steps at once, and Qt's click repeat steps on while the button is
+// held. When the mouse refuses the first step, nothing of the press reaches
+// it: the repeat ends at once (no timer runs on the slider while the button
+// is still down), the slider shows what the mouse holds, the release writes
+// nothing, and the notice that follows it says what is true.
+void TestRefusedChanges::aRefusalEndsAHeldPressOnASlider()
+{
+    QFETCH(QString, pid);
+    QFETCH(QString, mouse);
+    QFETCH(Step, setUp);
+    QFETCH(QString, slider);
+    QFETCH(bool, refused);
+    QVERIFY(TestSupport::OpenTile(m_window, pid));
+    Scene scene;
+    scene.window = m_window;
+    QVERIFY(setUp(scene));
+    auto *held = scene.Child<QSlider>(qPrintable(slider));
+    QVERIFY(held->isVisible() && held->isEnabled());
+
+    QList<int> kinds;
+    const QString shot =
+        QStringLiteral("heldpress-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    TestSupport::ModalWatcher notices({{QStringLiteral("MouseOffLine"), QStringLiteral("NewHong")}});
+    notices.inspect = [&](QWidget *modal) {
+        if (qobject_cast<MouseOffLine *>(modal))
+            kinds << g_OfflineNoticeKind;
+        TestSupport::SaveShot(TestSupport::WithPopup(scene.Shown(), modal), shot);
+    };
+    // Towards the end with more room, so that a repeat has steps to take.
+    const int value = held->value();
+    const bool up = held->maximum() - value >= value - held->minimum();
+    QVERIFY(qAbs((up ? held->maximum() : held->minimum()) - value) >= 2);
+    const QPoint groove(up ? held->width() - 4 : 4, held->height() / 2);
+    const auto writes = [] { return int(HidSim::CallsOf("ProtocolDataUpdate").size()); };
+    if (refused)
+        QVERIFY(Fixtures::World("failwrite " + mouse));
+    const QByteArray before = HidSim::StoredImage(mouse);
+    const int writesBefore = writes();
+
+    MouseAt(QEvent::MouseButtonPress, held, groove);
+    // A failed check still lets go of the button, or the next rows would
+    // find it held.
+    bool down = true;
+    const auto letGo = [&] {
+        if (std::exchange(down, false))
+            MouseAt(QEvent::MouseButtonRelease, held, groove);
+    };
+    const auto letGoAnyway = qScopeGuard(letGo);
+    // Held until the repeat has taken a step, or until no timer of the
+    // slider is left to take one.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return writes() > writesBefore + 1
+                   || (writes() == writesBefore + 1 && TestSupport::RunningTimers(held).isEmpty());
+        },
+        TestSupport::kHangGuardMs));
+    if (refused) {
+        QCOMPARE(writes(), writesBefore + 1);
+        QCOMPARE(held->value(), value);
+        QCOMPARE(HidSim::StoredImage(mouse), before);
+    }
+    letGo();
+    QVERIFY(QTest::qWaitFor([&] { return (!refused || !kinds.isEmpty()) && scene.Settle(); },
+                            TestSupport::kHangGuardMs));
+
+    QCOMPARE(kinds, refused ? QList<int>{kNoticeRefused} : QList<int>{});
+    // The mouse, the state and the slider agree.
+    QCOMPARE(HidSim::StoredImage(mouse), Fixtures::ImageBytes(ReadImage()));
+    if (refused) {
+        QCOMPARE(writes(), writesBefore + 1);
+        QCOMPARE(HidSim::StoredImage(mouse), before);
+        QCOMPARE(held->value(), value);
+    } else {
+        QVERIFY(HidSim::StoredImage(mouse) != before);
+        QCOMPARE(qAbs(held->value() - value), writes() - writesBefore);
+    }
+    QStringList running;
+    const bool idle = QTest::qWaitFor(
+        [&] {
+            running = TestSupport::RunningTimers(scene.Page());
+            if (scene.hosted)
+                running << TestSupport::RunningTimers(scene.hosted.get());
+            return running.isEmpty();
+        },
+        TestSupport::kHangGuardMs);
+    QVERIFY2(idle, qPrintable(running.join(QStringLiteral(", "))));
 }
 
 void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
@@ -344,8 +529,8 @@ void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
     const bool idle = QTest::qWaitFor(
         [&] {
             running = TestSupport::RunningTimers(scene.Page());
-            if (scene.lighting)
-                running << TestSupport::RunningTimers(scene.lighting.get());
+            if (scene.hosted)
+                running << TestSupport::RunningTimers(scene.hosted.get());
             return running.isEmpty();
         },
         TestSupport::kHangGuardMs);

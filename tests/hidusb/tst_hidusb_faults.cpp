@@ -107,6 +107,7 @@ private slots:
     void aWaitingReadHoldsBackNoOtherReport();
     void slowAndDroppedReads();
     void aGarbageDumpFailsTheCheckOnce();
+    void refusedWritesStoreNothing_data();
     void refusedWritesStoreNothing();
     void refusedResetsAndOptionsChangeNothing();
     void commandsArmTheFaults_data();
@@ -230,16 +231,29 @@ void TestHidUsbFaults::aGarbageDumpFailsTheCheckOnce()
     QCOMPARE(Reports()[1].data, StoredDump("m2"));
 }
 
+void TestHidUsbFaults::refusedWritesStoreNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<bool>>("taken");  // write by write, until the faults are used up
+    QTest::newRow("two refused") << "failwrite m2 2" << QList<bool>{false, false, true};
+    QTest::newRow("one, after two taken") << "failwrite m2 after 2" << QList<bool>{true, true, false, true};
+    QTest::newRow("two, after one taken") << "failwrite m2 2 after 1" << QList<bool>{true, false, false, true};
+    QTest::newRow("after 0 is at once") << "failwrite m2 1 AFTER 0" << QList<bool>{false, true};
+}
+
+// Each write stores its bytes exactly when the mouse takes it.
 void TestHidUsbFaults::refusedWritesStoreNothing()
 {
+    QFETCH(QString, command);
+    QFETCH(QList<bool>, taken);
     QVERIFY(Open("r4k"));
-    const QByteArray stored = StoredImage("m2");
-    QVERIFY(FailNextWrites("m2", 2));
-    QVERIFY(!Write(WithByte(stored, 0x005, 2)));
-    QVERIFY(!Write(WithByte(stored, 0x005, 2)));
-    QCOMPARE(StoredImage("m2"), stored);
-    QVERIFY(Write(WithByte(stored, 0x005, 2)));
-    QCOMPARE(int(StoredImage("m2")[0x005]), 2);
+    QVERIFY(ApplyCommand(command));
+    for (int i = 0; i < taken.size(); ++i) {
+        const QByteArray stored = StoredImage("m2");
+        const QByteArray changed = WithByte(stored, 0x005, i + 1);
+        QCOMPARE(Write(changed), taken.at(i));
+        QCOMPARE(StoredImage("m2"), taken.at(i) ? changed : stored);
+    }
 }
 
 // A refused reset keeps the settings and announces nothing; a refused option
@@ -285,6 +299,11 @@ void TestHidUsbFaults::commandsArmTheFaults_data()
     QTest::newRow("failwrite") << "failwrite m2" << true;
     QTest::newRow("failwrite 3") << "failwrite m2 3" << true;
     QTest::newRow("failwrite 0") << "failwrite m2 0" << false;
+    QTest::newRow("failwrite after nothing") << "failwrite m2 after" << false;
+    QTest::newRow("failwrite after -1") << "failwrite m2 2 after -1" << false;
+    QTest::newRow("failwrite after a word") << "failwrite m2 after two" << false;
+    QTest::newRow("failwrite count behind after") << "failwrite m2 after 1 2" << false;
+    QTest::newRow("failwrite without mouse") << "failwrite" << false;
     QTest::newRow("failreset") << "failreset m2" << true;
     QTest::newRow("failoption") << "failoption r4k 2" << true;
     QTest::newRow("failoption of a mouse") << "failoption m2" << false;
@@ -344,16 +363,19 @@ void TestHidUsbFaults::scenarioKeysArmTheFaults()
     World world;
     QString error;
     QVERIFY2(ParseScenario(R"({"mice": [{"name": "mc", "mid": 1, "cable": true, "failWrites": 1,
-                                           "garbageDumps": 1, "dropReads": 0, "slowReadMs": 0}]})",
+                                           "failWritesAfter": 1, "garbageDumps": 1, "dropReads": 0,
+                                           "slowReadMs": 0}]})",
                            &world, &error),
              qPrintable(error));
     QVERIFY(!ParseScenario(R"({"mice": [{"name": "mc", "failWrites": -1}]})", &world, &error));
+    QVERIFY(!ParseScenario(R"({"mice": [{"name": "mc", "failWritesAfter": -1}]})", &world, &error));
     world.timing.fullReadMs = 5;
     SetWorld(world);
     QVERIFY(Open("mc"));
     const QByteArray stored = StoredImage("mc");
-    QVERIFY(!Write(WithByte(stored, 0x005, 2)));
     QVERIFY(Write(WithByte(stored, 0x005, 2)));
+    QVERIFY(!Write(WithByte(stored, 0x005, 3)));
+    QVERIFY(Write(WithByte(stored, 0x005, 3)));
     QVERIFY(UsbServer_ReadAllFlashData());
     QVERIFY(UsbServer_ReadAllFlashData());
     QVERIFY(WaitForReports(2));

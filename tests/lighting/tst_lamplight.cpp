@@ -10,6 +10,8 @@
 
 #include "devicestate.h"
 #include "globals.h"
+#include "hidusb_control.h"
+#include "writers.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -114,23 +116,16 @@ FlashDataMap ImageWith(const std::function<void(FlashDataMap &)> &change)
     return image;
 }
 
-// The mouse's stored colour each time a channel box announced a change, read
-// after the page's own handler has run.
-class ColourWrites
+QString PreviewSheet(QWidget *page)
 {
-public:
-    explicit ColourWrites(QWidget *page)
-    {
-        for (const QString &name : QStringList{"RSpinBox", "GSpinBox", "BSpinBox"})
-            QObject::connect(Box(page, name), QOverload<int>::of(&QSpinBox::valueChanged), &m_context,
-                             [this] { m_seen << StoredColor(); });
-    }
-    QList<QColor> Seen() const { return m_seen; }
+    return Child<QLabel>(page, "labelPreView")->styleSheet();
+}
 
-private:
-    QObject m_context;
-    QList<QColor> m_seen;
-};
+bool PreviewShows(QWidget *page, const QColor &colour)
+{
+    return PreviewSheet(page).contains(
+        QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+}
 
 // A click into a channel box's text, where a user clicks to type.
 void ClickIntoBox(QSpinBox *box)
@@ -369,23 +364,21 @@ private slots:
         QCOMPARE(Box(page, display)->value(), value);
     }
 
-    void presetsWriteThroughTheBoxesInOrder_data()
+    void aPresetIsWrittenWholeInOneWrite_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QColor>("start");
-        QTest::addColumn<QList<QColor>>("writes");
-        QTest::newRow("A at its own colour") << "toolButtonColorA" << QColor(255, 0, 0) << QList<QColor>{};
-        QTest::newRow("A from black") << "toolButtonColorA" << QColor(0, 0, 0) << QList<QColor>{{255, 0, 0}};
-        QTest::newRow("K from black") << "toolButtonColorK" << QColor(0, 0, 0)
-                                      << QList<QColor>{{255, 0, 0}, {255, 255, 0}, {255, 255, 255}};
-        QTest::newRow("I from K") << "toolButtonColorI" << QColor(255, 255, 255)
-                                  << QList<QColor>{{46, 255, 255}, {46, 166, 255}, {46, 166, 223}};
+        QTest::addColumn<int>("writes");
+        QTest::newRow("A at its own colour") << "toolButtonColorA" << QColor(255, 0, 0) << 0;
+        QTest::newRow("A from black") << "toolButtonColorA" << QColor(0, 0, 0) << 1;
+        QTest::newRow("K from black") << "toolButtonColorK" << QColor(0, 0, 0) << 1;
+        QTest::newRow("I from K") << "toolButtonColorI" << QColor(255, 255, 255) << 1;
     }
-    void presetsWriteThroughTheBoxesInOrder()
+    void aPresetIsWrittenWholeInOneWrite()
     {
         QFETCH(QString, button);
         QFETCH(QColor, start);
-        QFETCH(QList<QColor>, writes);
+        QFETCH(int, writes);
         SeedByte(kRed, start.red());
         SeedByte(kGreen, start.green());
         SeedByte(kBlue, start.blue());
@@ -393,15 +386,67 @@ private slots:
             image.LightOn = 1;
             image.LightMode = 2;
         });
-        ColourWrites seen(page);
+        const QByteArray before = StoredImage();
 
         QTest::mouseClick(Button(page, button), Qt::LeftButton);
-        QCOMPARE(seen.Seen(), writes);
-        QCOMPARE(ImagesSent(), writes.size());
-        const int letter = button.right(1).at(0).unicode() - 'A';
-        QCOMPARE(BoxColor(page), LampLight::PresetColor(letter));
-        QVERIFY(Child<QLabel>(page, "labelPreView")->styleSheet().contains(
-            QStringLiteral("rgb(%1,%2,%3)").arg(BoxColor(page).red()).arg(BoxColor(page).green()).arg(BoxColor(page).blue())));
+        const QColor preset = LampLight::PresetColor(button.right(1).at(0).unicode() - 'A');
+        QCOMPARE(ImagesSent(), writes);
+        QCOMPARE(StoredColor(), preset);
+        for (int offset : ChangedBytes(before, StoredImage()))
+            QVERIFY2(offset >= kRed && offset <= kBlue, qPrintable(QString::number(offset)));
+        QCOMPARE(BoxColor(page), preset);
+        QVERIFY(PreviewShows(page, preset));
+    }
+
+    // A preset or the colour board's pick that the mouse does not take,
+    // refused as the first write or after earlier changes were taken: the
+    // mouse holds the colour it had before that change, and so do the boxes
+    // and the preview; the user is told that the mouse did not take it.
+    void aRefusedColourLeavesTheOldOneEverywhere_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("clicks");  // the last one is refused
+        QTest::addColumn<QColor>("held");          // what the mouse holds after it
+        const QColor start(0, 128, 255);
+        QTest::newRow("preset, first write") << "failwrite m1" << QStringList{"toolButtonColorK"} << start;
+        QTest::newRow("preset, after a preset taken")
+            << "failwrite m1 1 after 1" << QStringList{"toolButtonColorA", "toolButtonColorC"} << QColor(255, 0, 0);
+        QTest::newRow("board, first write") << "failwrite m1" << QStringList{"label_7"} << start;
+        QTest::newRow("board, after a preset and a step taken")
+            << "failwrite m1 after 2" << QStringList{"toolButtonColorG", "AddR", "label_7"} << QColor(1, 0, 255);
+    }
+    void aRefusedColourLeavesTheOldOneEverywhere()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, clicks);
+        QFETCH(QColor, held);
+        LampLight *page = FilledPage([](FlashDataMap &image) {
+            image.LightOn = 1;
+            image.LightMode = 2;
+            image.LightRed = 0;
+            image.LightGreen = 128;
+            image.LightBlue = 255;
+        });
+        SeedByte(kRed, 0);
+        SeedByte(kGreen, 128);
+        SeedByte(kBlue, 255);
+        PickerAnswers(QColor(255, 255, 255));
+        QVERIFY(HidSim::ApplyCommand(fault));
+        std::unique_ptr<QSignalSpy> notices(OfflineNoticeSpy());
+
+        for (const QString &target : clicks)
+            QTest::mouseClick(Child<QWidget>(page, target), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(ImagesSent(), clicks.size());
+        QCOMPARE(StoredColor(), held);
+        QCOMPARE(QColor(ReadImage().LightRed, ReadImage().LightGreen, ReadImage().LightBlue), held);
+        QCOMPARE(BoxColor(page), held);
+        QVERIFY2(PreviewShows(page, held), qPrintable(PreviewSheet(page)));
+        QCOMPARE(notices->count(), 1);
+        QCOMPARE(notices->first().first().toInt(), int(kNoticeRefused));
+        // The next change is the mouse's again, whole.
+        QTest::mouseClick(Button(page, "toolButtonColorK"), Qt::LeftButton);
+        QCOMPARE(StoredColor(), QColor(255, 255, 255));
+        QCOMPARE(BoxColor(page), QColor(255, 255, 255));
     }
 
     void plusAndMinusStepOneChannel_data()
@@ -575,7 +620,7 @@ private slots:
             QCOMPARE(BoxColor(page), QColor(10, 20, 30));
             QVERIFY(Child<QLabel>(page, "labelPreView")->styleSheet().contains("rgb(10,20,30)"));
             QCOMPARE(StoredColor(), QColor(10, 20, 30));
-            QCOMPARE(ImagesSent() - sentBefore, 3);
+            QCOMPARE(ImagesSent() - sentBefore, 1);
         } else {
             QCOMPARE(BoxColor(page), QColor(200, 200, 200));
             QCOMPARE(Child<QLabel>(page, "labelPreView")->styleSheet(), previewBefore);
