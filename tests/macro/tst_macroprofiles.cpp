@@ -121,8 +121,9 @@ QStringList MacroFiles()
 }
 
 // A button that plays the macro at the start: a mouse, one of its profiles,
-// the device button, and the function button whose function the button's
-// row gets back when the macro is deleted (the model's default).
+// the device button, and what it gets back when the macro is deleted (the
+// model's default): the function button whose caption its row then shows,
+// and the entry.
 struct Holder {
     QString mouse;
     int profile;
@@ -204,8 +205,8 @@ private:
     void OpenOtherMouse(const QString &pid);
     Buttoninterface *ButtonPage() const;
     // Waits until each button of `holders` on the mouse and profile shown
-    // holds `expected` (its default function's entry when it is empty) and
-    // its row says so.
+    // holds macro `name` with `events` (its default function when `name` is
+    // empty) and its row on the button page says so.
     void CheckShownHolders(const QList<Holder> &holders, const QString &name, const MacroItems &events);
     // Shows each profile of each mouse in turn and checks the buttons that
     // held the macro, the macro's file and the macro list.
