@@ -496,8 +496,9 @@ void TestMacroProfiles::anotherMouseKeepsItsOwnCopy_data()
 
 // The first mouse's profile 0 holds no copy of the macro, its profile 1 an
 // older one: the save leaves profile 1 to get the saved file once shown. The
-// second mouse holds its own copies, one per profile, which it keeps; each
-// becomes the macro's file as its profile is read.
+// program has never seen the second mouse holding the macro: its own copies,
+// one per profile, stay in the mouse, and each becomes the macro's file as
+// its profile is read.
 void TestMacroProfiles::anotherMouseKeepsItsOwnCopy()
 {
     QFETCH(QString, pid);
