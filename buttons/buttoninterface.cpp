@@ -80,6 +80,12 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
     ui->OutputData->setEnabled(false);
     Refresh->ShowState();
     connect(DeviceState::Instance(), &DeviceState::FieldsShownAgain, Refresh, &PageRefresh::ShowFieldsAgain);
+    // The rows follow every change the mouse took, whoever sent it.
+    connect(DeviceState::Instance(), &DeviceState::ImageChanged, Refresh,
+            [this](const ImageFields &fields, DeviceState::Change change) {
+                if (change == DeviceState::Change::Written)
+                    Refresh->ShowWritten(fields);
+            });
     WheelGuard::InstallOn(this);
 }
 

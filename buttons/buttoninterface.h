@@ -20,7 +20,9 @@
 //   the settings page);
 // - PageTexts: the texts of the language file; PageLook its style sheets.
 // A saved macro is sent by the library (macrolibrary.h), which looks its rows
-// up in the mouse's image.
+// up in the mouse's image; so are the changes of a macro that the shown
+// profile still owes. The rows show every change the mouse took, whoever
+// sent it, as it takes it.
 //
 // The form's widgets are connected by the constructor, not by object name.
 // The on_<object>_clicked slots stay as the public names of what a click does.

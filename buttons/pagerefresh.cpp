@@ -106,6 +106,11 @@ void PageRefresh::ShowFieldsAgain(const ImageFields &fields)
     }
 }
 
+void PageRefresh::ShowWritten(const ImageFields &fields)
+{
+    m_rows->ShowAgain(DeviceState::Instance()->Image(), fields);
+}
+
 void PageRefresh::ShowStateImage(const DeviceState &state)
 {
     switch (state.LastWhole()) {

@@ -3,9 +3,10 @@
 // mouse or its cache, from an imported (or cached) image the wait popup
 // applied, to the defaults when there is neither, from what the device state
 // holds when the page is built late, and the rows of a change the mouse did
-// not take. Every fill raises g_ButtonRefreshing for its duration; a fill
-// from a read ends with g_ButtonFilled set, which the wait popup waits for. A
-// fill also hands the image's sleep time on to the settings page.
+// not take or took (from this page or from elsewhere). Every fill raises
+// g_ButtonRefreshing for its duration; a fill from a read ends with
+// g_ButtonFilled set, which the wait popup waits for. A fill also hands the
+// image's sleep time on to the settings page.
 
 #include "devicestate.h"
 #include "flashdatamap.h"
@@ -42,6 +43,10 @@ public:
     // A change the mouse did not take: the rows of its buttons and the
     // debounce panel show the state's values again.
     void ShowFieldsAgain(const ImageFields &fields);
+    // Fields the mouse took through the write path, from this page or from
+    // elsewhere (the macro library's sends): the rows of their buttons show
+    // what the buttons hold now.
+    void ShowWritten(const ImageFields &fields);
     // The rows show the current model's buttons of `image`.
     void ShowButtons(const FlashDataMap &image);
 

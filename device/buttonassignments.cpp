@@ -3,6 +3,7 @@
 #include "configini.h"
 #include "devicestate.h"
 #include "globals.h"
+#include "keycombination.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
 
@@ -240,6 +241,28 @@ ButtonAssignments::KeyDefault ButtonAssignments::KeyDefaultOf(int device)
         found.kind = KeyDefault::Kind::Nothing;
     }
     return found;
+}
+
+std::optional<Function> ButtonAssignments::DefaultAfterMacro(int device)
+{
+    if (RowOfDevice(device) < 0)
+        return std::nullopt;
+    const KeyDefault keyDefault = KeyDefaultOf(device);
+    switch (keyDefault.kind) {
+    case KeyDefault::Kind::RowFunction: {
+        const KeyEntry entry = kResetEntries[device];
+        return Function::Plain(entry.Type, entry.Param1).ClearingKeyRecord();
+    }
+    case KeyDefault::Kind::Media:
+        if (const std::optional<int> usage = MediaUsageOfCode(keyDefault.mediaCode))
+            return Function::Keys(MediaKeyRecord(*usage));
+        return std::nullopt;
+    case KeyDefault::Kind::Combination:
+        return Function::Keys(ComboTextToKeyRecord(keyDefault.combination));
+    case KeyDefault::Kind::Nothing:
+        break;
+    }
+    return std::nullopt;
 }
 
 int ButtonAssignments::ModelKeyNumber()

@@ -102,6 +102,11 @@ public:
         QString combination;
     };
     static KeyDefault KeyDefaultOf(int device);
+    // The function device button `device` (one with a row) gets back when
+    // its macro is deleted: its key default, or else its row's default
+    // function with the key record cleared; none for a key default that
+    // restores nothing.
+    static std::optional<Function> DefaultAfterMacro(int device);
     // How many device buttons the current model shows, at most the image's 16.
     static int ModelKeyNumber();
 

@@ -1,5 +1,6 @@
 #include "macrolibrary.h"
 
+#include "buttonassignments.h"
 #include "connection.h"
 #include "eventlisteditor.h"
 #include "foldernames.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using Change = MacroMarks::Change;
 const char kIniSuffix[] = ".ini";
 constexpr int kMacroFunction = 6;
 // Past this many vanished files a relisting starts the rows afresh rather
@@ -327,6 +329,8 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     return true;
 }
 
+// Every mouse holding the macro is to give its buttons their defaults back;
+// the shown profile is marked once the button page has given them.
 bool MacroLibrary::Remove(const QString &name)
 {
     const QString path = PathOf(name);
@@ -336,10 +340,11 @@ bool MacroLibrary::Remove(const QString &name)
     if (row >= 0)
         RemoveRows({row});
     MacroMarks marks = MacroMarks::Load();
-    const int before = marks.All().size();
-    marks.Removed(name);
-    if (marks.All().size() != before)
+    const QByteArray before = marks.Serialized();
+    marks.Removed(CurrentMouse(), name);
+    if (marks.Serialized() != before)
         marks.Store();
+    ScheduleSendToShownProfile();
     return true;
 }
 
@@ -449,7 +454,7 @@ void MacroLibrary::WriteSave(const QString &name)
     const std::optional<int> profile = ShownProfile();
     const QList<MacroMarks::Mark> owed = marks.FilesOf(mouse, name);
     const bool shownOwes = std::any_of(owed.cbegin(), owed.cend(), [&profile](const MacroMarks::Mark &mark) {
-        return !profile || !mark.Reached(*profile);
+        return mark.change == Change::Saved && (!profile || mark.Owes(*profile));
     });
     const bool send = save.eventsChanged || save.loopChanged || shownOwes;
     emit Written(name);
@@ -530,10 +535,23 @@ SaveResult MacroLibrary::SendToRows(const QString &name, bool *looked)
     return result;
 }
 
+// A button the macro reached makes the mouse one that holds it.
 WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const MacroRecord &record)
 {
     const MacroRecordBytes bytes = StoreRecord(record);
-    return WriteKeyMacro(button, &entry, bytes.data());
+    const WriteResult result = WriteKeyMacro(button, &entry, bytes.data());
+    if (result == WriteResult::Done)
+        NoteHeld(ReadMacroRecord(record).name);
+    return result;
+}
+
+void MacroLibrary::NoteHeld(const QString &name)
+{
+    MacroMarks marks = MacroMarks::Load();
+    const int before = marks.All().size();
+    marks.Held(CurrentMouse(), QString(name).remove(QChar(0)));
+    if (marks.All().size() != before)
+        marks.Store();
 }
 
 MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
@@ -575,7 +593,10 @@ void MacroLibrary::ScheduleSendToShownProfile()
     profileSend->start();
 }
 
-// A file that already holds the record is left as it is.
+// A record of a macro whose last change the profile has not had yet (or
+// whose profile is not known yet) is kept from the file: the change goes to
+// the mouse instead. Any other record becomes the file as the mouse holds it;
+// a file that already holds the record is left as it is.
 MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image, int button)
 {
     if (button < 0 || button >= kKeyCount || image.Keys[button].Type != kMacroFunction)
@@ -586,28 +607,16 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     if (path.isEmpty())
         return FromMouseResult::Skipped;
     MacroMarks marks = MacroMarks::Load();
-    if (const MacroMarks::Mark *found = marks.Find(CurrentMouse(), name)) {
+    if (const MacroMarks::Mark *found = marks.Find(CurrentMouse(), name); found && found->change != Change::None) {
         const MacroMarks::Mark mark = *found;
         const QString saved = PathOf(mark.file);
-        if (!saved.isEmpty() && MacroFile::Exists(saved)) {
-            const bool stateImage = IsStateImage(image);
-            const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
-            if (!profile || !mark.Reached(*profile)) {
-                // Decided again once the mouse names the profile of its dump.
-                if (!profile && stateImage && ImageIsDevicesOwn()) {
-                    const uint64_t serial = DeviceState::Instance()->ImageSerial();
-                    if (keptSerial != serial)
-                        keptButtons.clear();
-                    keptSerial = serial;
-                    keptButtons.insert(button);
-                }
-                ScheduleSendToShownProfile();
-                return FromMouseResult::Pending;
-            }
-        } else {
+        if (mark.change == Change::Saved && (saved.isEmpty() || !MacroFile::Exists(saved))) {
             // Nothing saved is left to send: the mouse's record rebuilds the file.
             marks.Drop(mark.mouse, mark.held);
             marks.Store();
+        } else if (KeepsFromFile(image, button, mark)) {
+            ScheduleSendToShownProfile();
+            return FromMouseResult::Pending;
         }
     }
     const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
@@ -616,12 +625,35 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
         WholeFile::Write(path, content);
     if (listed && Folder() == listedFolder && MacroFile::Exists(path))
         AddRow(FileNameOf(name));
+    NoteHeld(name);
     emit TakenFromMouse(name);
     return FromMouseResult::Taken;
 }
 
-// Each mark of the mouse the shown profile has not had: its buttons that hold
-// a copy other than the saved file's record (and loop code) get it.
+// The record of `button` owes the change of `mark` unless the image is the
+// state's own and its profile has had it. One whose profile is not known yet
+// is decided again once the mouse names the profile of its dump.
+bool MacroLibrary::KeepsFromFile(const FlashDataMap &image, int button, const MacroMarks::Mark &mark)
+{
+    const bool stateImage = IsStateImage(image);
+    const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
+    if (profile && !mark.Owes(*profile))
+        return false;
+    if (!profile && stateImage && ImageIsDevicesOwn()) {
+        const uint64_t serial = DeviceState::Instance()->ImageSerial();
+        if (keptSerial != serial)
+            keptButtons.clear();
+        keptSerial = serial;
+        keptButtons.insert(button);
+    }
+    return true;
+}
+
+// The shown profile's buttons (those with a row) that hold a copy of a macro
+// whose last change the profile owes get that change: the saved file's record
+// and loop code, or their default function for a deleted macro. Every change
+// goes in one write, whole or not at all; the profile is marked for each
+// macro once the mouse took it (or when none of its buttons held the macro).
 void MacroLibrary::SendToShownProfile()
 {
     const std::optional<int> profile = ShownProfile();
@@ -633,46 +665,95 @@ void MacroLibrary::SendToShownProfile()
     const QString mouse = CurrentMouse();
     MacroMarks marks = MacroMarks::Load();
     const QByteArray before = marks.Serialized();
-    bool refused = false;
+    const FlashDataMap image = ReadImage();
+    FlashDataMap wanted = image;
+    QSet<int> touched;
+    QStringList paid;
     for (const MacroMarks::Mark &mark : marks.Claim(mouse)) {
-        if (refused || mark.Reached(*profile))
+        if (!mark.Owes(*profile))
             continue;
-        MacroRecord record = EmptyMacroRecord();
-        int loopCode = 0;
-        const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(mark.file), mark.file, &record, &loopCode);
-        if (built == MacroFile::LoadResult::Unreadable) {
-            marks.Drop(mouse, mark.held);  // nothing saved is left to send
-            continue;
-        }
-        if (built != MacroFile::LoadResult::Loaded)
-            continue;  // the mouse cannot hold it; its copies stay, and so does the file
-        const MacroRecordBytes bytes = StoreRecord(record);
-        bool all = true;
-        for (int button = 0; button < kShownButtons && !refused; ++button) {
-            const FlashDataMap image = ReadImage();
-            KeyEntry entry = image.Keys[button];
-            if (entry.Type != kMacroFunction || !mark.Covers(StoredName(image.Macros[button])))
+        if (mark.change == Change::Saved) {
+            MacroRecord record = EmptyMacroRecord();
+            int loopCode = 0;
+            const MacroFile::LoadResult built =
+                MacroFile::BuildRecord(PathOf(mark.file), mark.file, &record, &loopCode);
+            if (built == MacroFile::LoadResult::Unreadable) {
+                marks.Drop(mouse, mark.held);  // nothing saved is left to send
                 continue;
-            if (entry.Param2 == uint8_t(loopCode)
-                && std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0)
-                continue;
-            entry.Param2 = uint8_t(loopCode);
-            const WriteResult result = SendToButton(button, entry, record);
-            all = all && result == WriteResult::Done;
-            refused = WriteFailed(result);
+            }
+            if (built != MacroFile::LoadResult::Loaded)
+                continue;  // the mouse cannot hold it; its copies stay, and so does the file
+            touched |= GiveSaved(image, mark, record, loopCode, &wanted);
+        } else {
+            touched |= GiveDefaults(image, mark, &wanted);
         }
-        if (all && !refused)
-            marks.Reach(mouse, mark.held, *profile, ProfileCount());
+        paid.append(mark.held);
     }
-    if (refused)
-        sendRefusedOn = serial;
+    if (!touched.isEmpty()) {
+        const WriteResult result = WriteImageChange([touched, wanted](FlashDataMap &target) {
+            for (int button : touched) {
+                target.Keys[button] = wanted.Keys[button];
+                std::memcpy(target.KeySequences[button], wanted.KeySequences[button], kKeySequenceSize);
+                std::memcpy(target.Macros[button], wanted.Macros[button], kMacroRecordSize);
+            }
+        });
+        if (WriteFailed(result))
+            sendRefusedOn = serial;
+        // Refused, the profile still owes it; held for the mouse's read, the
+        // read that brings it marks the profile.
+        if (result != WriteResult::Done)
+            paid.clear();
+    }
+    for (const QString &held : qAsConst(paid))
+        marks.Reach(mouse, held, *profile, ProfileCount());
     if (marks.Serialized() != before)
         marks.Store();
     UploadKept(serial);
 }
 
+// The buttons of `image` holding a copy of `mark`'s macro other than the
+// saved file's record and loop code; `wanted` holds them as they are to be.
+QSet<int> MacroLibrary::GiveSaved(const FlashDataMap &image, const MacroMarks::Mark &mark,
+                                  const MacroRecord &record, int loopCode, FlashDataMap *wanted)
+{
+    QSet<int> buttons;
+    const MacroRecordBytes bytes = StoreRecord(record);
+    for (int button = 0; button < kShownButtons; ++button) {
+        KeyEntry entry = image.Keys[button];
+        if (entry.Type != kMacroFunction || !mark.Covers(StoredName(image.Macros[button])))
+            continue;
+        if (entry.Param2 == uint8_t(loopCode) && std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0)
+            continue;
+        entry.Param2 = uint8_t(loopCode);
+        wanted->Keys[button] = entry;
+        std::memcpy(wanted->Macros[button], bytes.data(), bytes.size());
+        buttons.insert(button);
+    }
+    return buttons;
+}
+
+// The buttons of `image` holding a copy of `mark`'s deleted macro; `wanted`
+// gives them the functions a delete on the button page gives its rows. The
+// macro record stays, as the button page's delete leaves it.
+QSet<int> MacroLibrary::GiveDefaults(const FlashDataMap &image, const MacroMarks::Mark &mark, FlashDataMap *wanted)
+{
+    QSet<int> buttons;
+    for (int button = 0; button < kShownButtons; ++button) {
+        if (image.Keys[button].Type != kMacroFunction || !mark.Covers(StoredName(image.Macros[button])))
+            continue;
+        const std::optional<Function> restored = ButtonAssignments::DefaultAfterMacro(button);
+        if (!restored)
+            continue;  // the model restores nothing there: the button keeps the macro
+        wanted->Keys[button] = restored->Entry();
+        if (const std::optional<KeyRecordBytes> &keys = restored->KeyRecordBytesToStore())
+            std::memcpy(wanted->KeySequences[button], keys->data(), kKeySequenceSize);
+        buttons.insert(button);
+    }
+    return buttons;
+}
+
 // The records kept while the profile was unknown: those of macros the profile
-// has had are read back from the mouse now, as any other.
+// owes nothing are read back from the mouse now, as any other.
 void MacroLibrary::UploadKept(uint64_t serial)
 {
     if (keptSerial != serial || keptButtons.isEmpty())
@@ -687,7 +768,7 @@ void MacroLibrary::UploadKept(uint64_t serial)
         if (image.Keys[button].Type != kMacroFunction)
             continue;
         const MacroMarks::Mark *mark = marks.Find(CurrentMouse(), StoredName(image.Macros[button]));
-        if (!mark || (profile && mark->Reached(*profile)))
+        if (!mark || (profile && !mark->Owes(*profile)))
             FromMouse(image, button);
     }
 }

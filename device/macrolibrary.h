@@ -21,23 +21,29 @@
 // events after a longer wait; a second Save of the same macro restarts both
 // waits. The waits are timers. The outcome comes in Saved.
 //
-// Profiles. The saved file is the truth for every profile of the mouse that
-// holds the macro, also those not shown when it was saved or renamed. The
-// marks (macromarks.h) say, per mouse and profile, which have the saved
-// version (or the rename). Whenever the image is the mouse's own dump and the
-// mouse has named its profile, the shown profile's buttons that hold an older
-// copy of a marked macro are sent the saved file (SendToShownProfile), and the
-// profile is marked once all of them hold it.
+// Mice and profiles. One name is one macro on this computer: the saved file
+// is the truth for every mouse and profile that holds the macro, also those
+// not shown when it was saved, renamed or deleted. The marks (macromarks.h)
+// name every mouse the program has seen holding the macro (it read the macro
+// there or sent it there, or the mouse was shown when the user changed it),
+// and which of its profiles have the user's last change. Whenever the image is
+// the mouse's own dump and the mouse has named its profile, the shown
+// profile's buttons that hold a copy of a macro whose last change the profile
+// owes get that change in one write (SendToShownProfile): the saved file, or
+// for a deleted macro the buttons' default functions. The profile is marked
+// once the mouse took it; a refusal is told and the profile still owes it.
 //
 // A macro read back from the mouse (FromMouse) becomes the file of its name,
-// as the mouse holds it, unless the shown profile has not had the saved
-// version of that macro (or its profile is not known yet): the file is then
-// kept, and the saved file goes to the mouse instead.
+// as the mouse holds it, when the shown profile owes no change of it: the
+// user has not saved, renamed or deleted it since, or the program has never
+// seen this mouse holding it. Otherwise (or while its profile is not known
+// yet) the file is kept, and the change goes to the mouse instead.
 //
 // GUI thread only.
 
 #include "flashdatamap.h"
 #include "macroitem.h"
+#include "macromarks.h"
 #include "macrorecord.h"
 #include "writers.h"
 
@@ -135,9 +141,11 @@ public:
     // An empty file for a new macro; false when anything of that name is there.
     bool Create(const QString &name);
     // Moves the file; the row keeps its place. The marks follow the file, and
-    // no profile of the current mouse has the rename yet.
+    // no profile of any mouse holding the macro (or of the current mouse) has
+    // the rename yet.
     bool Rename(const QString &oldName, const QString &newName);
-    // True when no file of the macro is left; its row and marks go.
+    // True when no file of the macro is left; its row goes, and every mouse
+    // holding it (and the current mouse) owes the delete on every profile.
     bool Remove(const QString &name);
     // Adds the macro of an exchange file (macroexport.h): decoded whole, a
     // name the folder lists back (cut to the record's 30 bytes), not taken,
@@ -156,8 +164,8 @@ public:
 
     enum class FromMouseResult {
         Skipped,  // no macro entry, or a name unsafe as a file name
-        Pending,  // the saved file is newer than the shown profile's copy, or the
-                  // profile is not known yet: the file is kept
+        Pending,  // the shown profile owes the macro's last change (or is not
+                  // known yet): the file is kept
         Taken,    // the file holds the record now
     };
     // The macro that device button `button` holds in `image` becomes the file
@@ -165,12 +173,13 @@ public:
     // file of the state's own image is decided again once its profile is known.
     FromMouseResult FromMouse(const FlashDataMap &image, int button);
 
-    // Sends the saved files the shown profile of the current mouse does not
-    // have yet to its buttons holding older copies, through the write path,
-    // and marks the profile for each macro whose buttons all took it. Nothing
-    // while the image is not the mouse's own dump, its profile is not known,
-    // or a send of the same connection was refused before. Runs on its own
-    // once after each whole read and each profile report.
+    // Gives the shown profile of the current mouse the changes it owes (saved
+    // files, defaults for deleted macros) on its buttons holding the macros,
+    // in one write through the write path, and marks the profile once the
+    // mouse took it. Nothing while the image is not the mouse's own dump, its
+    // profile is not known, or a send of the same connection was refused
+    // before. Runs on its own once after each whole read, each profile report,
+    // and each rename and delete.
     void SendToShownProfile();
     // The profile the image is of: known while the image is the mouse's own
     // dump and the mouse named its profile after that dump.
@@ -178,7 +187,7 @@ public:
     // The current mouse as the marks know it.
     static QString CurrentMouse();
     // Writes `record` with `entry` to button `button` of the mouse through the
-    // one write path.
+    // one write path; once the mouse took it, the mouse holds the macro.
     static WriteResult SendToButton(int button, const KeyEntry &entry, const MacroRecord &record);
 
     struct Download {
@@ -232,6 +241,12 @@ private:
     SaveResult SendToRows(const QString &name, bool *looked);
     void ScheduleSendToShownProfile();
     void UploadKept(uint64_t serial);
+    bool KeepsFromFile(const FlashDataMap &image, int button, const MacroMarks::Mark &mark);
+    static QSet<int> GiveSaved(const FlashDataMap &image, const MacroMarks::Mark &mark, const MacroRecord &record,
+                               int loopCode, FlashDataMap *wanted);
+    static QSet<int> GiveDefaults(const FlashDataMap &image, const MacroMarks::Mark &mark, FlashDataMap *wanted);
+    // The current mouse holds macro `name`.
+    static void NoteHeld(const QString &name);
 
     QString fixedFolder;
     QString listedFolder;

@@ -269,11 +269,14 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
-    // Without its file a marked macro is rebuilt from the mouse as before.
+    // Without its file a marked macro is rebuilt from the mouse as before;
+    // the mouse holds it, owing nothing.
     QVERIFY(QFile::remove(file.fileName()));
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 3);
-    QVERIFY(MacroMarks::Load().All().isEmpty());
+    marks = MacroMarks::Load();
+    QCOMPARE(marks.All().size(), 1);
+    QCOMPARE(marks.All().first().change, MacroMarks::Change::None);
 }
 
 void TestButtonCaptions::unsafeMacroNamesTouchNoFile_data()

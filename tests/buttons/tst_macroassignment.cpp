@@ -505,10 +505,11 @@ void TestMacroAssignment::renameKeepsCountEventsAndEntry()
     QCOMPARE(StoredEntry(3), Entry(6, 3, 255));
     QCOMPARE(m_page->Assignments().Types(), types);
 
-    // A new name longer than the record's field is cut to its 30 bytes.
+    // A new name longer than the record's field is cut to its 30 bytes, and
+    // the row shows the name its button holds.
     const QString longName(40, QLatin1Char('L'));
     PostMsg::GetInstance()->EmitMacroRename("NN", longName);
-    QCOMPARE(Button("FireKey")->text(), kPrefix + longName);
+    QCOMPARE(Button("FireKey")->text(), kPrefix + longName.left(30));
     QCOMPARE(StoredMacro(0).left(32), QByteArray::fromHex("1e" + QByteArray(30, 'L').toHex() + "02"));
 }
 

@@ -650,7 +650,7 @@ void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent()
         // The saved file reaches button 3 when profile 1 is read again.
         const MacroMarks marks = MacroMarks::Load();
         const MacroMarks::Mark *mark = marks.Find(MacroLibrary::CurrentMouse(), "A");
-        QVERIFY(mark && !mark->Reached(0));
+        QVERIFY(mark && mark->Owes(0));
     }
     QCOMPARE(m_notices->count(), 0);
 }

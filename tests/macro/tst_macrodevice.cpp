@@ -102,12 +102,12 @@ int Writes()
     return int(HidSim::CallsOf("ProtocolDataUpdate").size());
 }
 
-// Profile `profile` of the current mouse has not had the saved file of macro `name`.
+// Profile `profile` of the current mouse owes the last change of macro `name`.
 bool Owes(const QString &name, int profile)
 {
     const MacroMarks marks = MacroMarks::Load();
     const MacroMarks::Mark *mark = marks.Find(MacroLibrary::CurrentMouse(), name);
-    return mark && !mark->Reached(profile);
+    return mark && mark->Owes(profile);
 }
 
 }  // namespace

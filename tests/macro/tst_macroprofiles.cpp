@@ -2,10 +2,15 @@
 // mouse that holds it. The program's main window runs against the simulated
 // receiver mouse, whose profiles 1, 2 and 3 hold the macro on some buttons;
 // the user changes it while profile 2 is shown, then shows the profiles in
-// turn, back and forth, and starts the program again. A second mouse holding
-// a macro of the same name keeps its own copy, which becomes the file as the
-// mouse's copies always do. Profiles are counted from 0 here ("Profile #1" is 0).
+// turn, back and forth, and starts the program again. One name is one macro
+// on this computer: a save, a rename and a delete made while one mouse is
+// shown reach every mouse and profile the program has seen holding it, and
+// the button page's rows show what their buttons hold. A mouse never seen
+// holding a macro of the same name has its copy taken into the file, as the
+// mouse's copies always are. Profiles are counted from 0 here ("Profile #1"
+// is 0).
 
+#include "buttoninterface.h"
 #include "dialog.h"
 #include "dialogmain.h"
 #include "connection.h"
@@ -45,6 +50,8 @@ constexpr int kMacros = int(offsetof(FlashDataMap, Macros));
 constexpr int kLoop = 254;
 const char kMouse[] = "m2";
 const char kReceiverPid[] = "0xFF14";
+const char kCableMouse[] = "m1";
+const char kCablePid[] = "0xFF01";
 
 // The device buttons of profiles 0, 1 and 2 that play the macro; profile 3 holds none.
 const QList<QList<int>> kMacroButtons{{2, 3}, {1}, {4}};
@@ -108,6 +115,58 @@ QString FileOf(const QString &name)
     return MacroFile::Folder() + "/" + name + ".ini";
 }
 
+QStringList MacroFiles()
+{
+    return QDir(MacroFile::Folder()).entryList(QDir::Files, QDir::Name);
+}
+
+// A button that plays the macro at the start: a mouse, one of its profiles,
+// the device button, and what it gets back when the macro is deleted (the
+// model's default): the function button whose caption its row then shows,
+// and the entry.
+struct Holder {
+    QString mouse;
+    int profile;
+    int button;
+    const char *defaultFunction;
+    QByteArray defaultEntry;
+};
+// Both mice hold it, the receiver mouse in two profiles (one of them never
+// shown before the walk at the end). Button 4 is forward by default, 3 back.
+const QList<Holder> kHolders{{kMouse, 0, 4, "ForWardKey", "011000"},
+                             {kMouse, 2, 3, "BackKey_2", "010800"},
+                             {kCableMouse, 0, 3, "BackKey_2", "010800"}};
+
+QList<Holder> HoldersOf(const QString &mouse, int profile)
+{
+    QList<Holder> holders;
+    for (const Holder &holder : kHolders) {
+        if (holder.mouse == mouse && holder.profile == profile)
+            holders << holder;
+    }
+    return holders;
+}
+
+QString Defaulted(const QByteArray &entry)
+{
+    return QStringLiteral("entry %1, no key record").arg(QString::fromLatin1(entry));
+}
+
+// What device button `button` of `profile` of `mouse` holds: its macro, or
+// the entry of any other function and whether it has a key record.
+QString Held(const QString &mouse, int profile, int button)
+{
+    constexpr int kKeyRecords = int(offsetof(FlashDataMap, KeySequences));
+    const QByteArray image = HidSim::StoredImage(mouse, profile);
+    const QByteArray entry = image.mid(kKeys + 3 * button, 3);
+    if (entry.at(0) == char(6))
+        return Described(image, button);
+    const bool keys = image.mid(kKeyRecords + kKeySequenceSize * button, kKeySequenceSize).count('\0')
+                      != kKeySequenceSize;
+    return keys ? QStringLiteral("entry %1, a key record").arg(QString::fromLatin1(entry.toHex()))
+                : Defaulted(entry.toHex());
+}
+
 }  // namespace
 
 class TestMacroProfiles : public QObject
@@ -122,6 +181,8 @@ private slots:
     void everyProfileGetsTheSavedMacro();
     void anotherMouseKeepsItsOwnCopy_data();
     void anotherMouseKeepsItsOwnCopy();
+    void oneMacroOnEveryMouseAndProfile_data();
+    void oneMacroOnEveryMouseAndProfile();
 
 private:
     // Starts the program's main window and opens the device of `pid` from the
@@ -136,6 +197,20 @@ private:
     QListView *EventList() const;
     // Renames the macro list's `from` through its context menu, as a user does.
     void RenameOnTheMacroPage(const QString &from, const QString &to);
+    // Deletes macro `name` on the macro page, confirmed.
+    void DeleteOnTheMacroPage(const QString &name);
+    // Saves macro `name` with its first delay changed to 50 ms on the macro page.
+    void SaveOnTheMacroPage(const QString &name);
+    // From the device page back to the device list, and the device of `pid` opened.
+    void OpenOtherMouse(const QString &pid);
+    Buttoninterface *ButtonPage() const;
+    // Waits until each button of `holders` on the mouse and profile shown
+    // holds macro `name` with `events` (its default function when `name` is
+    // empty) and its row on the button page says so.
+    void CheckShownHolders(const QList<Holder> &holders, const QString &name, const MacroItems &events);
+    // Shows each profile of each mouse in turn and checks the buttons that
+    // held the macro, the macro's file and the macro list.
+    void WalkEveryMouseAndProfile(const QStringList &mice, const QString &name, const MacroItems &events);
 
     std::unique_ptr<DialogMain> m_main;
     std::unique_ptr<TestSupport::ModalWatcher> m_notices;
@@ -154,10 +229,10 @@ void TestMacroProfiles::init()
     QVERIFY(QDir().mkpath(MacroFile::Folder()));
     HidSim::SetWorld(Fixtures::FastDefaultWorld());
     QVERIFY(HidSim::WaitUntilIdle());
-    // Any notice is counted (and closed); the wait popup and the rename's
-    // name dialog are left to the program and the case.
-    m_notices = std::make_unique<TestSupport::ModalWatcher>(QHash<QString, QString>{},
-                                                            QStringList{"UpDataParam", "QuestionDialog"});
+    // Any notice is counted (and closed); the wait popup, the rename's name
+    // dialog and the delete's question are left to the program and the case.
+    m_notices = std::make_unique<TestSupport::ModalWatcher>(
+        QHash<QString, QString>{}, QStringList{"UpDataParam", "QuestionDialog", "DeleteConfirm"});
 }
 
 void TestMacroProfiles::cleanup()
@@ -235,6 +310,76 @@ void TestMacroProfiles::RenameOnTheMacroPage(const QString &from, const QString 
     QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, onItem);
     QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, onItem);
     QCOMPARE(dialogs.Classes(), QStringList{"QuestionDialog"});
+}
+
+void TestMacroProfiles::DeleteOnTheMacroPage(const QString &name)
+{
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), name);
+    TestSupport::ModalWatcher dialogs({{"DeleteConfirm", "NewHong"}});
+    QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("DeleteHong"),
+                      Qt::LeftButton);
+    QCOMPARE(dialogs.Classes(), QStringList{"DeleteConfirm"});
+}
+
+void TestMacroProfiles::SaveOnTheMacroPage(const QString &name)
+{
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), name);
+    EventRows::SetText(EventList(), 1, "50ms");
+    QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+}
+
+void TestMacroProfiles::OpenOtherMouse(const QString &pid)
+{
+    QVERIFY(TestSupport::BackToList(m_main.get()));
+    QVERIFY(TestSupport::OpenTile(m_main.get(), pid));
+}
+
+Buttoninterface *TestMacroProfiles::ButtonPage() const
+{
+    return m_main->DevicePage()->findChild<Buttoninterface *>();
+}
+
+void TestMacroProfiles::CheckShownHolders(const QList<Holder> &holders, const QString &name,
+                                          const MacroItems &events)
+{
+    Buttoninterface *page = ButtonPage();
+    for (const Holder &holder : holders) {
+        const QString held = name.isEmpty() ? Defaulted(holder.defaultEntry) : Described(name, events);
+        const QString caption = name.isEmpty() ? page->findChild<QToolButton *>(holder.defaultFunction)->text()
+                                               : page->MacroPrefix + name;
+        QToolButton *row = page->RowOfDeviceButton(holder.button);
+        QVERIFY2(TestSupport::WaitFor([&] {
+                     return Held(holder.mouse, holder.profile, holder.button) == held && row->text() == caption;
+                 }),
+                 qPrintable(QStringLiteral("%1 profile %2 button %3 holds %4, its row reads %5")
+                                .arg(holder.mouse)
+                                .arg(holder.profile)
+                                .arg(holder.button)
+                                .arg(Held(holder.mouse, holder.profile, holder.button), row->text())));
+    }
+}
+
+void TestMacroProfiles::WalkEveryMouseAndProfile(const QStringList &mice, const QString &name,
+                                                 const MacroItems &events)
+{
+    for (const QString &mouse : mice) {
+        OpenOtherMouse(mouse == kMouse ? kReceiverPid : kCablePid);
+        for (int profile = 0; profile < 4; ++profile) {
+            ShowProfile(mouse, profile);
+            CheckShownHolders(HoldersOf(mouse, profile), name, events);
+            QCOMPARE(MacroFiles(), name.isEmpty() ? QStringList() : QStringList{name + ".ini"});
+            if (!name.isEmpty())
+                QCOMPARE(ReadAll(FileOf(name)), MacroFile::Content(kLoop, events));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    ShowPage("MacroButton");
+    QCOMPARE(MacroRows::Names(MacroList()), name.isEmpty() ? QStringList() : QStringList{name});
+    ShowPage("ButtonMain");
 }
 
 void TestMacroProfiles::everyProfileGetsTheSavedMacro_data()
@@ -351,8 +496,9 @@ void TestMacroProfiles::anotherMouseKeepsItsOwnCopy_data()
 
 // The first mouse's profile 0 holds no copy of the macro, its profile 1 an
 // older one: the save leaves profile 1 to get the saved file once shown. The
-// second mouse holds its own copies, one per profile, which it keeps; each
-// becomes the macro's file as its profile is read.
+// program has never seen the second mouse holding the macro: its own copies,
+// one per profile, stay in the mouse, and each becomes the macro's file as
+// its profile is read.
 void TestMacroProfiles::anotherMouseKeepsItsOwnCopy()
 {
     QFETCH(QString, pid);
@@ -398,6 +544,74 @@ void TestMacroProfiles::anotherMouseKeepsItsOwnCopy()
     }
     for (int profile = 0; profile < own.size(); ++profile)
         QCOMPARE(HeldBy(mouse, profile, {button}), QStringList{Described("mm", own.at(profile))});
+    QCOMPARE(m_notices->seen.size(), 0);
+}
+
+void TestMacroProfiles::oneMacroOnEveryMouseAndProfile_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("saved") << QStringList{"save"};
+    QTest::newRow("saved, then renamed") << QStringList{"save", "rename"};
+    QTest::newRow("saved, renamed, then deleted") << QStringList{"save", "rename", "delete"};
+}
+
+// Macro N is held by the cable mouse (profile 0) and by the receiver mouse
+// (profiles 0 and 2); the program is started on the receiver mouse and then
+// opens the cable mouse, so it has seen both holding it. Each change is made
+// on the macro page while another mouse is shown than for the change before:
+// the save on the cable mouse, the rename on the receiver mouse, the delete on
+// the cable mouse. A mouse opened for the next change gets at once what its
+// shown profile owes, and its rows say so. Then every profile of each mouse
+// is shown, and again after the program started anew.
+void TestMacroProfiles::oneMacroOnEveryMouseAndProfile()
+{
+    QFETCH(QStringList, changes);
+    const QByteArray old = RecordBytes("N", kOld);
+    for (const Holder &holder : kHolders) {
+        const QByteArray image = HidSim::StoredImage(holder.mouse, holder.profile);
+        QVERIFY(HidSim::SetStoredImage(holder.mouse, WithMacroRow(image, holder.button, old), holder.profile));
+    }
+    QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+    StartProgram(kReceiverPid);
+    OpenOtherMouse(kCablePid);
+    if (QTest::currentTestFailed())
+        return;
+
+    QString name = "N";
+    MacroItems events = kOld;
+    QString shownMouse = kCableMouse;
+    for (const QString &change : qAsConst(changes)) {
+        const QString mouse = change == "rename" ? kMouse : kCableMouse;
+        if (mouse != shownMouse) {
+            OpenOtherMouse(mouse == kMouse ? kReceiverPid : kCablePid);
+            ShowPage("ButtonMain");
+            CheckShownHolders(HoldersOf(mouse, 0), name, events);
+            shownMouse = mouse;
+        }
+        if (change == "save") {
+            SaveOnTheMacroPage(name);
+            events = kSaved;
+        } else if (change == "rename") {
+            ShowPage("MacroButton");
+            MacroRows::Click(MacroList(), name);
+            RenameOnTheMacroPage(name, "P");
+            name = "P";
+        } else {
+            DeleteOnTheMacroPage(name);
+            name.clear();
+        }
+        ShowPage("ButtonMain");
+        CheckShownHolders(HoldersOf(mouse, 0), name, events);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    WalkEveryMouseAndProfile({kMouse, kCableMouse}, name, events);
+    if (QTest::currentTestFailed())
+        return;
+    EndProgram();
+    StartProgram(kCablePid);
+    WalkEveryMouseAndProfile({kCableMouse, kMouse}, name, events);
     QCOMPARE(m_notices->seen.size(), 0);
 }
 

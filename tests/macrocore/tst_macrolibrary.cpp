@@ -1,7 +1,7 @@
 // The macro library without any widget: which files each view lists and in
-// which order, the folder's changes with the marks of the mice's profiles,
-// the results of an import, a save against the simulated receiver mouse, and
-// what the shown profile is sent or gives back.
+// which order, the folder's changes with the marks of the mice that hold the
+// macros, the results of an import, a save against the simulated receiver
+// mouse, and what the shown profile is sent or gives back.
 
 #include "globals.h"
 #include "hidusb_control.h"
@@ -13,6 +13,7 @@
 #include "devicesession.h"
 #include "macromarks.h"
 #include "devicestate.h"
+#include "postmsg.h"
 #include "coretestsupport.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ namespace {
 const QByteArray kAClick = "254\n0x04 1 0\n10ms\n0x04 1 1\n";
 constexpr int kKeys = int(offsetof(FlashDataMap, Keys));
 constexpr int kMacros = int(offsetof(FlashDataMap, Macros));
+constexpr int kKeySequences = int(offsetof(FlashDataMap, KeySequences));
 
 void Put(const QString &folder, const QString &file, const QByteArray &content = "254\n")
 {
@@ -89,30 +91,42 @@ void SeedMacroRow(int button, const QByteArray &name, int loop = 254)
         PanelFixture::SeedByte(kMacros + kMacroRecordSize * button + i, uint8_t(record.at(i)));
 }
 
-// The marks as "<mouse> <held>><file> <reached profiles>", the current mouse
-// written as A, any other as B.
+// The marks as "<mouse> <held>><file>", then " saved" or " deleted" and the
+// profiles that have it; the current mouse written as A, any other as B.
 QStringList MarkTexts()
 {
     QStringList texts;
     const MacroMarks marks = MacroMarks::Load();
     for (const MacroMarks::Mark &mark : marks.All()) {
-        QString reached;
-        for (int profile = 0; profile < MacroMarks::kMaxProfiles; ++profile)
-            reached += mark.Reached(profile) ? QString::number(profile) : QString();
-        texts << QStringLiteral("%1 %2>%3 %4")
-                     .arg(mark.mouse == MacroLibrary::CurrentMouse() ? "A" : "B", mark.held, mark.file, reached);
+        QString text = QStringLiteral("%1 %2>%3")
+                           .arg(mark.mouse == MacroLibrary::CurrentMouse() ? "A" : "B", mark.held, mark.file);
+        if (mark.change != MacroMarks::Change::None) {
+            text += mark.change == MacroMarks::Change::Saved ? " saved " : " deleted ";
+            for (int profile = 0; profile < MacroMarks::kMaxProfiles; ++profile)
+                text += mark.Reached(profile) ? QString::number(profile) : QString();
+        }
+        texts << text;
     }
     return texts;
 }
 
-// Marks macro `name` as saved on `mouse`, with `reached` profiles having it.
-void MarkSaved(const QString &mouse, const QString &name, QList<int> reached = {})
+// Marks macro `name` as saved on each mouse of `reached`, each with those
+// profiles having it.
+void MarkSaved(const QString &name, const QList<QPair<QString, QList<int>>> &reached)
 {
     MacroMarks marks = MacroMarks::Load();
-    marks.Saved(mouse, name);
-    for (int profile : reached)
-        marks.Reach(mouse, name, profile, 4);
+    for (const auto &mouse : reached)
+        marks.Saved(mouse.first, name);
+    for (const auto &mouse : reached) {
+        for (int profile : mouse.second)
+            marks.Reach(mouse.first, name, profile, 4);
+    }
     QVERIFY(marks.Store());
+}
+
+void MarkSaved(const QString &mouse, const QString &name, QList<int> reached = {})
+{
+    MarkSaved(name, {{mouse, reached}});
 }
 
 const QString kOtherMouse = QStringLiteral("2-18-0a0b0c");
@@ -303,27 +317,31 @@ void TestMacroLibrary::changesWithTheirMarks_data()
     QTest::addColumn<QStringList>("rows");   // the editor's rows afterwards
     QTest::addColumn<QStringList>("marks");
 
-    // The folder holds m and o; m was saved on the current mouse A (profile
-    // 1 has it) and on another mouse B (profile 0 has it). Each change acts on it.
-    const QStringList before{"A m>m 1", "B m>m 0"};
+    // The folder holds m and o; m was saved, and the current mouse A (whose
+    // profile 1 has it) and another mouse B (profile 0) hold it. Each change
+    // acts on it.
+    const QStringList before{"A m>m saved 1", "B m>m saved 0"};
     QTest::newRow("create") << "create n" << true << QStringList{"m.ini", "n.ini", "o.ini"}
                             << QStringList{"m", "o", "n"} << before;
     QTest::newRow("create taken") << "create o" << false << QStringList{"m.ini", "o.ini"} << QStringList{"m", "o"}
                                   << before;
-    // Every mark follows the file; no profile of A has the rename yet.
+    // Every mark follows the file; no profile of either mouse has the rename yet.
     QTest::newRow("rename marked") << "rename m z" << true << QStringList{"o.ini", "z.ini"}
-                                   << QStringList{"z", "o"} << QStringList{"A m>z ", "B m>z 0"};
+                                   << QStringList{"z", "o"} << QStringList{"A m>z saved ", "B m>z saved "};
+    // The current mouse, on which the change was made, owes it too.
     QTest::newRow("rename unmarked") << "rename o p" << true << QStringList{"m.ini", "p.ini"}
-                                     << QStringList{"m", "p"} << QStringList{"A m>m 1", "B m>m 0", "A o>p "};
+                                     << QStringList{"m", "p"} << before + QStringList{"A o>p saved "};
     QTest::newRow("rename onto a file") << "rename m o" << false << QStringList{"m.ini", "o.ini"}
                                         << QStringList{"m", "o"} << before;
     QTest::newRow("rename a name unsafe") << "rename m ../z" << false << QStringList{"m.ini", "o.ini"}
                                           << QStringList{"m", "o"} << before;
+    // Every mouse holding it is to give its buttons their defaults back.
     QTest::newRow("remove marked") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
-                                   << QStringList{};
-    QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"} << before;
+                                   << QStringList{"A m>m deleted ", "B m>m deleted "};
+    QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"}
+                                  << before + QStringList{"A o>o deleted "};
     QTest::newRow("remove missing") << "remove q" << true << QStringList{"m.ini", "o.ini"}
-                                    << QStringList{"m", "o"} << before;
+                                    << QStringList{"m", "o"} << before + QStringList{"A q>q deleted "};
 }
 
 void TestMacroLibrary::changesWithTheirMarks()
@@ -337,8 +355,7 @@ void TestMacroLibrary::changesWithTheirMarks()
     const QString folder = MacroFile::Folder();
     Put(folder, "m.ini", kAClick);
     Put(folder, "o.ini");
-    MarkSaved(MacroLibrary::CurrentMouse(), "m", {1});
-    MarkSaved(kOtherMouse, "m", {0});
+    MarkSaved("m", {{MacroLibrary::CurrentMouse(), {1}}, {kOtherMouse, {0}}});
     MacroLibrary library;
     MacroEditorModel editorList(&library);
     editorList.List();
@@ -509,7 +526,7 @@ void TestMacroLibrary::save()
     QCOMPARE(sentButtons, sent);
     QCOMPARE(sentResults, results);
     // Every other profile of the mouse is still to get the saved file.
-    QCOMPARE(MarkTexts(), QStringList{shownHasIt ? "A m>m 0" : "A m>m "});
+    QCOMPARE(MarkTexts(), QStringList{shownHasIt ? "A m>m saved 0" : "A m>m saved "});
     for (int button : rows) {
         const QByteArray record = stored ? AClickRecord("m", 50) : before.mid(kMacros + kMacroRecordSize * button,
                                                                              kMacroRecordSize);
@@ -571,34 +588,47 @@ void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
 
 void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()
 {
-    QTest::addColumn<QString>("mark");    // the macro's mark: none, on this mouse or on another
-    QTest::addColumn<QString>("image");   // the state's image, or a copy that is not it
-    QTest::addColumn<bool>("fileThere");  // the saved file is there
+    QTest::addColumn<QString>("mark");         // the macro's mark before
+    QTest::addColumn<QString>("image");        // the state's image, or a copy that is not it
+    QTest::addColumn<bool>("fileThere");       // the saved file is there
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("markKept");
+    QTest::addColumn<QStringList>("marks");    // afterwards
 
     const int taken = int(MacroLibrary::FromMouseResult::Taken);
     const int pending = int(MacroLibrary::FromMouseResult::Pending);
-    QTest::newRow("no mark") << "none" << "state" << true << taken << false;
-    QTest::newRow("saved on another mouse") << "other" << "state" << true << taken << true;
-    QTest::newRow("saved, no profile has it") << "this" << "state" << true << pending << true;
+    const QStringList held{"A dev>dev"};
+    // Never seen holding it, or nothing owed: the mouse's copy is the file,
+    // and the mouse holds the macro.
+    QTest::newRow("no mark") << "none" << "state" << true << taken << held;
+    QTest::newRow("held, nothing owed") << "held" << "state" << true << taken << held;
+    QTest::newRow("saved, another mouse holds it") << "other" << "state" << true << taken
+                                                   << QStringList{"B dev>dev saved ", "A dev>dev"};
+    QTest::newRow("saved, no profile has it") << "this" << "state" << true << pending
+                                              << QStringList{"A dev>dev saved "};
     QTest::newRow("saved, the shown profile has it") << "this, profile 0 has it" << "state" << true << taken
-                                                     << true;
+                                                     << QStringList{"A dev>dev saved 0"};
     QTest::newRow("the shown profile has it, the image not the state's")
-        << "this, profile 0 has it" << "copy" << true << pending << true;
-    QTest::newRow("saved, its file gone") << "this" << "state" << false << taken << false;
-    QTest::newRow("from the earlier list") << "earlier" << "state" << true << pending << true;
+        << "this, profile 0 has it" << "copy" << true << pending << QStringList{"A dev>dev saved 0"};
+    QTest::newRow("saved, its file gone") << "this" << "state" << false << taken << held;
+    QTest::newRow("from the earlier list") << "earlier" << "state" << true << pending
+                                           << QStringList{"B dev>dev saved "};
+    // A deleted macro does not come back from a profile that owes the delete.
+    QTest::newRow("deleted, no profile has it") << "deleted" << "state" << false << pending
+                                                << QStringList{"A dev>dev deleted "};
+    QTest::newRow("deleted, the shown profile has it") << "deleted, profile 0 has it" << "state" << false
+                                                       << taken << QStringList{"A dev>dev deleted 0"};
 }
 
 // A record read from the mouse becomes the file, unless the profile it was
-// read from has not had the macro's saved file: the file is kept then.
+// read from owes the macro's last change: the file is kept then (or stays
+// gone).
 void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
 {
     QFETCH(QString, mark);
     QFETCH(QString, image);
     QFETCH(bool, fileThere);
     QFETCH(int, result);
-    QFETCH(bool, markKept);
+    QFETCH(QStringList, marks);
     PanelFixture::OpenReceiverMouse();
     QVERIFY(MacroLibrary::ShownProfile() == 0);
     SeedMacroRow(4, "dev", 255);
@@ -606,14 +636,23 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
     const QByteArray saved = "254\n0x04 1 0\n30ms\n0x04 1 1\n";
     if (fileThere)
         Put(MacroFile::Folder(), "dev.ini", saved);
+    const QString mouse = mark == "other" ? kOtherMouse : MacroLibrary::CurrentMouse();
+    const QList<int> reached = mark.endsWith("has it") ? QList<int>{0} : QList<int>{};
+    MacroMarks before = MacroMarks::Load();
     if (mark == "earlier") {
         QFile earlier(MacroMarks::EarlierFilePath());
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("dev\n");
+    } else if (mark == "held") {
+        before.Held(mouse, "dev");
+    } else if (mark.startsWith("deleted")) {
+        before.Removed(mouse, "dev");
     } else if (mark != "none") {
-        MarkSaved(mark == "other" ? kOtherMouse : MacroLibrary::CurrentMouse(), "dev",
-                  mark.endsWith("has it") ? QList<int>{0} : QList<int>{});
+        before.Saved(mouse, "dev");
     }
+    for (int profile : reached)
+        before.Reach(mouse, "dev", profile, 4);
+    QVERIFY(before.Store());
     FlashDataMap from = ReadImage();
     if (image == "copy")
         from.Keys[0].Param1 ^= 1;
@@ -624,11 +663,11 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
     QCOMPARE(int(library.FromMouse(from, 4)), result);
 
     const bool fromTheMouse = result == int(MacroLibrary::FromMouseResult::Taken);
-    QCOMPARE(Read(path), fromTheMouse ? QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n") : saved);
+    QCOMPARE(Read(path), fromTheMouse ? QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n")
+                                      : fileThere ? saved : QByteArray("<missing>"));
     QCOMPARE(taken.count(), fromTheMouse ? 1 : 0);
-    QVERIFY(library.RowOfFile("dev.ini") >= 0);  // listed, or made and listed
-    const MacroMarks marks = MacroMarks::Load();
-    QCOMPARE(marks.Find(mark == "other" ? kOtherMouse : MacroLibrary::CurrentMouse(), "dev") != nullptr, markKept);
+    QCOMPARE(library.RowOfFile("dev.ini") >= 0, fromTheMouse || fileThere);  // listed, or made and listed
+    QCOMPARE(MarkTexts(), marks);
 
     from.Keys[4].Type = 1;
     QCOMPARE(library.FromMouse(from, 4), MacroLibrary::FromMouseResult::Skipped);
@@ -636,8 +675,9 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
 }
 
 // The shown profile's buttons holding an older copy of a macro saved (or
-// renamed) since get the saved file, once; a refusal is not asked again on
-// the same connection.
+// renamed) since get the saved file, and those holding a deleted macro their
+// defaults, all in one write; a refusal is told, leaves every button and
+// mark as it was, and is not asked again on the same connection.
 void TestMacroLibrary::shownProfileGetsTheSavedFile()
 {
     PanelFixture::OpenReceiverMouse();
@@ -645,30 +685,47 @@ void TestMacroLibrary::shownProfileGetsTheSavedFile()
     SeedMacroRow(2, "m");
     SeedMacroRow(5, "old");
     SeedMacroRow(3, "other");
+    SeedMacroRow(4, "gone");
     MarkSaved(MacroLibrary::CurrentMouse(), "m");
-    MacroMarks renamed = MacroMarks::Load();
-    renamed.Renamed(MacroLibrary::CurrentMouse(), "old", "m");
-    QVERIFY(renamed.Store());
+    MacroMarks marks = MacroMarks::Load();
+    marks.Renamed(MacroLibrary::CurrentMouse(), "old", "m");
+    marks.Removed(MacroLibrary::CurrentMouse(), "gone");
+    QVERIFY(marks.Store());
+    const QStringList owed{"A m>m saved ", "A old>m saved ", "A gone>gone deleted "};
     MacroLibrary library;
     const QByteArray other = StoredRecord(3);
+    const QByteArray before = PanelFixture::StoredImage();
+    QSignalSpy told(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
 
     QVERIFY(HidSim::FailNextWrites(PanelFixture::kReceiverMouse, 1));
+    HidSim::ClearCallLog();
     library.SendToShownProfile();
-    QCOMPARE(StoredRecord(2), AClickRecord("m", 10));
-    QCOMPARE(MarkTexts(), (QStringList{"A m>m ", "A old>m "}));
+    QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 1);
+    QCOMPARE(PanelFixture::StoredImage(), before);
+    QCOMPARE(MarkTexts(), owed);
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().at(0).toInt(), kNoticeRefused);
     HidSim::ClearCallLog();
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
 
-    // The next connection's read sends both rows once the mouse has named
-    // its profile; the profile has both marks then.
+    // The next connection's read sends all three rows once the mouse has
+    // named its profile; the profile has every mark then.
     QVERIFY(TestSupport::OpenAsCurrentDevice(PanelFixture::kReceiver));
-    QVERIFY(TestSupport::WaitFor([] { return MarkTexts() == QStringList{"A m>m 0", "A old>m 0"}; }));
+    QVERIFY(TestSupport::WaitFor([] {
+        return MarkTexts() == QStringList{"A m>m saved 0", "A old>m saved 0", "A gone>gone deleted 0"};
+    }));
     QCOMPARE(StoredRecord(2), AClickRecord("m", 50));
     QCOMPARE(StoredRecord(5), AClickRecord("m", 50));
     QCOMPARE(StoredEntry(2), QByteArray::fromHex("0602fd"));
     QCOMPARE(StoredEntry(5), QByteArray::fromHex("0605fd"));
     QCOMPARE(StoredRecord(3), other);
+    // Button 4 is forward again, its key record cleared; its record stays.
+    QCOMPARE(StoredEntry(4), QByteArray::fromHex("011000"));
+    QCOMPARE(PanelFixture::StoredImage().mid(kKeySequences + kKeySequenceSize * 4, kKeySequenceSize),
+             QByteArray(kKeySequenceSize, '\0'));
+    QCOMPARE(StoredRecord(4), AClickRecord("gone", 10));
+    QCOMPARE(told.count(), 1);
 
     // Shown again: nothing older is left, nothing is sent.
     HidSim::ClearCallLog();
