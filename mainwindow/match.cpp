@@ -16,6 +16,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QShortcutEvent>
 #include <QTimer>
 
@@ -66,12 +67,13 @@ void ForgetTimer(QTimer *&global, QTimer *mine)
 
 }  // namespace
 
-// Space answers through the start button's shortcut, once for each press that
-// began while the dialog was open. The press that opened the dialog (the
-// device page's Space) goes on repeating into it while it is held, and the
-// repeats of a press held during a pairing would start the pairing again:
-// neither is a press. A focused push button would also click on its own when
-// Space goes up (one press, two pairings): the shortcut alone answers the key.
+// Space answers through the start button's Space shortcut, once for each
+// press that began while the dialog was open. The press that opened the
+// dialog (the device page's Space) goes on repeating into it while it is
+// held, and the repeats of a press held during a pairing would start the
+// pairing again: neither is a press. A focused push button would also click
+// on its own when Space goes up (one press, two pairings): the shortcut alone
+// answers the key. Watches the button's key events and the shortcut's.
 class SpacePresses : public QObject
 {
 public:
@@ -125,6 +127,7 @@ Match::Match(QWidget *parent) : QDialog(parent), ui(new Ui_Match)
     connect(ui->CloseButton, &QToolButton::clicked, this, &Match::WindowClosedSet);
     spacePresses = new SpacePresses(this);
     ui->MatchButton->installEventFilter(spacePresses);
+    CreateSpaceShortcut();
     SlotChangeLanguage(CurrentLanguageIndex());
 }
 
@@ -177,9 +180,23 @@ void Match::CreateTimers()
     g_PairTextTimer = textTimer = NewTimer(kTextStepMs, &Match::onTextTimeupDestroy);
 }
 
+// The start button's Space shortcut is an object of its own: the button's
+// built-in shortcut is replaced by the mnemonic of every text it is given
+// (none for ours), so the first "Pairing" text would take Space away from
+// every later press. Like the built-in one it answers only while the button
+// is shown and enabled in the active window, and clicks it visibly.
+void Match::CreateSpaceShortcut()
+{
+    QPushButton *button = ui->MatchButton;
+    spaceShortcut = new QShortcut(QKeySequence(Qt::Key_Space), button);
+    spaceShortcut->setEnabled(false);
+    spaceShortcut->installEventFilter(spacePresses);
+    connect(spaceShortcut, &QShortcut::activated, button, [button] { button->animateClick(); });
+}
+
 void Match::PrepareShow()
 {
-    ui->MatchButton->setShortcut(QKeySequence(Qt::Key_Space));
+    spaceShortcut->setEnabled(true);
     spacePresses->StartFromNow();
     g_PairTextStep = 0;
     session.Prepare(g_PairFromDevicePage, g_PairDevice);

@@ -16,10 +16,12 @@
 // button set aside (g_SessionParked) is handed back whenever the pairing ends
 // or the dialog closes, so the device page keeps following its mouse.
 //
-// Space starts one pairing per press that began after the dialog was shown
-// (PrepareShow): the start button's shortcut answers it, also when the button
-// has the focus. A press held from before, and the repeats of any held press,
-// start nothing.
+// Every Space press that began after the dialog was shown (PrepareShow) does
+// what a click on the start button does then: after a failure it starts a new
+// pairing, while one runs it starts it again, after a success nothing. The
+// button's Space shortcut answers it, also when the button has the focus and
+// whatever text the button shows. A press held from before, and the repeats
+// of any held press, start nothing.
 //
 // PairCallBack stays the library's data callback after the dialog closes,
 // until an opener or the worker installs another one.
@@ -31,6 +33,7 @@
 #include <QString>
 #include <cstdint>
 
+class QShortcut;
 class QTimer;
 class QWidget;
 class SpacePresses;
@@ -92,6 +95,7 @@ public slots:
 
 private:
     void ApplyStyleSheets();
+    void CreateSpaceShortcut();
     QTimer *NewTimer(int intervalMs, void (Match::*slot)());
     void CreateTimers();
     void ShowButton(const QString &text, const QString &picture);
@@ -104,6 +108,7 @@ private:
     QTimer *usbTimer = nullptr;
     QTimer *textTimer = nullptr;
     SpacePresses *spacePresses = nullptr;
+    QShortcut *spaceShortcut = nullptr;
     bool canPair = false;
     QString matchButtonText;
     QString matchingText;

@@ -83,6 +83,20 @@ void LetTargetCheckRun(int ticks = 3)
     QVERIFY(TestSupport::WaitFor([&] { return spy.count() >= ticks; }));
 }
 
+// A click on the start button, or a Space press in the dialog; the click
+// that Space starts comes as the button goes up.
+void PressStart(const MatchWidgets &widgets, bool bySpace)
+{
+    if (!bySpace) {
+        QTest::mouseClick(widgets.button, Qt::LeftButton);
+        return;
+    }
+    widgets.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(widgets.dialog, TestSupport::kHangGuardMs));
+    QTest::keyClick(widgets.dialog, Qt::Key_Space);
+    QVERIFY(TestSupport::WaitFor([&] { return !widgets.button->isDown(); }));
+}
+
 bool ResultArrived()
 {
     return TestSupport::WaitFor([] { return g_PairState != kPairRunning; }, TestSupport::kHangGuardMs);
@@ -276,13 +290,18 @@ void TestPairing::startButtonSendsThePairingCommand()
 void TestPairing::pairingResultReachesTheButton_data()
 {
     QTest::addColumn<bool>("mouseInPairingMode");
-    QTest::newRow("a mouse in pairing mode pairs") << true;
-    QTest::newRow("no mouse in pairing mode") << false;
+    QTest::addColumn<bool>("bySpace");
+    QTest::newRow("a mouse in pairing mode pairs") << true << false;
+    QTest::newRow("no mouse in pairing mode") << false << false;
+    // Space is the start button whatever text the button shows.
+    QTest::newRow("a mouse in pairing mode pairs, Space") << true << true;
+    QTest::newRow("no mouse in pairing mode, Space") << false << true;
 }
 
 void TestPairing::pairingResultReachesTheButton()
 {
     QFETCH(bool, mouseInPairingMode);
+    QFETCH(bool, bySpace);
     QVERIFY(HidSim::SetPairingMode("m2", mouseInPairingMode));
     OpenSession("r8k");  // the receiver whose mouse is switched off
 
@@ -291,7 +310,7 @@ void TestPairing::pairingResultReachesTheButton()
     match.show();
     LetTargetCheckRun();
     const MatchWidgets widgets(match);
-    QTest::mouseClick(widgets.button, Qt::LeftButton);
+    PressStart(widgets, bySpace);
     QVERIFY(ResultArrived());
     QVERIFY(TestSupport::WaitFor([&] {
         return widgets.button->text() == kSuccessText || widgets.button->text() == kFailText;
@@ -312,14 +331,16 @@ void TestPairing::pairingResultReachesTheButton()
         QVERIFY(!widgets.button->isEnabled());
         // Nothing more to do after a success.
         match.on_MatchButton_clicked();
+        PressStart(widgets, bySpace);
         QCOMPARE(Calls("UsbServerC_Start").size(), 1);
+        QCOMPARE(int(g_PairState), int(kPairSucceeded));
     } else {
         QCOMPARE(int(g_PairState), int(kPairFailed));
         QCOMPARE(widgets.button->text(), kFailText);
         QVERIFY(widgets.button->styleSheet().contains("PairFail.png"));
         QVERIFY(widgets.button->isEnabled());
-        // Another click is a new pairing on a freshly opened connection.
-        QTest::mouseClick(widgets.button, Qt::LeftButton);
+        // Another press is a new pairing on a freshly opened connection.
+        PressStart(widgets, bySpace);
         QCOMPARE(int(g_PairState), int(kPairRunning));
         QCOMPARE(Calls("UsbServerC_Start").size(), 2);
         QCOMPARE(Calls("UsbServer_EnterDonglePairOnlyCid").size(), 2);

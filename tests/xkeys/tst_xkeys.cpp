@@ -13,8 +13,10 @@
 // while busy threads split the server's events; keys that cannot be assigned
 // to the mouse; a combination default restored on every layout. Then the
 // window's place: where openbox put it, after a drag, and the notices and
-// drop-down lists placed from it. Last, Space tapped or held on the device
-// page: the pairing dialog it opens pairs only on a new press.
+// drop-down lists placed from it. Last, the pairing dialog, opened by Space
+// tapped or held on the device page or by the settings page's pairing button:
+// each new Space press in it starts a pairing, also after a failure and while
+// one runs, and neither the opening press nor a held key's repeats start one.
 //
 // Without an X server or openbox the suite fails: it never skips.
 
@@ -22,6 +24,7 @@
 #include "configini.h"
 #include "dialog.h"
 #include "dialogmain.h"
+#include "formsetting.h"
 #include "addkey.h"
 #include "groupkey.h"
 #include "devicestate.h"
@@ -48,6 +51,7 @@
 #include <QPushButton>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -310,8 +314,8 @@ private slots:
     void dropDownListsOpenAtTheirBoxes();
     void dragMovesTheWindowByThePointersTravel();
 
-    void spaceOpensPairingAndOnlyANewPressPairs_data();
-    void spaceOpensPairingAndOnlyANewPressPairs();
+    void spaceInThePairingDialogPairsOncePerNewPress_data();
+    void spaceInThePairingDialogPairsOncePerNewPress();
 
 private:
     static void Layouts();
@@ -984,47 +988,80 @@ int PairingCommands()
 
 }  // namespace
 
-void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs_data()
+namespace {
+
+// Repeats of a held Space that reach the pairing dialog before the key goes up.
+constexpr int kRepeatsWanted = 3;
+
+// Pairings without a mouse in pairing mode fail soon, or run until the case
+// ends them.
+void PairingsFailSoon(bool soon)
 {
-    QTest::addColumn<QString>("layout");
-    QTest::addColumn<bool>("held");
-    QTest::addColumn<bool>("detectable");
-    QTest::addColumn<bool>("busy");
-    QTest::newRow("held, repeats as presses alone, us") << "us" << true << true << false;
-    QTest::newRow("held, repeats as presses alone, ru") << "ru" << true << true << false;
-    QTest::newRow("held, repeats as release and press pairs, fr") << "fr" << true << false << false;
-    QTest::newRow("held, pairs, every core busy, de") << "de" << true << false << true;
-    // The release reaches the device page's window after the dialog has
-    // opened over it: Qt delivers nothing to a window a modal dialog blocks.
-    QTest::newRow("tapped, us") << "us" << false << true << false;
+    HidSim::Timing timing = HidSim::CurrentTiming();
+    timing.pairTimeoutMs = soon ? Fixtures::FastTiming().pairTimeoutMs : 10 * TestSupport::kHangGuardMs;
+    HidSim::SetTiming(timing);
 }
 
-// Space on the device page opens the pairing dialog. Held, the key repeats
-// into the dialog; it goes up once a few repeats have reached the dialog,
-// however long a busy program takes to open it. Neither the repeats nor the
-// release start a pairing, however the server sends them; a new press in the
-// dialog then starts exactly one.
-void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs()
+}  // namespace
+
+void TestXKeys::spaceInThePairingDialogPairsOncePerNewPress_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("detectable");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("Space held on the device page, repeats as presses alone, us")
+        << "us" << "held" << true << false;
+    QTest::newRow("Space held on the device page, repeats as presses alone, ru")
+        << "ru" << "held" << true << false;
+    QTest::newRow("Space held on the device page, repeats as release and press pairs, fr")
+        << "fr" << "held" << false << false;
+    QTest::newRow("Space held on the device page, pairs, every core busy, de") << "de" << "held" << false << true;
+    // The release reaches the device page's window after the dialog has
+    // opened over it: Qt delivers nothing to a window a modal dialog blocks.
+    QTest::newRow("Space tapped on the device page, us") << "us" << "tapped" << true << false;
+    QTest::newRow("settings page's pairing button, de") << "de" << "settings" << true << false;
+    QTest::newRow("settings page's pairing button, pairs, every core busy, fr")
+        << "fr" << "settings" << false << true;
+}
+
+// The pairing dialog opened by Space on the device page (held: the key
+// repeats into the dialog and goes up once a few repeats have reached it,
+// however long a busy program takes to open it) or by the settings page's
+// pairing button. Neither the opening press's repeats nor its release start a
+// pairing, however the server sends them. Then every new press in the dialog
+// does what a click on the start button does: it starts a pairing, after a
+// failure a new one and while one runs it starts it again; a press held in
+// the dialog starts one, its repeats none.
+void TestXKeys::spaceInThePairingDialogPairsOncePerNewPress()
 {
     QFETCH(QString, layout);
-    QFETCH(bool, held);
+    QFETCH(QString, opener);
     QFETCH(bool, detectable);
     QFETCH(bool, busy);
     SetLayout(layout);
     const DetectableRepeatFor repeats(detectable);
     QCOMPARE(DetectableAutoRepeatOn(QX11Info::display()), detectable);
-    ShowButtonPage();
+    QPushButton *pairingButton = nullptr;
+    if (opener == "settings") {
+        Click(m_page, "FormSetting");
+        auto *settings = m_page->findChild<FormSetting *>();
+        QVERIFY(settings);
+        pairingButton = Find<QPushButton>(settings, "pushButton_2");
+        QVERIFY(QTest::qWaitFor([&] { return pairingButton->isVisible(); }, TestSupport::kHangGuardMs));
+    } else {
+        ShowButtonPage();
+    }
     Activate(m_window);
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();  // nothing takes Space but the window
     QVERIFY(Settled());
+    PairingsFailSoon(true);
     HidSim::ClearCallLog();
     KeysAtWindows keys;
 
-    constexpr int kRepeatsWanted = 3;
     int repeatsInDialog = -1;
-    int pairingsBeforePress = -1;
-    int pairingsAfterPress = -1;
+    QList<int> pairings;  // the pairing commands sent after each step in the dialog
     bool spaceDown = false;
     std::unique_ptr<CpuBurners> burners;
     TestSupport::ModalWatcher dialogs;
@@ -1032,43 +1069,87 @@ void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs()
     dialogs.inspect = [&](QWidget *opened) {
         auto *match = qobject_cast<Match *>(opened);
         QVERIFY(match);
+        // A case that failed half-way closes the dialog, so that its exec() returns.
+        const auto closeAfterFailure = qScopeGuard([match] {
+            if (QTest::currentTestFailed())
+                match->reject();
+        });
         auto *start = Find<QPushButton>(match, "MatchButton");
-        if (held) {
+        // All of a key has been handled once a tap after it shows; a click
+        // that Space started comes as the button goes up.
+        const auto handled = [&] {
+            const int markers = keys.Releases(kMarkerKey);
+            g_keyboard->Tap(kMarkerKey);
+            (void)QTest::qWaitFor([&] { return keys.Releases(kMarkerKey) > markers && !start->isDown(); },
+                                  TestSupport::kHangGuardMs);
+        };
+        if (opener == "held") {
             (void)QTest::qWaitFor([&] { return keys.Presses(match->windowHandle(), kSpaceKey) >= kRepeatsWanted; },
                                   TestSupport::kHangGuardMs);
             g_keyboard->Key(kSpaceKey, false);
             g_keyboard->Flush();
             spaceDown = false;
             burners.reset();
-        } else {
-            Activate(match);
         }
-        // All of the key has been handled once the tap after it shows; a
-        // click that a repeat started comes as the button goes up.
-        g_keyboard->Tap(kMarkerKey);
-        (void)QTest::qWaitFor([&] { return keys.Releases(kMarkerKey) > 0 && !start->isDown(); },
-                              TestSupport::kHangGuardMs);
-        repeatsInDialog = keys.Presses(match->windowHandle(), kSpaceKey);
-        pairingsBeforePress = PairingCommands();
-
-        (void)QTest::qWaitFor([match] { return match->CanPair(); }, TestSupport::kHangGuardMs);
         Activate(match);
-        const int releases = keys.Releases(kSpaceKey);
-        g_keyboard->Tap(kSpaceKey);
-        (void)QTest::qWaitFor(
-            [&] { return keys.Releases(kSpaceKey) > releases && PairingCommands() > 0 && !start->isDown(); },
-            TestSupport::kHangGuardMs);
-        pairingsAfterPress = PairingCommands();
+        handled();
+        repeatsInDialog = keys.Presses(match->windowHandle(), kSpaceKey);
+        pairings << PairingCommands();
+        (void)QTest::qWaitFor([match] { return match->CanPair(); }, TestSupport::kHangGuardMs);
+
+        // Each press is pressed where the dialog has the server's focus and
+        // is Qt's active window without being asked to take them again.
+        const auto pressSpace = [&](bool hold) {
+            const unsigned long id = match->winId();
+            QVERIFY2(QTest::qWaitFor([&] { return g_keyboard->FocusedWindow() == id; }, TestSupport::kHangGuardMs),
+                     "the dialog kept the keyboard");
+            QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(match));
+            const int presses = keys.Presses(match->windowHandle(), kSpaceKey);
+            const int releases = keys.Releases(kSpaceKey);
+            if (hold) {
+                std::unique_ptr<CpuBurners> load(busy ? new CpuBurners : nullptr);
+                g_keyboard->Key(kSpaceKey, true);
+                g_keyboard->Flush();
+                (void)QTest::qWaitFor(
+                    [&] { return keys.Presses(match->windowHandle(), kSpaceKey) > presses + kRepeatsWanted; },
+                    TestSupport::kHangGuardMs);
+                g_keyboard->Key(kSpaceKey, false);
+                g_keyboard->Flush();
+            } else {
+                g_keyboard->Tap(kSpaceKey);
+            }
+            (void)QTest::qWaitFor([&] { return keys.Releases(kSpaceKey) > releases; }, TestSupport::kHangGuardMs);
+            handled();
+            pairings << PairingCommands();
+        };
+
+        pressSpace(false);  // idle: the first pairing, which fails soon
+        QVERIFY(QTest::qWaitFor([] { return g_PairState == kPairFailed && !g_PairStarted; },
+                                TestSupport::kHangGuardMs));
+        PairingsFailSoon(false);
+        pressSpace(false);  // after the failure: a new pairing
+        QCOMPARE(int(g_PairState), int(kPairRunning));
+        pressSpace(false);  // while it runs: started again
+        QCOMPARE(int(g_PairState), int(kPairRunning));
+        pressSpace(true);   // held: started again once
+        QCOMPARE(int(g_PairState), int(kPairRunning));
+        ScreenShot("pairing-by-space-" + opener);
         g_keyboard->Tap(kEscapeKey);  // ends the pairing and closes the dialog
     };
 
-    if (held) {
+    if (opener == "held") {
         burners.reset(busy ? new CpuBurners : nullptr);
         g_keyboard->Key(kSpaceKey, true);
         g_keyboard->Flush();
         spaceDown = true;
-    } else {
+    } else if (opener == "tapped") {
         g_keyboard->Tap(kSpaceKey);
+    } else {
+        const QPoint centre =
+            ServerPlace(m_window) + pairingButton->mapTo(m_window, pairingButton->rect().center());
+        g_keyboard->MovePointer(centre.x(), centre.y());
+        g_keyboard->Button(1, true);
+        g_keyboard->Button(1, false);
     }
     const bool closed = QTest::qWaitFor([&] { return !dialogs.seen.isEmpty() && Settled(); }, TestSupport::kHangGuardMs);
     burners.reset();
@@ -1076,17 +1157,17 @@ void TestXKeys::spaceOpensPairingAndOnlyANewPressPairs()
         g_keyboard->Key(kSpaceKey, false);
         g_keyboard->Flush();
     }
+    PairingsFailSoon(true);
     QVERIFY(closed);
 
     QCOMPARE(dialogs.Classes(), QStringList{"Match"});
-    if (held)
+    if (opener == "held")
         QVERIFY2(repeatsInDialog >= kRepeatsWanted, "the held key's repeats reached the dialog");
     else
         QCOMPARE(repeatsInDialog, 0);
-    QCOMPARE(pairingsBeforePress, 0);
-    QCOMPARE(pairingsAfterPress, 1);
+    QCOMPARE(pairings, (QList<int>{0, 1, 2, 3, 4}));
     QVERIFY(HidSim::WaitUntilIdle());
-    QCOMPARE(PairingCommands(), 1);
+    QCOMPARE(PairingCommands(), 4);
 }
 
 int main(int argc, char **argv)
