@@ -2,11 +2,13 @@
 # folders below the prefix that this installation is about to make, so that
 # scripts/uninstall removes them, and only them, once their files are gone. A
 # folder that was there before (/usr/local/bin) is never listed. Folders an
-# earlier installation into the same prefix made stay listed.
+# earlier installation into the same prefix made stay listed. Like CMake's
+# install_manifest.txt the list names the folders without DESTDIR (a staging
+# folder), which scripts/uninstall puts in front again.
 # Inputs: VOGM_FOLDERS_LIST, VOGM_APPDIR (relative to the prefix),
 # VOGM_ICON_THEME_DIR (the staged hicolor tree).
-set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-get_filename_component(prefix "${prefix}" ABSOLUTE)
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(stage "$ENV{DESTDIR}")
 
 set(candidates bin share share/applications share/icons share/icons/hicolor)
 set(folder "${VOGM_APPDIR}")
@@ -26,16 +28,16 @@ if(EXISTS "${VOGM_FOLDERS_LIST}")
   file(STRINGS "${VOGM_FOLDERS_LIST}" earlier)
   foreach(folder ${earlier})
     string(FIND "${folder}/" "${prefix}/" at)
-    if(at EQUAL 0 AND IS_DIRECTORY "${folder}")
+    if(at EQUAL 0 AND IS_DIRECTORY "${stage}${folder}")
       list(APPEND made "${folder}")
     endif()
   endforeach()
 endif()
-if(NOT IS_DIRECTORY "${prefix}")
+if(NOT IS_DIRECTORY "${stage}${prefix}")
   list(APPEND made "${prefix}")
 endif()
 foreach(folder ${candidates})
-  if(NOT IS_DIRECTORY "${prefix}/${folder}")
+  if(NOT IS_DIRECTORY "${stage}${prefix}/${folder}")
     list(APPEND made "${prefix}/${folder}")
   endif()
 endforeach()
