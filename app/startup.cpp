@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QVector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +17,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -31,6 +35,42 @@ qint64 AgeInWholeDays(qint64 now, qint64 lastChange)
     return (now - lastChange) / kSecondsPerDay;
 }
 
+QtMessageHandler g_passOn = nullptr;
+QByteArray g_program;
+bool g_noDisplay = false;
+QVector<QPair<QtMsgType, QString>> g_platformWarnings;
+
+bool FromCategory(const QMessageLogContext &context, const char *category)
+{
+    return context.category && qstrcmp(context.category, category) == 0;
+}
+
+// Qt's X11 platform could not open the display; what follows (the platform
+// plugin not loaded, then the fatal end of the start) is about that.
+void DisplayNeededHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (FromCategory(context, "qt.qpa.xcb") && message.startsWith(QLatin1String("could not connect to display"))) {
+        g_noDisplay = true;
+        return;
+    }
+    // The platforms tried before: told only when the start goes on.
+    if (FromCategory(context, "qt.qpa.plugin") && type != QtFatalMsg) {
+        g_platformWarnings.append({type, message});
+        return;
+    }
+    if (g_noDisplay && type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray reason = display.isEmpty() ? QByteArray("DISPLAY is not set")
+                                                    : "the display \"" + display + "\" could not be opened";
+        std::fprintf(stderr, "%s needs an X display, and %s; without a desktop session, run it under Xvfb: "
+                             "xvfb-run -a %s\n",
+                     g_program.constData(), reason.constData(), g_program.constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_passOn(type, context, message);
+}
+
 }  // namespace
 
 namespace Startup {
@@ -44,6 +84,20 @@ QStringList UserFolderNames()
 {
     return {"/Log", "/Device_Info", "/Exception", "/usersetting", "/usersetting/MainPage",
             "/usersetting/MacroPage", "/usersetting/SensorPage"};
+}
+
+DisplayNeeded::DisplayNeeded(const char *program)
+{
+    g_program = program ? QByteArray(program) : QByteArray("VeltraneOrvandel");
+    g_passOn = qInstallMessageHandler(DisplayNeededHandler);
+}
+
+DisplayNeeded::~DisplayNeeded()
+{
+    qInstallMessageHandler(g_passOn);
+    const QMessageLogContext context(nullptr, 0, nullptr, "qt.qpa.plugin");
+    for (const auto &warning : qExchange(g_platformWarnings, {}))
+        g_passOn(warning.first, context, warning.second);
 }
 
 void PrepareEnvironment()

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace Startup {
 
 // Hands the product title and the base folder (Paths) to the platform
@@ -72,6 +74,20 @@ bool TryAcquire();
 
 namespace Startup {
 
+// While it lives, a start without a display that Qt can open (no DISPLAY, or
+// an X server that is not there) ends with one line on standard error saying
+// that the program needs an X display and how to run it under Xvfb, and exit
+// code 1, instead of Qt's abort with its plugin advice. Every other message
+// passes on as before. Made just before the application object.
+class DisplayNeeded
+{
+public:
+    explicit DisplayNeeded(const char *program);
+    ~DisplayNeeded();
+    DisplayNeeded(const DisplayNeeded &) = delete;
+    DisplayNeeded &operator=(const DisplayNeeded &) = delete;
+};
+
 // The whole start-up, in order: the product folder handed to the platform layers, SIGXFSZ ignored, folders and Macro.ini, the environment for Qt, purge of "/Log" then
 // "/Exception", the application object, the single-instance check, the
 // removal of interrupted saves (only by the instance that holds the lock, so
@@ -89,7 +105,9 @@ int Run(int &argc, char **argv, MakeMainWindow makeMainWindow, ShowAlreadyRunnin
     PrepareEnvironment();
     PurgeOldFiles(Paths::BaseFolder() + "/Log");
     PurgeOldFiles(Paths::BaseFolder() + "/Exception");
+    auto displayNeeded = std::make_unique<DisplayNeeded>(argv[0]);
     Application app(argc, argv);
+    displayNeeded.reset();
     if (!SingleInstance::TryAcquire()) {
         showAlreadyRunning();
         return 0;

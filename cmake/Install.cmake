@@ -11,11 +11,21 @@
 #   <prefix>/share/applications/veltrane-orvandel.desktop
 #   <prefix>/share/icons/hicolor/<N>x<N>/apps/veltrane-orvandel.png
 #
+# scripts/uninstall removes the files install_manifest.txt lists and the
+# folders install_folders.txt lists (the ones the installation made).
+#
 # The executables carry the run path $ORIGIN, so the installed program loads
 # the installed device library wherever the folder is.
 
 set(VOGM_INSTALL_APPDIR "lib/veltrane-orvandel" CACHE STRING
   "Folder below the install prefix that holds the program and the files it loads")
+
+# First of all: the folders this installation makes, for scripts/uninstall.
+install(CODE "
+  set(VOGM_FOLDERS_LIST \"${CMAKE_BINARY_DIR}/install_folders.txt\")
+  set(VOGM_APPDIR \"${VOGM_INSTALL_APPDIR}\")
+  set(VOGM_ICON_THEME_DIR \"${VOGM_ICON_THEME_DIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/packaging/record-made-folders.cmake)
 
 install(TARGETS VeltraneOrvandel RUNTIME DESTINATION ${VOGM_INSTALL_APPDIR})
 install(TARGETS vogm-world RUNTIME DESTINATION ${VOGM_INSTALL_APPDIR})

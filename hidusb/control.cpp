@@ -70,52 +70,7 @@ bool Number(const QString &word, int *out)
     return ok;
 }
 
-// "failwrite M [N] [after K]": N refused writes (1), after K taken ones (0).
-bool FailWriteCounts(const QStringList &w, int *count, int *after)
-{
-    if (w.size() < 2)
-        return false;
-    QStringList rest = w.mid(2);
-    *count = 1;
-    *after = 0;
-    if (rest.size() >= 2 && rest[rest.size() - 2].compare("after", Qt::CaseInsensitive) == 0) {
-        if (!Number(rest.last(), after) || *after < 0)
-            return false;
-        rest = rest.mid(0, rest.size() - 2);
-    }
-    if (rest.size() == 1)
-        return Number(rest[0], count) && *count >= 1;
-    return rest.isEmpty();
-}
-
 constexpr int kMaxTimingMs = 600000;
-
-// "fullReadMs 12000 readLatencyMs 8": changes those durations of the running
-// world; nothing changes when a name or a number is wrong.
-bool ApplyTimingWords(const QStringList &words)
-{
-    Timing t = CurrentTiming();
-    for (int i = 0; i + 1 < words.size(); i += 2) {
-        int ms = 0;
-        if (!Number(words[i + 1], &ms) || ms < 0 || ms > kMaxTimingMs)
-            return false;
-        const QString &name = words[i];
-        if (name == "readLatencyMs")
-            t.readLatencyMs = ms;
-        else if (name == "fullReadMs")
-            t.fullReadMs = ms;
-        else if (name == "pairDelayMs")
-            t.pairDelayMs = ms;
-        else if (name == "pairTimeoutMs")
-            t.pairTimeoutMs = ms;
-        else if (name == "flashMs")
-            t.flashMs = ms;
-        else
-            return false;
-    }
-    SetTiming(t);
-    return true;
-}
 
 }  // namespace
 
@@ -328,98 +283,427 @@ bool HoldOpens(const QString &mouse, bool hold)
 }
 
 // ---- text commands -------------------------------------------------------------
+//
+// One table says every command: its words, what it does to the running world
+// and what it does to the saved world when no program runs. The tool checks a
+// command with it before sending, the library again before applying.
+
+namespace {
+
+enum class ArgKind { Receiver, Mouse, Device, Switch, Number, Word, TimingPairs };
+
+struct ArgSpec {
+    ArgKind kind;
+    const char *name;  // as the usage shows it
+    int min = 0;
+    int max = 0;
+    bool optional = false;
+    const char *keyword = nullptr;  // a value given after this word: "after K"
+};
+
+ArgSpec ReceiverArg() { return {ArgKind::Receiver, "RECEIVER"}; }
+ArgSpec MouseArg() { return {ArgKind::Mouse, "MOUSE"}; }
+ArgSpec DeviceArg() { return {ArgKind::Device, "DEVICE"}; }
+ArgSpec SwitchArg() { return {ArgKind::Switch, "on|off"}; }
+ArgSpec NumberArg(const char *name, int min, int max) { return {ArgKind::Number, name, min, max}; }
+ArgSpec WordArg(const char *word) { return {ArgKind::Word, word, 0, 0, true}; }
+ArgSpec TimingArg() { return {ArgKind::TimingPairs, "NAME MS [NAME MS ...]"}; }
+ArgSpec Optional(ArgSpec arg)
+{
+    arg.optional = true;
+    return arg;
+}
+// An optional value introduced by its word, e.g. Keyword("after", NumberArg("K", 0, 9)).
+ArgSpec Keyword(const char *word, ArgSpec arg)
+{
+    arg.keyword = word;
+    arg.optional = true;
+    return arg;
+}
+
+// The words of one command, checked.
+struct Parsed {
+    QString device;
+    bool on = false;
+    QHash<QString, int> numbers;  // by the argument's name
+    QStringList words;            // optional words given ("charging")
+    QVector<QPair<QString, int>> timings;
+
+    int Number(const char *name, int fallback) const { return numbers.value(QLatin1String(name), fallback); }
+    bool Has(const char *word) const { return words.contains(QLatin1String(word)); }
+};
+
+struct CommandSpec {
+    const char *verb;
+    std::vector<ArgSpec> args;
+    const char *help;
+    // Changes the running world; false when it has no such device.
+    bool (*apply)(const Parsed &);
+    // Changes the saved world the next start uses, when no program runs;
+    // null when what the command changes is not kept across runs ...
+    bool (*keep)(const Parsed &, World *);
+    // ... and this says why.
+    const char *notKept;
+};
+
+constexpr int kMaxCount = 1000000;
+const char *const kTimingNames[] = {"readLatencyMs", "fullReadMs", "pairDelayMs", "pairTimeoutMs", "flashMs"};
+
+Mouse *MouseIn(World *world, const QString &name)
+{
+    for (Mouse &m : world->mice) {
+        if (m.name == name)
+            return &m;
+    }
+    return nullptr;
+}
+
+Receiver *ReceiverIn(World *world, const QString &name)
+{
+    for (Receiver &r : world->receivers) {
+        if (r.name == name)
+            return &r;
+    }
+    return nullptr;
+}
+
+bool KeepBootMode(const Parsed &p, World *w)
+{
+    if (Mouse *m = MouseIn(w, p.device))
+        m->bootMode = p.on;
+    else if (Receiver *r = ReceiverIn(w, p.device))
+        r->bootMode = p.on;
+    return MouseIn(w, p.device) || ReceiverIn(w, p.device);
+}
+
+bool KeepVersion(const Parsed &p, World *w)
+{
+    const auto version = uint16_t(p.Number("VERSION", 0));
+    if (Mouse *m = MouseIn(w, p.device))
+        m->version = version;
+    else if (Receiver *r = ReceiverIn(w, p.device))
+        r->version = version;
+    return MouseIn(w, p.device) || ReceiverIn(w, p.device);
+}
+
+bool ApplyTiming(const Parsed &p)
+{
+    Timing t = CurrentTiming();
+    for (const auto &pair : p.timings) {
+        int *field = pair.first == "readLatencyMs" ? &t.readLatencyMs
+                     : pair.first == "fullReadMs"  ? &t.fullReadMs
+                     : pair.first == "pairDelayMs" ? &t.pairDelayMs
+                     : pair.first == "pairTimeoutMs" ? &t.pairTimeoutMs
+                                                     : &t.flashMs;
+        *field = pair.second;
+    }
+    SetTiming(t);
+    return true;
+}
+
+const char kFaultNotKept[] = "a fault is armed only in a running program (the scenario's fault keys arm it at start)";
+
+const std::vector<CommandSpec> &Commands()
+{
+    static const std::vector<CommandSpec> commands = {
+        {"plug", {ReceiverArg()}, "plug the receiver in",
+         [](const Parsed &p) { return PlugReceiver(p.device, true); }, nullptr,
+         "whether a receiver is plugged comes from the scenario at each start (key \"plugged\")"},
+        {"unplug", {ReceiverArg()}, "pull the receiver out",
+         [](const Parsed &p) { return PlugReceiver(p.device, false); }, nullptr,
+         "whether a receiver is plugged comes from the scenario at each start (key \"plugged\")"},
+        {"power", {MouseArg(), SwitchArg()}, "switch a mouse on or off (or out of range)",
+         [](const Parsed &p) { return SetPower(p.device, p.on); }, nullptr,
+         "whether a mouse is on comes from the scenario at each start (key \"powered\")"},
+        {"cable", {MouseArg(), SwitchArg()}, "attach or pull the mouse's cable",
+         [](const Parsed &p) { return SetCable(p.device, p.on); }, nullptr,
+         "whether a cable is attached comes from the scenario at each start (key \"cable\")"},
+        {"battery", {MouseArg(), NumberArg("LEVEL", 0, 100), WordArg("charging")}, "the mouse's battery level in percent",
+         [](const Parsed &p) { return SetBattery(p.device, p.Number("LEVEL", 0), p.Has("charging")); }, nullptr,
+         "the battery comes from the scenario at each start (keys \"battery\", \"charging\")"},
+        {"boot", {DeviceArg(), SwitchArg()}, "put a receiver or mouse into boot mode",
+         [](const Parsed &p) { return SetBootMode(p.device, p.on); }, KeepBootMode, nullptr},
+        {"pairmode", {MouseArg(), SwitchArg()}, "the mouse's pairing mode",
+         [](const Parsed &p) { return SetPairingMode(p.device, p.on); }, nullptr,
+         "pairing mode lasts only while a program runs (scenario key \"pairingMode\")"},
+        {"version", {DeviceArg(), NumberArg("VERSION", 0, 0xFFFF)}, "the firmware version word, e.g. 0x0103",
+         [](const Parsed &p) { return SetVersion(p.device, uint16_t(p.Number("VERSION", 0))); }, KeepVersion, nullptr},
+        {"longrange-off", {ReceiverArg()}, "the receiver switched long range off",
+         [](const Parsed &p) { return ReceiverLongRangeOff(p.device); },
+         [](const Parsed &p, World *w) {
+             Receiver *r = ReceiverIn(w, p.device);
+             return r && (r->longRange = false, true);
+         },
+         nullptr},
+        {"led", {ReceiverArg(), NumberArg("MODE", 0, 255)}, "the receiver's LED mode changed on the device",
+         [](const Parsed &p) { return ReceiverLedChanged(p.device, uint8_t(p.Number("MODE", 0))); },
+         [](const Parsed &p, World *w) {
+             Receiver *r = ReceiverIn(w, p.device);
+             return r && (r->led[0] = uint8_t(p.Number("MODE", 0)), true);
+         },
+         nullptr},
+        {"status", {MouseArg(), NumberArg("FLAGS", 0, 0x7F)}, "a status-change report (bit i = flag i)",
+         [](const Parsed &p) { return SendStatusChange(p.device, uint8_t(p.Number("FLAGS", 0))); }, nullptr,
+         "a report reaches only a running program"},
+        {"reset-report", {MouseArg()}, "a command-9 report", [](const Parsed &p) { return SendCommand9(p.device); },
+         nullptr, "a report reaches only a running program"},
+        {"zero-ids", {DeviceArg(), NumberArg("N", 0, kMaxCount)}, "the next N identity answers carry ids 0",
+         [](const Parsed &p) { return ScriptZeroIdAnswers(p.device, p.Number("N", 0)); }, nullptr,
+         "it changes the answers of a running program (scenario key \"zeroIdAnswers\")"},
+        {"flashfail", {DeviceArg(), Optional(NumberArg("PERCENT", 0, 100))},
+         "the device's next firmware flash fails at PERCENT (default 100)",
+         [](const Parsed &p) { return ScriptFlashFailure(p.device, p.Number("PERCENT", 100)); }, nullptr,
+         "a scripted flash failure lasts only while a program runs (scenario key \"failNextFlashAt\")"},
+        {"slowread", {MouseArg(), NumberArg("MS", 0, kMaxTimingMs)}, "the mouse's next whole read takes MS milliseconds",
+         [](const Parsed &p) { return SlowNextRead(p.device, p.Number("MS", 0)); }, nullptr, kFaultNotKept},
+        {"dropread", {MouseArg()}, "the mouse's next read gets no answer",
+         [](const Parsed &p) { return DropNextReads(p.device, 1); }, nullptr, kFaultNotKept},
+        {"garbage", {MouseArg()}, "the mouse's next dump fails the library's check",
+         [](const Parsed &p) { return GarbageNextDumps(p.device, 1); }, nullptr, kFaultNotKept},
+        {"failwrite", {MouseArg(), Optional(NumberArg("N", 1, kMaxCount)), Keyword("after", NumberArg("K", 0, kMaxCount))},
+         "the mouse takes K settings writes (0), then refuses N (1)",
+         [](const Parsed &p) { return FailNextWrites(p.device, p.Number("N", 1), p.Number("K", 0)); }, nullptr,
+         kFaultNotKept},
+        {"failreset", {MouseArg(), Optional(NumberArg("N", 1, kMaxCount))},
+         "the mouse refuses its next N resets to the factory settings (1)",
+         [](const Parsed &p) { return FailNextResets(p.device, p.Number("N", 1)); }, nullptr, kFaultNotKept},
+        {"failoption", {ReceiverArg(), Optional(NumberArg("N", 1, kMaxCount))},
+         "the receiver refuses its next N long-range or LED writes (1)",
+         [](const Parsed &p) { return FailNextOptions(p.device, p.Number("N", 1)); }, nullptr, kFaultNotKept},
+        {"holdopen", {MouseArg(), SwitchArg()}, "opening the mouse (by cable or receiver) waits until off",
+         [](const Parsed &p) { return HoldOpens(p.device, p.on); }, nullptr, "only a running program opens a mouse"},
+        {"timing", {TimingArg()}, "readLatencyMs, fullReadMs, pairDelayMs, pairTimeoutMs, flashMs", ApplyTiming, nullptr,
+         "the durations come from the scenario at each start (its \"timing\" block)"},
+        {"reset", {}, "every device gets its factory state back (settings, pairing, versions)",
+         [](const Parsed &) {
+             ResetWorldState();
+             return true;
+         },
+         nullptr, nullptr},
+    };
+    return commands;
+}
+
+QString Usage(const CommandSpec &spec)
+{
+    QStringList words{QLatin1String(spec.verb)};
+    for (const ArgSpec &arg : spec.args) {
+        const QString text =
+            arg.keyword ? QStringLiteral("%1 %2").arg(QLatin1String(arg.keyword), QLatin1String(arg.name)) : arg.name;
+        words << (arg.optional ? "[" + text + "]" : text);
+    }
+    return words.join(' ');
+}
+
+const CommandSpec *FindCommand(const QString &verb)
+{
+    for (const CommandSpec &spec : Commands()) {
+        if (verb == QLatin1String(spec.verb))
+            return &spec;
+    }
+    return nullptr;
+}
+
+QString Quoted(const QString &text)
+{
+    return '"' + text + '"';
+}
+
+QString DeviceProblem(ArgKind kind, const QString &name, const DeviceNames &names)
+{
+    const bool receiver = names.receivers.contains(name);
+    const bool mouse = names.mice.contains(name);
+    if (kind == ArgKind::Receiver && receiver)
+        return QString();
+    if (kind == ArgKind::Mouse && mouse)
+        return QString();
+    if (kind == ArgKind::Device && (receiver || mouse))
+        return QString();
+    if (kind == ArgKind::Receiver && mouse)
+        return Quoted(name) + " is a mouse, not a receiver";
+    if (kind == ArgKind::Mouse && receiver)
+        return Quoted(name) + " is a receiver, not a mouse";
+    const QString receivers = "receivers: " + (names.receivers.isEmpty() ? "none" : names.receivers.join(", "));
+    const QString mice = "mice: " + (names.mice.isEmpty() ? "none" : names.mice.join(", "));
+    if (kind == ArgKind::Receiver)
+        return QStringLiteral("no receiver is named %1 (%2)").arg(Quoted(name), receivers);
+    if (kind == ArgKind::Mouse)
+        return QStringLiteral("no mouse is named %1 (%2)").arg(Quoted(name), mice);
+    return QStringLiteral("no device is named %1 (%2; %3)").arg(Quoted(name), receivers, mice);
+}
+
+QString NumberProblem(const ArgSpec &arg, const QString &word, int *value)
+{
+    if (Number(word, value) && *value >= arg.min && *value <= arg.max)
+        return QString();
+    return QStringLiteral("%1 %2 is not a number from %3 to %4").arg(QLatin1String(arg.name), Quoted(word)).arg(arg.min).arg(arg.max);
+}
+
+QString TimingProblem(const QStringList &words, Parsed *out)
+{
+    if (words.isEmpty() || words.size() % 2 != 0)
+        return QStringLiteral("timing takes pairs of a name and milliseconds");
+    QStringList known;
+    for (const char *name : kTimingNames)
+        known << QLatin1String(name);
+    for (int i = 0; i < words.size(); i += 2) {
+        if (!known.contains(words[i]))
+            return QStringLiteral("no duration is named %1 (%2)").arg(Quoted(words[i]), known.join(", "));
+        int ms = 0;
+        const QString problem = NumberProblem(NumberArg("MS", 0, kMaxTimingMs), words[i + 1], &ms);
+        if (!problem.isEmpty())
+            return problem;
+        out->timings.append({words[i], ms});
+    }
+    return QString();
+}
+
+// Whether `word` introduces an argument after `index`: an optional argument
+// before it is then left out.
+bool IntroducesLaterArg(const CommandSpec &spec, size_t index, const QString &word)
+{
+    for (size_t i = index + 1; i < spec.args.size(); ++i) {
+        if (spec.args[i].keyword && word.compare(QLatin1String(spec.args[i].keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// One argument from words[*at]; empty or what is wrong.
+QString TakeArg(const ArgSpec &arg, const QStringList &words, int *at, const DeviceNames &names, Parsed *out)
+{
+    const int start = *at;
+    const QString &word = words[start];
+    ++*at;
+    switch (arg.kind) {
+    case ArgKind::Receiver:
+    case ArgKind::Mouse:
+    case ArgKind::Device:
+        out->device = word;
+        return DeviceProblem(arg.kind, word, names);
+    case ArgKind::Switch:
+        return OnOff(word, &out->on) ? QString() : Quoted(word) + " is not on or off";
+    case ArgKind::Number: {
+        int value = 0;
+        const QString problem = NumberProblem(arg, word, &value);
+        if (problem.isEmpty())
+            out->numbers.insert(QLatin1String(arg.name), value);
+        return problem;
+    }
+    case ArgKind::Word:
+        if (word.compare(QLatin1String(arg.name), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("%1 is not %2").arg(Quoted(word), Quoted(QLatin1String(arg.name)));
+        out->words << QLatin1String(arg.name);
+        return QString();
+    case ArgKind::TimingPairs:
+        *at = words.size();
+        return TimingProblem(words.mid(start), out);
+    }
+    return QString();
+}
+
+QString ParseWords(const CommandSpec &spec, const QStringList &words, const DeviceNames &names, Parsed *out)
+{
+    int at = 0;
+    for (size_t i = 0; i < spec.args.size(); ++i) {
+        const ArgSpec &arg = spec.args[i];
+        if (arg.keyword) {
+            if (at >= words.size() || words[at].compare(QLatin1String(arg.keyword), Qt::CaseInsensitive) != 0)
+                continue;
+            if (++at >= words.size())
+                return QStringLiteral("%1 after %2 is missing").arg(QLatin1String(arg.name), Quoted(QLatin1String(arg.keyword)));
+        } else if (at >= words.size() || (arg.optional && IntroducesLaterArg(spec, i, words[at]))) {
+            if (arg.optional)
+                continue;
+            return QStringLiteral("%1 is missing").arg(QLatin1String(arg.name));
+        }
+        const QString problem = TakeArg(arg, words, &at, names, out);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (at < words.size())
+        return QStringLiteral("%1 is one word too many").arg(Quoted(words[at]));
+    return QString();
+}
+
+// The command and its words; empty or what is wrong, with the command's usage.
+QString Parse(const QString &command, const DeviceNames &names, const CommandSpec **spec, Parsed *out)
+{
+    const QStringList words = command.simplified().split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("no command given");
+    *spec = FindCommand(words[0].toLower());
+    if (!*spec)
+        return QStringLiteral("unknown command %1").arg(Quoted(words[0]));
+    const QString problem = ParseWords(**spec, words.mid(1), names, out);
+    return problem.isEmpty() ? problem : QStringLiteral("%1; usage: %2").arg(problem, Usage(**spec));
+}
+
+DeviceNames RunningNames()
+{
+    auto lock = Lock();
+    DeviceNames names;
+    for (const ReceiverRt &r : Lib().receivers)
+        names.receivers << r.desc.name;
+    for (const MouseRt &m : Lib().mice)
+        names.mice << m.desc.name;
+    return names;
+}
+
+}  // namespace
+
+DeviceNames NamesOf(const World &world)
+{
+    DeviceNames names;
+    for (const Receiver &r : world.receivers)
+        names.receivers << r.name;
+    for (const Mouse &m : world.mice)
+        names.mice << m.name;
+    return names;
+}
+
+CommandKeeping KeepCommand(const QString &command, World *world)
+{
+    const CommandSpec *spec = nullptr;
+    Parsed parsed;
+    CommandKeeping outcome;
+    outcome.problem = Parse(command, NamesOf(*world), &spec, &parsed);
+    if (!outcome.problem.isEmpty())
+        return outcome;
+    outcome.verb = QLatin1String(spec->verb);
+    outcome.device = parsed.device;
+    if (!spec->keep) {
+        outcome.notKept = spec->notKept ? QLatin1String(spec->notKept) : QString();
+        return outcome;
+    }
+    outcome.kept = spec->keep(parsed, world);
+    return outcome;
+}
+
+QString CheckCommand(const QString &command, const World &world)
+{
+    const CommandSpec *spec = nullptr;
+    Parsed parsed;
+    return Parse(command, NamesOf(world), &spec, &parsed);
+}
 
 QStringList CommandHelp()
 {
-    return {
-        "plug RECEIVER | unplug RECEIVER",
-        "power MOUSE on|off            switch a mouse on or off (or out of range)",
-        "cable MOUSE on|off            attach or pull the mouse's cable",
-        "battery MOUSE LEVEL [charging]",
-        "boot DEVICE on|off            put a receiver or mouse into boot mode",
-        "pairmode MOUSE on|off         the mouse's pairing mode",
-        "version DEVICE 0x0103         the firmware version word",
-        "longrange-off RECEIVER        the receiver switched long range off",
-        "led RECEIVER MODE             the receiver's LED mode changed on the device",
-        "status MOUSE FLAGS            a status-change report (bit i = flag i)",
-        "reset-report MOUSE            a command-9 report",
-        "zero-ids DEVICE N             the next N identity answers carry ids 0",
-        "flashfail DEVICE [PERCENT]    the device's next firmware flash fails at PERCENT (default 100)",
-        "slowread MOUSE MS             the mouse's next whole read takes MS milliseconds",
-        "dropread MOUSE                the mouse's next read gets no answer",
-        "garbage MOUSE                 the mouse's next dump fails the library's check",
-        "failwrite MOUSE [N] [after K] the mouse takes K settings writes (0), then refuses N (1)",
-        "failreset MOUSE [N]           the mouse refuses its next N resets to the factory settings (1)",
-        "failoption RECEIVER [N]       the receiver refuses its next N long-range or LED writes (1)",
-        "holdopen MOUSE on|off         opening the mouse (by cable or receiver) waits until off",
-        "timing NAME MS [NAME MS ...]  readLatencyMs, fullReadMs, pairDelayMs, pairTimeoutMs, flashMs",
-        "reset                         every device gets its factory state back (settings, pairing, versions)",
-    };
+    QStringList lines;
+    for (const CommandSpec &spec : Commands())
+        lines << QStringLiteral("%1 %2").arg(Usage(spec), -30).arg(QLatin1String(spec.help));
+    return lines;
 }
 
 bool ApplyCommand(const QString &command, QString *error)
 {
     LogCall("HidSim::ApplyCommand", command);
-    const QStringList w = command.simplified().split(' ', Qt::SkipEmptyParts);
-    const QString verb = w.value(0).toLower();
-    const QString name = w.value(1);
-    bool flag = false;
-    int n = 0;
-    int after = 0;
-    QString problem;
-    bool known = true;
-    if (verb == "plug" && w.size() == 2)
-        known = PlugReceiver(name, true);
-    else if (verb == "unplug" && w.size() == 2)
-        known = PlugReceiver(name, false);
-    else if (verb == "power" && w.size() == 3 && OnOff(w[2], &flag))
-        known = SetPower(name, flag);
-    else if (verb == "cable" && w.size() == 3 && OnOff(w[2], &flag))
-        known = SetCable(name, flag);
-    else if (verb == "battery" && (w.size() == 3 || (w.size() == 4 && w[3] == "charging")) && Number(w[2], &n))
-        known = SetBattery(name, n, w.size() == 4);
-    else if (verb == "boot" && w.size() == 3 && OnOff(w[2], &flag))
-        known = SetBootMode(name, flag);
-    else if (verb == "pairmode" && w.size() == 3 && OnOff(w[2], &flag))
-        known = SetPairingMode(name, flag);
-    else if (verb == "version" && w.size() == 3 && Number(w[2], &n) && n >= 0 && n <= 0xFFFF)
-        known = SetVersion(name, uint16_t(n));
-    else if (verb == "longrange-off" && w.size() == 2)
-        known = ReceiverLongRangeOff(name);
-    else if (verb == "led" && w.size() == 3 && Number(w[2], &n) && n >= 0 && n <= 255)
-        known = ReceiverLedChanged(name, uint8_t(n));
-    else if (verb == "status" && w.size() == 3 && Number(w[2], &n) && n >= 0 && n <= 0x7F)
-        known = SendStatusChange(name, uint8_t(n));
-    else if (verb == "reset-report" && w.size() == 2)
-        known = SendCommand9(name);
-    else if (verb == "zero-ids" && w.size() == 3 && Number(w[2], &n) && n >= 0)
-        known = ScriptZeroIdAnswers(name, n);
-    else if (verb == "flashfail" && w.size() == 2)
-        known = ScriptFlashFailure(name);
-    else if (verb == "flashfail" && w.size() == 3 && Number(w[2], &n) && n >= 0 && n <= 100)
-        known = ScriptFlashFailure(name, n);
-    else if (verb == "slowread" && w.size() == 3 && Number(w[2], &n) && n >= 0 && n <= kMaxTimingMs)
-        known = SlowNextRead(name, n);
-    else if (verb == "dropread" && w.size() == 2)
-        known = DropNextReads(name, 1);
-    else if (verb == "garbage" && w.size() == 2)
-        known = GarbageNextDumps(name, 1);
-    else if (verb == "failwrite" && FailWriteCounts(w, &n, &after))
-        known = FailNextWrites(name, n, after);
-    else if (verb == "failreset" && (w.size() == 2 || (w.size() == 3 && Number(w[2], &n) && n >= 1)))
-        known = FailNextResets(name, w.size() == 3 ? n : 1);
-    else if (verb == "failoption" && (w.size() == 2 || (w.size() == 3 && Number(w[2], &n) && n >= 1)))
-        known = FailNextOptions(name, w.size() == 3 ? n : 1);
-    else if (verb == "holdopen" && w.size() == 3 && OnOff(w[2], &flag))
-        known = HoldOpens(name, flag);
-    else if (verb == "timing" && w.size() >= 3 && w.size() % 2 == 1 && ApplyTimingWords(w.mid(1)))
-        known = true;
-    else if (verb == "reset" && w.size() == 1)
-        ResetWorldState();
-    else
-        problem = "not understood: \"" + command.simplified() + "\"";
-    if (problem.isEmpty() && !known)
-        problem = "no device is named \"" + name + "\"";
+    const CommandSpec *spec = nullptr;
+    Parsed parsed;
+    QString problem = Parse(command, RunningNames(), &spec, &parsed);
+    // The world may have changed since the names were taken.
+    if (problem.isEmpty() && !spec->apply(parsed))
+        problem = QStringLiteral("no device is named %1").arg(Quoted(parsed.device));
     if (error)
         *error = problem;
     return problem.isEmpty();
@@ -687,8 +971,10 @@ private:
             for (const QString &line : lines) {
                 if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
                     continue;
+                // Each outcome names its command: a file may hold several.
                 QString error;
-                results << (ApplyCommand(line, &error) ? "ok: " + line.trimmed() : "error: " + error);
+                const QString command = line.simplified();
+                results << (ApplyCommand(line, &error) ? "ok: " + command : "error: " + command + ": " + error);
             }
         }
         if (!results.isEmpty())

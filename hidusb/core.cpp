@@ -727,6 +727,7 @@ Core &Lib()
 {
     static Core *core = [] {
         auto *c = new Core;  // lives for the whole process; threads may still use it at exit
+        HoldProgramLock();  // before the state file is read: a tool may be changing it
         InstallStartingWorld(*c);
         std::thread([c] { DeliveryLoop(*c); }).detach();
         StartStateSaver(*c);

@@ -185,7 +185,15 @@ HIDUSB_API bool HoldOpens(const QString &mouse, bool hold);
 
 // One text command as the vogm-world tool and the command folder take them,
 // e.g. "unplug r4k", "power m3 on", "battery m2 15 charging". See README.md.
+// False with what is wrong when the command does not check against the
+// running world (CheckCommand) or its device went meanwhile.
 HIDUSB_API bool ApplyCommand(const QString &command, QString *error = nullptr);
+// Checks a command against the devices of `world` with ApplyCommand's
+// grammar: empty when it would be applied, else one line saying what is
+// wrong (an unknown command, a device of another name or kind, a value out of
+// range) with the command's usage.
+HIDUSB_API QString CheckCommand(const QString &command, const World &world);
+// One line per command: its usage and what it does.
 HIDUSB_API QStringList CommandHelp();
 
 // ---- looking -----------------------------------------------------------------
@@ -242,6 +250,32 @@ HIDUSB_API bool WaitUntilFlashesEnded(int timeoutMs = 30000);
 // The folder watched for command files (see README.md): $VOGM_WORLD_DIR, or
 // vogm-world under the user's data folder.
 HIDUSB_API QString ControlFolder();
+
+// ---- commands from outside a program (the vogm-world tool) ----------------------
+// Every process whose library runs holds <ControlFolder()>/program.lock for
+// its whole life (the kernel lets go of it however the process ends) and keeps
+// the names of its world's devices in <ControlFolder()>/running-world.json.
+
+// Whether a program's library runs on ControlFolder() now.
+HIDUSB_API bool ProgramRunning();
+// The world a command is checked against: the running program's devices (by
+// name only) while one runs, else StartingWorld(). `note` as there.
+HIDUSB_API World CommandWorld(bool *running = nullptr, QString *note = nullptr);
+
+enum class Submitted {
+    Refused,  // nothing was sent or changed; the message says why
+    Sent,     // written into the running program's inbox
+    Kept,     // no program runs: the saved world the next start uses changed
+};
+struct Submission {
+    Submitted outcome;
+    QString message;
+};
+// Checks a text command against CommandWorld(). A running program gets it as
+// a command file. With none running, a command that changes what the devices
+// keep across runs (boot mode, version, long range, LED; reset) changes the
+// state file; any other is refused, since the next start would not see it.
+HIDUSB_API Submission SubmitCommand(const QString &command);
 
 // ---- the world across runs -------------------------------------------------------
 // The devices keep what a real device keeps (a mouse its settings flash,

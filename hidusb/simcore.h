@@ -187,6 +187,22 @@ bool UsbChangePending();
 // Watching the scenario file and the command folder (control.cpp).
 void StartWatching();
 
+// The text commands' grammar (control.cpp).
+struct DeviceNames {
+    QStringList receivers;
+    QStringList mice;
+};
+DeviceNames NamesOf(const World &world);
+// A command given while no program runs, applied to the saved world `world`.
+struct CommandKeeping {
+    QString problem;  // the command does not check against the world
+    QString verb;
+    QString device;   // the device it names, if any
+    bool kept = false;  // `world` changed: the device's saved state is to be written
+    QString notKept;  // why the command needs a running program
+};
+CommandKeeping KeepCommand(const QString &command, World *world);
+
 // Keeping the world across runs (worldstate.cpp). MarkWorldDirty runs under
 // the mutex after anything a device keeps has changed; a thread of the
 // library writes the state file soon after.
@@ -203,6 +219,20 @@ QByteArray SavedState(const Core &c);
 QByteArray SavedDevicesNotIn(const QByteArray &state, const World &world);
 
 QString HexAddress(const Address &a);
+
+// The control folder from outside a program (controlfolder.cpp, worldstate.cpp).
+// <ControlFolder()>/running-world.json: the running world's device names,
+// written by the saver thread beside the state file.
+QString RunningWorldFile();
+// Holds the control folder's program lock (shared) for the rest of the
+// process, waiting while a vogm-world tool changes the saved world: taken
+// before the state file is read. The kernel lets it go however the process ends.
+void HoldProgramLock();
+// Writes `device` of `world` (a world read from the files, its stored flash
+// in Mouse::stored) into the state file, leaving every other entry as it is.
+bool SaveDeviceState(const World &world, const QString &device, QString *error);
+// A device of `world` in the one line `vogm-world show` gives it.
+QString DescribeDeviceLine(const World &world, const QString &name);
 
 // Reads a scenario or command file whole. Only regular files of at most 16 MiB
 // are read: a FIFO in place of the file would block the reading thread.

@@ -5,6 +5,7 @@
 
 #include "simcore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -51,6 +52,18 @@ bool ParseAddressText(const QString &text, Address *out)
     return true;
 }
 
+QJsonObject MouseEntry(const Mouse &desc, const QJsonArray &flash)
+{
+    QJsonObject o;
+    o["mid"] = desc.mid;
+    o["activeProfile"] = desc.activeProfile;
+    o["address"] = HexAddress(desc.address);
+    o["version"] = Hex16(desc.version);
+    o["bootMode"] = desc.bootMode;
+    o["flash"] = flash;
+    return o;
+}
+
 // A profile that still holds its factory image is saved as "" (the file
 // stays small: most runs change a profile or two, if any).
 QJsonObject MouseState(const MouseRt &m)
@@ -61,24 +74,29 @@ QJsonObject MouseState(const MouseRt &m)
         const bool factory = dump == ImageToDump(m.factory[size_t(p)], p, m.desc.mid);
         flash.append(factory ? QString() : QString::fromLatin1(dump.toBase64()));
     }
-    QJsonObject o;
-    o["mid"] = m.desc.mid;
-    o["activeProfile"] = m.desc.activeProfile;
-    o["address"] = HexAddress(m.desc.address);
-    o["version"] = Hex16(m.desc.version);
-    o["bootMode"] = m.desc.bootMode;
-    o["flash"] = flash;
-    return o;
+    return MouseEntry(m.desc, flash);
 }
 
-QJsonObject ReceiverState(const ReceiverRt &r)
+// A mouse of a world read from the files: its stored profiles as they were
+// saved ("" for those that hold the factory image).
+QJsonObject MouseState(const Mouse &m)
+{
+    QJsonArray flash;
+    for (int p = 0; p < kProfileCount; ++p) {
+        const bool kept = int(m.stored.size()) == kProfileCount && m.stored[size_t(p)].size() == kDumpSize;
+        flash.append(kept ? QString::fromLatin1(m.stored[size_t(p)].toBase64()) : QString());
+    }
+    return MouseEntry(m, flash);
+}
+
+QJsonObject ReceiverState(const Receiver &r)
 {
     QJsonObject o;
-    o["mouse"] = r.desc.mouse;
-    o["longRange"] = r.desc.longRange;
-    o["led"] = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(r.desc.led.data()), 10).toHex());
-    o["version"] = Hex16(r.desc.version);
-    o["bootMode"] = r.desc.bootMode;
+    o["mouse"] = r.mouse;
+    o["longRange"] = r.longRange;
+    o["led"] = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(r.led.data()), 10).toHex());
+    o["version"] = Hex16(r.version);
+    o["bootMode"] = r.bootMode;
     return o;
 }
 
@@ -146,20 +164,45 @@ void WriteStateFile(const QString &file, const QByteArray &state)
         qWarning("HIDUsb: the world's state could not be saved to %s", qPrintable(file));
 }
 
+// The names of the running world's devices, for the vogm-world tool, which
+// checks a command against them before it sends it.
+QByteArray RunningWorldText(const Core &c)
+{
+    QJsonArray receivers;
+    QJsonArray mice;
+    for (const ReceiverRt &r : c.receivers)
+        receivers.append(r.desc.name);
+    for (const MouseRt &m : c.mice)
+        mice.append(m.desc.name);
+    QJsonObject o;
+    o["pid"] = qint64(QCoreApplication::applicationPid());
+    o["commands"] = qEnvironmentVariable("VOGM_WORLD_CONTROL") != QLatin1String("off");
+    o["receivers"] = receivers;
+    o["mice"] = mice;
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
 void SaverLoop(Core &c)
 {
     QByteArray written;
+    QByteArray namesWritten;
     std::unique_lock<std::mutex> lock(c.mutex);
     for (;;) {
         c.saveWake.wait(lock, [&c] { return c.saveDirty; });
         c.saveDirty = false;
         c.saving = true;
         const QByteArray state = SavedState(c);
+        const QByteArray names = RunningWorldText(c);
         lock.unlock();
         const QString file = WorldStateFile();
         if (state != written || !QFile::exists(file)) {
             WriteStateFile(file, state);
             written = state;
+        }
+        const QString namesFile = RunningWorldFile();
+        if (names != namesWritten || !QFile::exists(namesFile)) {
+            WriteStateFile(namesFile, names);
+            namesWritten = names;
         }
         lock.lock();
         c.saving = false;
@@ -248,7 +291,7 @@ QByteArray SavedState(const Core &c)
     for (const MouseRt &m : c.mice)
         mice[m.desc.name] = MouseState(m);
     for (const ReceiverRt &r : c.receivers)
-        receivers[r.desc.name] = ReceiverState(r);
+        receivers[r.desc.name] = ReceiverState(r.desc);
     top["format"] = kStateFormat;
     top["mice"] = mice;
     top["receivers"] = receivers;
@@ -273,6 +316,61 @@ QByteArray SavedDevicesNotIn(const QByteArray &state, const World &world)
 QString WorldStateFile()
 {
     return ControlFolder() + "/world-state.json";
+}
+
+QString RunningWorldFile()
+{
+    return ControlFolder() + "/running-world.json";
+}
+
+bool SaveDeviceState(const World &world, const QString &device, QString *error)
+{
+    const QString file = WorldStateFile();
+    QByteArray before;
+    ReadRegularFile(file, &before);
+    QJsonObject top = ObjectOf(before);
+    if (top.value("format").toInt() != kStateFormat)
+        top = QJsonObject();  // no state the library would read: it starts anew
+    QJsonObject mice = top.value("mice").toObject();
+    QJsonObject receivers = top.value("receivers").toObject();
+    bool found = false;
+    for (const Mouse &m : world.mice) {
+        if (m.name == device) {
+            mice[device] = MouseState(m);
+            found = true;
+        }
+    }
+    for (const Receiver &r : world.receivers) {
+        if (r.name == device) {
+            receivers[device] = ReceiverState(r);
+            found = true;
+        }
+    }
+    top["format"] = kStateFormat;
+    top["mice"] = mice;
+    top["receivers"] = receivers;
+    const QByteArray state = QJsonDocument(top).toJson(QJsonDocument::Indented);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!found || !out.open(QIODevice::WriteOnly) || out.write(state) != state.size() || !out.commit()) {
+        if (error)
+            *error = found ? QStringLiteral("cannot write %1").arg(file) : QStringLiteral("no device is named \"%1\"").arg(device);
+        return false;
+    }
+    return true;
+}
+
+QString DescribeDeviceLine(const World &world, const QString &name)
+{
+    for (const Receiver &r : world.receivers) {
+        if (r.name == name)
+            return ReceiverLine(r);
+    }
+    for (const Mouse &m : world.mice) {
+        if (m.name == name)
+            return MouseLine(m);
+    }
+    return QString();
 }
 
 bool ApplySavedState(const QByteArray &state, World *world, QString *error)

@@ -53,6 +53,21 @@ bool IsTopLevelWindow(xcb_window_t id)
     return false;
 }
 
+// When a modal window hides, Qt looks for the window under the pointer to
+// send it an enter event, walking down from the root window with
+// TranslateCoordinates requests whose errors it does not check. The window
+// manager takes the frame of the window just hidden away at the same time:
+// when the walk reaches that frame as the server destroys it, the request
+// fails with BadWindow, Qt's walk ends without a window (all it does with the
+// failure) and the error comes to the event queue, where Qt would print it.
+// Only such walks (and Qt's screen grabs, equally unchecked and equally
+// harmless) send this request without checking it; every other error is left
+// to Qt.
+bool WalkFoundAWindowGone(const xcb_generic_error_t *error)
+{
+    return error->error_code == XCB_WINDOW && error->major_code == XCB_TRANSLATE_COORDINATES;
+}
+
 class PlaceFilter : public QAbstractNativeEventFilter
 {
 public:
@@ -62,6 +77,8 @@ public:
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         switch (event->response_type & ~0x80) {
+        case 0:  // an error
+            return WalkFoundAWindowGone(reinterpret_cast<const xcb_generic_error_t *>(event));
         case XCB_MAP_NOTIFY:
             mappedNotExposed.insert(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
             break;

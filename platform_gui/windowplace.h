@@ -18,6 +18,10 @@
 // the synthetic configure notice the window manager left out. Later moves by
 // the window manager come with their own synthetic notices.
 //
+// It also keeps quiet the BadWindow error of the pointer walk Qt makes when a
+// modal window hides while the window manager takes that window's frame away
+// (windowplace.cpp).
+//
 // Only the xcb platform needs this; elsewhere nothing is done.
 
 namespace WindowPlace {

@@ -1,4 +1,5 @@
-// vogm-world: changes the simulated devices of a running program.
+// vogm-world: changes the simulated devices of a running program, or what
+// they keep for the next start.
 //
 //   vogm-world unplug r4k
 //   vogm-world power m3 on
@@ -8,115 +9,114 @@
 //   vogm-world show
 //   vogm-world help
 //
-// Each command writes one command file into the folder the device library
-// watches; the program applies it and writes the outcome to last-result.txt.
-// "show" reads what the devices keep from the state file the library writes
-// into the same folder, so it works whether the program runs or not.
+// A command is checked with the device library's own grammar against the
+// world it goes to before anything is sent: a bad one is refused with one line
+// on standard error and a non-zero exit. While a program runs, the command is
+// written as a command file into the folder its library watches; the program
+// applies it and writes the outcome to last-result.txt. With none running, a
+// command that changes what the devices keep across runs changes the state
+// file, and any other is refused. "show" reads what the devices keep from the
+// state file, so it works whether the program runs or not.
 
 #include "hidusb_control.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
 
-int Usage(QTextStream &out)
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+void PrintUsage(QTextStream &out)
 {
     out << "usage: vogm-world COMMAND [ARGS...]    (folder: " << HidSim::ControlFolder() << ")\n"
-        << "       vogm-world result               show the outcome of the last commands\n"
-        << "       vogm-world devices              the default world's device names\n"
+        << "       vogm-world help                 this text\n"
+        << "       vogm-world result               what the program made of the last commands, each with its command\n"
+        << "       vogm-world devices              the names of the devices commands go to\n"
         << "       vogm-world show                 every device's firmware version and boot mode\n"
         << "       vogm-world show MOUSE [PROFILE] what the mouse has stored (version, boot mode, profile; of\n"
         << "                                       the active profile or PROFILE 0-3: settings, keys, macros)\n"
         << "       vogm-world show RECEIVER        the receiver's firmware version, boot mode and pairing\n"
-        << "       vogm-world reset                every device back to its factory state, now and at the next start\n"
-        << "\nThe devices keep what they store across runs, in " << HidSim::WorldStateFile() << ".\n"
-        << "\ncommands for the running program:\n";
+        << "\nWhile a program runs, a command goes to it. With none running, boot, version,\n"
+        << "longrange-off, led and reset change what the next start finds; the others are refused.\n"
+        << "The devices keep what they store across runs, in " << HidSim::WorldStateFile() << ".\n"
+        << "\ncommands:\n";
     for (const QString &line : HidSim::CommandHelp())
         out << "  " << line << "\n";
-    return 2;
+}
+
+int Refuse(const QString &problem)
+{
+    QTextStream err(stderr);
+    err << "vogm-world: " << problem << "; see vogm-world help\n";
+    return kRefused;
 }
 
 int ShowResult(QTextStream &out)
 {
     QFile f(HidSim::ControlFolder() + "/last-result.txt");
-    if (!f.open(QIODevice::ReadOnly)) {
-        out << "no result yet\n";
-        return 1;
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        return Refuse(QStringLiteral("no result yet"));
     out << f.readAll();
     return 0;
 }
 
 int ShowDevices(QTextStream &out)
 {
-    const HidSim::World w = HidSim::DefaultWorld();
-    for (const HidSim::Receiver &r : w.receivers)
-        out << "receiver " << r.name << "  pid 0x" << QString::number(r.pid, 16) << "  mouse " << r.mouse << "\n";
-    for (const HidSim::Mouse &m : w.mice)
-        out << "mouse    " << m.name << "  model " << m.mid << (m.cable ? "  on cable" : "") << "\n";
+    bool running = false;
+    const HidSim::World world = HidSim::CommandWorld(&running);
+    out << (running ? "the running program's devices:\n" : "no program is running; the devices of the next start:\n");
+    for (const HidSim::Receiver &r : world.receivers)
+        out << "receiver " << r.name << "\n";
+    for (const HidSim::Mouse &m : world.mice)
+        out << "mouse    " << m.name << "\n";
     return 0;
+}
+
+QString Names(const HidSim::World &world)
+{
+    QStringList names;
+    for (const HidSim::Receiver &r : world.receivers)
+        names << r.name;
+    for (const HidSim::Mouse &m : world.mice)
+        names << m.name;
+    return "devices: " + names.join(", ");
 }
 
 // What the devices keep, read from the state file over the world the program
 // would start with: every device, or the one named (a mouse's profile
 // `profile`, or its active one).
-int Show(QTextStream &out, const QString &device, const QString &profile)
+int Show(QTextStream &out, const QStringList &args)
 {
+    if (args.size() > 2)
+        return Refuse(QStringLiteral("show takes a device and a profile at most (show [DEVICE [PROFILE]])"));
+    const QString device = args.value(0);
+    const QString profile = args.value(1);
     bool isNumber = profile.isEmpty();
     const int index = profile.isEmpty() ? -1 : profile.toInt(&isNumber);
-    if (!isNumber || (!profile.isEmpty() && (index < 0 || index > 3))) {
-        out << "no profile \"" << profile << "\": 0 to 3\n";
-        return 1;
-    }
+    if (!isNumber || (!profile.isEmpty() && (index < 0 || index > 3)))
+        return Refuse(QStringLiteral("no profile \"%1\": profiles are 0 to 3").arg(profile));
     QString problem;
     const HidSim::World world = HidSim::StartingWorld(&problem);
     if (!problem.isEmpty())
         out << "note: " << problem << "\n";
     const QString text =
         device.isEmpty() ? HidSim::DescribeDevices(world) : HidSim::DescribeDevice(world, device, index);
-    if (text.isEmpty()) {
-        out << "no device is named \"" << device << "\"\n";
-        return 1;
-    }
+    if (text.isEmpty())
+        return Refuse(QStringLiteral("no device is named \"%1\" (%2)").arg(device, Names(world)));
     out << text;
     return 0;
 }
 
-int SendCommand(QTextStream &out, const QString &command)
+int Submit(QTextStream &out, const QString &command)
 {
-    const QString inbox = HidSim::ControlFolder() + "/inbox";
-    if (!QDir().mkpath(inbox)) {
-        out << "cannot create " << inbox << "\n";
-        return 1;
-    }
-    const QString name = QStringLiteral("%1/%2-%3.cmd")
-                             .arg(inbox)
-                             .arg(QDateTime::currentMSecsSinceEpoch())
-                             .arg(QCoreApplication::applicationPid());
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write((command + "\n").toUtf8()) < 0 || !file.commit()) {
-        out << "cannot write " << name << "\n";
-        return 1;
-    }
-    out << "sent: " << command << "\n";
+    const HidSim::Submission submission = HidSim::SubmitCommand(command);
+    if (submission.outcome == HidSim::Submitted::Refused)
+        return Refuse(submission.message);
+    out << submission.message << "\n";
     return 0;
-}
-
-// Without a running program the next start finds no saved state; a running
-// program resets its devices and saves that.
-int Reset(QTextStream &out)
-{
-    const QString state = HidSim::WorldStateFile();
-    if (QFile::exists(state) && !QFile::remove(state)) {
-        out << "cannot remove " << state << "\n";
-        return 1;
-    }
-    return SendCommand(out, QStringLiteral("reset"));
 }
 
 }  // namespace
@@ -125,16 +125,22 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args[0] == "help" || args[0] == "--help")
-        return Usage(out);
-    if (args[0] == "result")
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        QTextStream err(stderr);
+        PrintUsage(err);
+        return kUsage;
+    }
+    const QString verb = args[0];
+    if (verb == "help" || verb == "--help" || verb == "-h") {
+        PrintUsage(out);
+        return 0;
+    }
+    if (verb == "result" && args.size() == 1)
         return ShowResult(out);
-    if (args[0] == "devices")
+    if (verb == "devices" && args.size() == 1)
         return ShowDevices(out);
-    if (args[0] == "show" && args.size() <= 3)
-        return Show(out, args.value(1), args.value(2));
-    if (args[0] == "reset" && args.size() == 1)
-        return Reset(out);
-    return SendCommand(out, args.join(' '));
+    if (verb == "show")
+        return Show(out, args.mid(1));
+    return Submit(out, args.join(' '));
 }

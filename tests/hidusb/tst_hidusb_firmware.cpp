@@ -335,7 +335,8 @@ void TestHidUsbFirmware::aFailureArmedFromOutsideTakesTheNextFlash()
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
     QTRY_VERIFY_WITH_TIMEOUT(result().contains("ok: flashfail r4k 40"), TestSupport::kHangGuardMs);
-    QVERIFY(result().contains("error: not understood: \"flashfail r4k 140\""));
+    QVERIFY2(result().contains("error: flashfail r4k 140: PERCENT \"140\" is not a number from 0 to 100"),
+             qPrintable(result()));
     Flash(receiver, true);
     QCOMPARE(Story(), Progress(30, "fail"));
 

@@ -104,16 +104,15 @@ void TestHidUsbScenario::theToolChangesTheRunningWorld()
     QVERIFY(run.waitForFinished(TestSupport::kHangGuardMs));
     QCOMPARE(run.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(Listed("0xFF12"), 1, TestSupport::kHangGuardMs);
+    // A command the grammar refuses is never sent.
     run.start(tool, {"fly", "rx"});
     QVERIFY(run.waitForFinished(TestSupport::kHangGuardMs));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            QFile result(ControlFolder() + "/last-result.txt");
-            return result.open(QIODevice::ReadOnly) && result.readAll().contains("not understood");
-        }(),
-        TestSupport::kHangGuardMs);
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(run.readAllStandardError().contains("unknown command \"fly\""));
+    QVERIFY(QDir(ControlFolder() + "/inbox").entryList(QDir::Files).isEmpty());
     run.start(tool, {"help"});
     QVERIFY(run.waitForFinished(TestSupport::kHangGuardMs));
+    QCOMPARE(run.exitCode(), 0);
     QVERIFY(run.readAllStandardOutput().contains("battery MOUSE LEVEL"));
 }
 

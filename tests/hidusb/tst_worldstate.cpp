@@ -76,13 +76,15 @@ void FinishedReportLooksAtTheFile(const unsigned char *report)
     s_finished = true;
 }
 
+// What the tool printed, its refusals included.
 QString RunTool(const QStringList &arguments)
 {
     QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(TestSupport::AppFolder() + "/vogm-world", arguments);
     if (!tool.waitForFinished(TestSupport::kHangGuardMs))
         return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    return QString::fromUtf8(tool.readAll());
 }
 
 }  // namespace
@@ -230,7 +232,7 @@ void TestWorldState::theToolShowsWhatTheMouseStored()
     QVERIFY(!profile.contains("Reload"));
     QVERIFY(RunTool({"show", "m2", "4"}).contains("no profile \"4\""));
 
-    // "reset" from the tool: the file goes at once, the running world follows.
+    // "reset" from the tool goes to the running world, which saves its factory state.
     RunTool({"reset"});
     QVERIFY(QTest::qWaitFor([] { return StoredImage("m2") == FactoryImage("m2"); }, TestSupport::kHangGuardMs));
     QVERIFY(WaitUntilIdle());

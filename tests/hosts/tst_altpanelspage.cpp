@@ -16,6 +16,8 @@
 #include "hidusb_control.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QSlider>
 #include <QSpinBox>
@@ -145,6 +147,28 @@ private slots:
         QCOMPARE(sleep->findChild<QSlider *>("StopClose")->value(), 4);
         QCOMPARE(sleep->findChild<QSpinBox *>("spinBoxA")->text(), QString("5 min"));
         QVERIFY(TestSupport::SaveShot(panels->grab().toImage(), "pagehost-panels-follow.png"));
+    }
+
+    // Every picture the host's pages name is in the data it runs from (the
+    // stage folder it is built with): a picture the generator does not draw,
+    // or a host built without the pictures, shows as a blank control.
+    void everyPictureTheHostShowsIsStaged()
+    {
+        QStringList named;
+        for (const HostedPage &hosted : HostedPages()) {
+            std::unique_ptr<QWidget> page(DarkPage(hosted.build(ReadImage())));
+            named << TestSupport::PicturesNamed(page.get());
+        }
+        const QString pictures = QDir(QStringLiteral(VOGM_STAGED_DATA)).filePath("Picture/");
+        QVERIFY(named.filter(pictures + "Light/").size() > 10);
+        QVERIFY(named.filter(pictures + "Sensor/").size() > 10);
+        QStringList missing;
+        for (const QString &file : named) {
+            QVERIFY2(file.startsWith(pictures), qPrintable(file));
+            if (!QFile::exists(file) && !missing.contains(file))
+                missing << file;
+        }
+        QCOMPARE(missing, QStringList());
     }
 
     void cleanupTestCase()

@@ -2,7 +2,8 @@
 // data files and the pictures land together in the application folder, the
 // desktop entry names the installed program and an installed icon, and the
 // installed program starts from there (its run path finds the installed
-// library, and it loads its files from its own folder).
+// library, and it loads its files from its own folder); scripts/uninstall
+// takes it all away again.
 #include "programprocess.h"
 #include "testsupport.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 const QString kCMake = QStringLiteral(VOGM_CMAKE);
 const QString kBuildDir = QStringLiteral(VOGM_BUILD_DIR);
+const QString kSourceDir = QStringLiteral(VOGM_SOURCE_DIR);
 const QString kAppDir = QStringLiteral(VOGM_INSTALL_APPDIR);
 const QString kIconName = QStringLiteral("veltrane-orvandel");
 
@@ -57,6 +59,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
+        // A folder that was there before the installation, as /usr/local/bin is.
+        QVERIFY(QDir(m_prefix.path()).mkpath(QStringLiteral("bin")));
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         install.start(kCMake, {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), m_prefix.path()});
@@ -156,6 +160,24 @@ private slots:
         QVERIFY(program.Signal(SIGTERM));
         QVERIFY(program.WaitEnded());
         QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+    }
+
+    // The uninstall removes every file and every folder the installation
+    // made; the prefix and its bin were there before, so they stay, empty.
+    void uninstallLeavesNoFolderBehind()
+    {
+        QProcess uninstall;
+        uninstall.setProcessChannelMode(QProcess::MergedChannels);
+        uninstall.start(kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir});
+        QVERIFY(uninstall.waitForFinished(TestSupport::kHangGuardMs));
+        QVERIFY2(uninstall.exitStatus() == QProcess::NormalExit && uninstall.exitCode() == 0,
+                 uninstall.readAll().constData());
+        QStringList left;
+        QDirIterator it(m_prefix.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next();
+        QCOMPARE(left, QStringList{Installed(QStringLiteral("bin"))});
     }
 };
 

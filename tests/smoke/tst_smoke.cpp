@@ -175,6 +175,40 @@ private slots:
         QVERIFY(first->Running());
     }
 
+    // Without an X display to open the program says so in one line, with
+    // how to run it under Xvfb, and ends with exit code 1 (not Qt's abort).
+    void withoutADisplayItSaysSoInOneLine_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("DISPLAY not set") << QString();
+        int free = 32000;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)))
+            ++free;
+        QTest::newRow("no server on the display") << QStringLiteral(":%1").arg(free);
+    }
+
+    void withoutADisplayItSaysSoInOneLine()
+    {
+        QFETCH(QString, display);
+        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(kProgram, QStringList());
+        QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(errors.count('\n') == 1 && errors.contains(QStringLiteral("needs an X display"))
+                     && errors.contains(QStringLiteral("xvfb-run -a ")),
+                 qPrintable(errors));
+        QVERIFY2(errors.contains(display.isEmpty() ? QStringLiteral("DISPLAY is not set") : display), qPrintable(errors));
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    }
+
     void terminationSignalClosesInOrder_data()
     {
         QTest::addColumn<int>("signalNumber");

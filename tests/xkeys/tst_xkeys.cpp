@@ -17,6 +17,7 @@
 // tapped or held on the device page or by the settings page's pairing button:
 // each new Space press in it starts a pairing, also after a failure and while
 // one runs, and neither the opening press nor a held key's repeats start one.
+// The modal firmware dialog closed under the pointer prints no X error.
 //
 // Without an X server or openbox the suite fails: it never skips.
 
@@ -38,6 +39,7 @@
 #include "programwindow.h"
 #include "../macro/eventrows.h"
 #include "startup.h"
+#include "updaterepair.h"
 #include "macrochoice.h"
 #include "notices.h"
 #include "testsupport.h"
@@ -57,11 +59,14 @@
 #include <QTextCodec>
 #include <QToolButton>
 #include <QWindow>
+#include <QAbstractNativeEventFilter>
 #include <QX11Info>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <xcb/xcb.h>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -273,6 +278,79 @@ bool GlLoaded()
     return mapped.contains("/xcbglintegrations/") || mapped.contains("libGLX_mesa") || mapped.contains("_dri.so");
 }
 
+// The X errors that come to Qt's connection while it lives: how many came and
+// how many of them Qt printed. It sees them before the program's own filters.
+class XErrors : public QAbstractNativeEventFilter
+{
+public:
+    XErrors()
+    {
+        s_watch = this;
+        m_passOn = qInstallMessageHandler(Message);
+        qApp->installNativeEventFilter(this);
+        const QByteArray name("VOGM_TEST_MARKER");
+        xcb_connection_t *connection = QX11Info::connection();
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        m_marker = atom ? atom->atom : XCB_NONE;
+        std::free(atom);
+    }
+    ~XErrors() override
+    {
+        qApp->removeNativeEventFilter(this);
+        qInstallMessageHandler(m_passOn);
+        s_watch = nullptr;
+    }
+
+    // Waits until every error of the requests made so far has come: a
+    // client message sent to `window` now comes after them.
+    bool AllCame(const QWidget *window)
+    {
+        xcb_client_message_event_t marker{};
+        marker.response_type = XCB_CLIENT_MESSAGE;
+        marker.format = 32;
+        marker.window = xcb_window_t(window->winId());
+        marker.type = m_marker;
+        marker.data.data32[0] = ++m_sent;
+        xcb_send_event(QX11Info::connection(), 0, marker.window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&marker));
+        xcb_flush(QX11Info::connection());
+        return QTest::qWaitFor([this] { return m_seen == m_sent; }, TestSupport::kHangGuardMs);
+    }
+
+    int came = 0;
+    int printed = 0;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const int type = event->response_type & ~0x80;
+        if (type == 0)
+            ++came;
+        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        if (type == XCB_CLIENT_MESSAGE && client->type == m_marker)
+            m_seen = client->data.data32[0];
+        return false;
+    }
+
+private:
+    static void Message(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_watch && message.contains(QLatin1String("XCB error")))
+            ++s_watch->printed;
+        s_watch->m_passOn(type, context, message);
+    }
+
+    static XErrors *s_watch;
+    QtMessageHandler m_passOn = nullptr;
+    xcb_atom_t m_marker = XCB_NONE;
+    uint32_t m_sent = 0;
+    uint32_t m_seen = 0;
+};
+XErrors *XErrors::s_watch = nullptr;
+
 QString Event(int code, int kind, int action)
 {
     return QStringLiteral("%1/%2/%3").arg(code, 2, 16, QLatin1Char('0')).arg(kind).arg(action);
@@ -310,6 +388,7 @@ private slots:
 
     void windowIsWhereTheWindowManagerPutIt();
     void noticeIsCentredOnTheWindow();
+    void modalDialogClosedUnderThePointerIsQuiet();
     void dropDownListsOpenAtTheirBoxes_data();
     void dropDownListsOpenAtTheirBoxes();
     void dragMovesTheWindowByThePointersTravel();
@@ -885,6 +964,29 @@ void TestXKeys::noticeIsCentredOnTheWindow()
     const QPoint window = ServerPlace(m_window);
     QCOMPARE(ServerPlace(&notice),
              window + QPoint((m_window->width() - notice.width()) / 2, (m_window->height() - notice.height()) / 2));
+}
+
+// The firmware dialog (modal, in a frame of openbox's) closed with the
+// pointer over it: Qt walks down to the window under the pointer as openbox
+// takes the dialog's frame away, and a walk that reaches the frame as it goes
+// fails. Such a failure is no message (on an idle machine about one close in
+// fifteen fails).
+void TestXKeys::modalDialogClosedUnderThePointerIsQuiet()
+{
+    constexpr int kCloses = 100;
+    XErrors errors;
+    for (int i = 0; i < kCloses; ++i) {
+        UpDateRepair dialog;
+        PlaceOnOpener(&dialog, m_window);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QVERIFY(ShownByTheWindowManager(&dialog));
+        const QPoint centre = ServerPlace(&dialog) + QPoint(dialog.width() / 2, dialog.height() / 2);
+        g_keyboard->MovePointer(centre.x(), centre.y());
+        dialog.hide();
+    }
+    QVERIFY(errors.AllCame(m_window));
+    QVERIFY2(errors.printed == 0, qPrintable(QStringLiteral("%1 of %2 errors printed").arg(errors.printed).arg(errors.came)));
 }
 
 void TestXKeys::dropDownListsOpenAtTheirBoxes_data()
