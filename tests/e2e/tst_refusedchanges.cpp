@@ -107,6 +107,18 @@ struct Scene {
         QWidget *widget = std::exchange(pressedOn, nullptr);
         MouseAt(QEvent::MouseButtonRelease, widget, pressedAt);
     }
+    QStringList RunningTimers() const
+    {
+        QStringList running = TestSupport::RunningTimers(Page());
+        if (hosted)
+            running << TestSupport::RunningTimers(hosted.get());
+        return running;
+    }
+    // No timer of the page is left running, a slider's click repeat included.
+    bool Idles() const
+    {
+        return QTest::qWaitFor([this] { return RunningTimers().isEmpty(); }, TestSupport::kHangGuardMs);
+    }
     bool Settle() const
     {
         return HidSim::WaitUntilIdle() && QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs);
@@ -472,16 +484,7 @@ void TestRefusedChanges::aRefusalEndsAHeldPressOnASlider()
         QVERIFY(HidSim::StoredImage(mouse) != before);
         QCOMPARE(qAbs(held->value() - value), writes() - writesBefore);
     }
-    QStringList running;
-    const bool idle = QTest::qWaitFor(
-        [&] {
-            running = TestSupport::RunningTimers(scene.Page());
-            if (scene.hosted)
-                running << TestSupport::RunningTimers(scene.hosted.get());
-            return running.isEmpty();
-        },
-        TestSupport::kHangGuardMs);
-    QVERIFY2(idle, qPrintable(running.join(QStringLiteral(", "))));
+    QVERIFY2(scene.Idles(), qPrintable(scene.RunningTimers().join(QStringLiteral(", "))));
 }
 
 void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
@@ -525,16 +528,7 @@ void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
     // The page idles: a timer a control started for a moment (the list of a
     // box that just closed) ends, and none is left running, a slider's click
     // repeat included.
-    QStringList running;
-    const bool idle = QTest::qWaitFor(
-        [&] {
-            running = TestSupport::RunningTimers(scene.Page());
-            if (scene.hosted)
-                running << TestSupport::RunningTimers(scene.hosted.get());
-            return running.isEmpty();
-        },
-        TestSupport::kHangGuardMs);
-    QVERIFY2(idle, qPrintable(running.join(QStringLiteral(", "))));
+    QVERIFY2(scene.Idles(), qPrintable(scene.RunningTimers().join(QStringLiteral(", "))));
 }
 
 // A writer called from a control's value signal returns its result to the
