@@ -689,14 +689,16 @@ void InstallStartingWorld(Core &c)
 {
     const World factory = FactoryWorld(c);
     World starting = factory;
-    QFile saved(WorldStateFile());
-    if (saved.open(QIODevice::ReadOnly)) {
-        const QByteArray state = saved.readAll();
+    QByteArray state;
+    QString unread;
+    if (ReadStateFile(&state, &unread)) {
         QString problem;
         ApplySavedState(state, &starting, &problem);
         if (!problem.isEmpty())
-            qWarning("HIDUsb: %s: %s", qPrintable(saved.fileName()), qPrintable(problem));
+            qWarning("HIDUsb: %s: %s", qPrintable(WorldStateFile()), qPrintable(problem));
         c.otherSaved = SavedDevicesNotIn(state, starting);
+    } else if (!unread.isEmpty()) {
+        qWarning("HIDUsb: %s", qPrintable(unread));
     }
     InstallWorld(c, starting);
     c.factoryWorld = factory;

@@ -233,6 +233,10 @@ void HoldProgramLock();
 bool SaveDeviceState(const World &world, const QString &device, QString *error);
 // A device of `world` in the one line `vogm-world show` gives it.
 QString DescribeDeviceLine(const World &world, const QString &name);
+// The state file's content; false when there is none or it cannot be read,
+// `problem` then saying why if something is there in its place (a FIFO, a
+// folder, a file too large).
+bool ReadStateFile(QByteArray *state, QString *problem);
 
 // Reads a scenario or command file whole. Only regular files of at most 16 MiB
 // are read: a FIFO in place of the file would block the reading thread.

@@ -360,6 +360,17 @@ bool SaveDeviceState(const World &world, const QString &device, QString *error)
     return true;
 }
 
+bool ReadStateFile(QByteArray *state, QString *problem)
+{
+    const QString file = WorldStateFile();
+    QString error;
+    if (ReadRegularFile(file, state, &error))
+        return true;
+    if (QFileInfo::exists(file))
+        *problem = QStringLiteral("saved state not used: %1").arg(error);
+    return false;
+}
+
 QString DescribeDeviceLine(const World &world, const QString &name)
 {
     for (const Receiver &r : world.receivers) {
@@ -407,13 +418,15 @@ World StartingWorld(QString *error)
         problem = QStringLiteral("scenario %1 not used: %2").arg(QString::fromLocal8Bit(scenario), problem);
         world = DefaultWorld();
     }
-    QFile saved(WorldStateFile());
-    if (saved.open(QIODevice::ReadOnly)) {
-        QString stateProblem;
-        ApplySavedState(saved.readAll(), &world, &stateProblem);
+    QByteArray state;
+    QString stateProblem;
+    if (ReadStateFile(&state, &stateProblem)) {
+        ApplySavedState(state, &world, &stateProblem);
         if (!stateProblem.isEmpty())
-            problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) + stateProblem;
+            stateProblem = WorldStateFile() + ": " + stateProblem;
     }
+    if (!stateProblem.isEmpty())
+        problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) + stateProblem;
     if (error)
         *error = problem;
     return world;

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace HidSim;
 
 namespace {
@@ -66,6 +68,7 @@ private slots:
     void badCommandsAreRefusedBeforeSending_data();
     void badCommandsAreRefusedBeforeSending();
     void aKilledProgramIsNotTakenForARunningOne();
+    void aStateFileThatIsNoFileIsNotWaitedFor();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -158,6 +161,31 @@ void TestWorldTool::aKilledProgramIsNotTakenForARunningOne()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("no program is running"), qPrintable(run.err));
     QCOMPARE(InboxFiles(folder), QStringList());
+}
+
+// A FIFO in place of the state file holds neither the tool nor a starting
+// library: the tool says the saved state is not used and shows the factory
+// state; the library starts and names its world.
+void TestWorldTool::aStateFileThatIsNoFileIsNotWaitedFor()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/world-state.json").constData(), 0600), 0);
+    const ToolRun run = RunTool({"show", "r4k"}, folder);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("note: saved state not used: ") && run.out.contains("not a regular file"),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("receiver r4k: link type 1, VOR-M2-4K, firmware 0x0101, boot mode off"), qPrintable(run.out));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VOGM_WORLD_DIR", folder);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(INBOX_LISTENER), QStringList());
+    QVERIFY(TestSupport::WaitFor([&] { return QFile::exists(folder + "/running-world.json"); }));
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
 }
 
 // With no program running, a command that changes what the devices keep
