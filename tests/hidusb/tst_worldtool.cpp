@@ -113,6 +113,7 @@ void TestWorldTool::badCommandsAreRefusedBeforeSending_data()
     QTest::newRow("unknown device shown") << QStringList{"show", "m9"} << "no device is named \"m9\"";
     QTest::newRow("unknown profile") << QStringList{"show", "m2", "4"} << "no profile \"4\": profiles are 0 to 3";
     QTest::newRow("no result yet") << QStringList{"result"} << "no result yet";
+    QTest::newRow("a word after result") << QStringList{"result", "m2"} << "result takes no words after it";
     // Right, but lost at the next start: refused with the reason.
     QTest::newRow("a plug is not kept") << QStringList{"unplug", "r4k"}
                                         << "no program is running, and \"unplug r4k\" is not kept for the next start";
