@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -990,11 +989,7 @@ private:
 
     void WriteResults(const QStringList &results)
     {
-        QSaveFile out(ControlFolder() + "/last-result.txt");
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write((results.join('\n') + '\n').toUtf8());
-            out.commit();
-        }
+        WriteRegularFile(ControlFolder() + "/last-result.txt", (results.join('\n') + '\n').toUtf8());
     }
 
     QByteArray ReadScenarioFile() const

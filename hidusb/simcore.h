@@ -242,4 +242,10 @@ bool ReadStateFile(QByteArray *state, QString *problem);
 // are read: a FIFO in place of the file would block the reading thread.
 bool ReadRegularFile(const QString &path, QByteArray *content, QString *error = nullptr);
 
+// Writes a file of the control folder whole, making its folder. A symbolic
+// link or anything but a regular file in its place is left as it is and the
+// write refused: saving through a link would replace the file it points to,
+// wherever that is.
+bool WriteRegularFile(const QString &path, const QByteArray &content, QString *error = nullptr);
+
 }  // namespace HidSim

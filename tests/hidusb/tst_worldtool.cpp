@@ -69,6 +69,7 @@ private slots:
     void badCommandsAreRefusedBeforeSending();
     void aKilledProgramIsNotTakenForARunningOne();
     void aStateFileThatIsNoFileIsNotWaitedFor();
+    void aLinkInPlaceOfTheStateFileIsNotWrittenThrough();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -187,6 +188,29 @@ void TestWorldTool::aStateFileThatIsNoFileIsNotWaitedFor()
     QVERIFY(TestSupport::WaitFor([&] { return QFile::exists(folder + "/running-world.json"); }));
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+}
+
+// Saving through a link would replace whatever it points to (a device node
+// when run as root): the kept command is refused and the link's target stays.
+void TestWorldTool::aLinkInPlaceOfTheStateFileIsNotWrittenThrough()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = dir.filePath("elsewhere.txt");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not the world's");
+    }
+    QVERIFY(QFile::link(target, folder + "/world-state.json"));
+    const ToolRun run = RunTool({"boot", "r4k", "on"}, folder);
+    QVERIFY2(run.exitCode != 0, qPrintable(run.out));
+    QVERIFY2(run.err.contains("a symbolic link, not written through"), qPrintable(run.err));
+    QVERIFY(QFileInfo(folder + "/world-state.json").isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("not the world's"));
 }
 
 // With no program running, a command that changes what the devices keep
