@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -963,11 +962,18 @@ private:
                 file.remove();
                 continue;
             }
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-            file.close();
+            // A FIFO or a device in place of a command file would hold this
+            // thread, and with it every later command: it is answered instead.
+            QByteArray text;
+            QString unreadable;
+            const bool read = ReadRegularFile(entry.filePath(), &text, &unreadable);
             file.remove();
+            if (!read) {
+                results << "error: " + unreadable;
+                continue;
+            }
+            // Every byte: a NUL ends no file early.
+            const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');
             for (const QString &line : lines) {
                 if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
                     continue;
@@ -983,11 +989,7 @@ private:
 
     void WriteResults(const QStringList &results)
     {
-        QSaveFile out(ControlFolder() + "/last-result.txt");
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write((results.join('\n') + '\n').toUtf8());
-            out.commit();
-        }
+        WriteRegularFile(ControlFolder() + "/last-result.txt", (results.join('\n') + '\n').toUtf8());
     }
 
     QByteArray ReadScenarioFile() const

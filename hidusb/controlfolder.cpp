@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -115,10 +114,9 @@ bool WriteCommandFile(const QString &command, QString *problem)
                              .arg(inbox)
                              .arg(QDateTime::currentMSecsSinceEpoch())
                              .arg(QCoreApplication::applicationPid());
-    QSaveFile file(name);
-    if (!QDir().mkpath(inbox) || !file.open(QIODevice::WriteOnly) ||
-        file.write((command + "\n").toUtf8()) < 0 || !file.commit()) {
-        *problem = QStringLiteral("cannot write %1").arg(name);
+    QString error;
+    if (!WriteRegularFile(name, (command + "\n").toUtf8(), &error)) {
+        *problem = QStringLiteral("cannot write %1").arg(error);
         return false;
     }
     return true;

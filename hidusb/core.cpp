@@ -4,8 +4,11 @@
 #include "simcore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QHash>
 #include <QThread>
 #include <algorithm>
@@ -269,6 +272,24 @@ bool ReadRegularFile(const QString &path, QByteArray *content, QString *error)
     }
     if (fd >= 0)
         ::close(fd);
+    if (!problem.isEmpty() && error)
+        *error = path + QStringLiteral(": ") + problem;
+    return problem.isEmpty();
+}
+
+bool WriteRegularFile(const QString &path, const QByteArray &content, QString *error)
+{
+    struct stat info {};
+    QString problem;
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        problem = S_ISLNK(info.st_mode) ? QStringLiteral("a symbolic link, not written through")
+                                        : QStringLiteral("not a regular file");
+    if (problem.isEmpty()) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+            problem = out.errorString().isEmpty() ? QStringLiteral("cannot be written") : out.errorString();
+    }
     if (!problem.isEmpty() && error)
         *error = path + QStringLiteral(": ") + problem;
     return problem.isEmpty();
@@ -689,14 +710,16 @@ void InstallStartingWorld(Core &c)
 {
     const World factory = FactoryWorld(c);
     World starting = factory;
-    QFile saved(WorldStateFile());
-    if (saved.open(QIODevice::ReadOnly)) {
-        const QByteArray state = saved.readAll();
+    QByteArray state;
+    QString unread;
+    if (ReadStateFile(&state, &unread)) {
         QString problem;
         ApplySavedState(state, &starting, &problem);
         if (!problem.isEmpty())
-            qWarning("HIDUsb: %s: %s", qPrintable(saved.fileName()), qPrintable(problem));
+            qWarning("HIDUsb: %s: %s", qPrintable(WorldStateFile()), qPrintable(problem));
         c.otherSaved = SavedDevicesNotIn(state, starting);
+    } else if (!unread.isEmpty()) {
+        qWarning("HIDUsb: %s", qPrintable(unread));
     }
     InstallWorld(c, starting);
     c.factoryWorld = factory;

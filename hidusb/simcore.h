@@ -233,9 +233,19 @@ void HoldProgramLock();
 bool SaveDeviceState(const World &world, const QString &device, QString *error);
 // A device of `world` in the one line `vogm-world show` gives it.
 QString DescribeDeviceLine(const World &world, const QString &name);
+// The state file's content; false when there is none or it cannot be read,
+// `problem` then saying why if something is there in its place (a FIFO, a
+// folder, a file too large).
+bool ReadStateFile(QByteArray *state, QString *problem);
 
 // Reads a scenario or command file whole. Only regular files of at most 16 MiB
 // are read: a FIFO in place of the file would block the reading thread.
 bool ReadRegularFile(const QString &path, QByteArray *content, QString *error = nullptr);
+
+// Writes a file of the control folder whole, making its folder. A symbolic
+// link or anything but a regular file in its place is left as it is and the
+// write refused: saving through a link would replace the file it points to,
+// wherever that is.
+bool WriteRegularFile(const QString &path, const QByteArray &content, QString *error = nullptr);
 
 }  // namespace HidSim

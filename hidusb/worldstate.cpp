@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <thread>
 
 namespace HidSim {
@@ -158,10 +157,9 @@ QJsonObject ObjectOf(const QByteArray &json)
 
 void WriteStateFile(const QString &file, const QByteArray &state)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(state) != state.size() || !out.commit())
-        qWarning("HIDUsb: the world's state could not be saved to %s", qPrintable(file));
+    QString error;
+    if (!WriteRegularFile(file, state, &error))
+        qWarning("HIDUsb: the world's state could not be saved: %s", qPrintable(error));
 }
 
 // The names of the running world's devices, for the vogm-world tool, which
@@ -350,14 +348,23 @@ bool SaveDeviceState(const World &world, const QString &device, QString *error)
     top["mice"] = mice;
     top["receivers"] = receivers;
     const QByteArray state = QJsonDocument(top).toJson(QJsonDocument::Indented);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!found || !out.open(QIODevice::WriteOnly) || out.write(state) != state.size() || !out.commit()) {
+    if (!found) {
         if (error)
-            *error = found ? QStringLiteral("cannot write %1").arg(file) : QStringLiteral("no device is named \"%1\"").arg(device);
+            *error = QStringLiteral("no device is named \"%1\"").arg(device);
         return false;
     }
-    return true;
+    return WriteRegularFile(file, state, error);
+}
+
+bool ReadStateFile(QByteArray *state, QString *problem)
+{
+    const QString file = WorldStateFile();
+    QString error;
+    if (ReadRegularFile(file, state, &error))
+        return true;
+    if (QFileInfo::exists(file))
+        *problem = QStringLiteral("saved state not used: %1").arg(error);
+    return false;
 }
 
 QString DescribeDeviceLine(const World &world, const QString &name)
@@ -407,13 +414,15 @@ World StartingWorld(QString *error)
         problem = QStringLiteral("scenario %1 not used: %2").arg(QString::fromLocal8Bit(scenario), problem);
         world = DefaultWorld();
     }
-    QFile saved(WorldStateFile());
-    if (saved.open(QIODevice::ReadOnly)) {
-        QString stateProblem;
-        ApplySavedState(saved.readAll(), &world, &stateProblem);
+    QByteArray state;
+    QString stateProblem;
+    if (ReadStateFile(&state, &stateProblem)) {
+        ApplySavedState(state, &world, &stateProblem);
         if (!stateProblem.isEmpty())
-            problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) + stateProblem;
+            stateProblem = WorldStateFile() + ": " + stateProblem;
     }
+    if (!stateProblem.isEmpty())
+        problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) + stateProblem;
     if (error)
         *error = problem;
     return world;

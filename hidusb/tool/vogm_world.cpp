@@ -136,9 +136,11 @@ int main(int argc, char **argv)
         PrintUsage(out);
         return 0;
     }
-    if (verb == "result" && args.size() == 1)
+    if ((verb == "result" || verb == "devices") && args.size() > 1)
+        return Refuse(QStringLiteral("%1 takes no words after it (vogm-world %1)").arg(verb));
+    if (verb == "result")
         return ShowResult(out);
-    if (verb == "devices" && args.size() == 1)
+    if (verb == "devices")
         return ShowDevices(out);
     if (verb == "show")
         return Show(out, args.mid(1));

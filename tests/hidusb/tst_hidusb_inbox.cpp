@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -102,6 +103,7 @@ private slots:
     void commandWrittenAsTheInboxAppearsIsAnswered();
     void commandsOfAnEarlierRunAreDropped();
     void filesWithoutTheCommandSuffixAreLeftAlone();
+    void commandFilesThatCannotBeReadAreAnswered();
 };
 
 void TestHidUsbInbox::commandWrittenAsTheInboxAppearsIsAnswered()
@@ -163,6 +165,32 @@ void TestHidUsbInbox::filesWithoutTheCommandSuffixAreLeftAlone()
     QCOMPARE(start.Result(), "ok: " + kCommand);
     QVERIFY(QFile::exists(inbox + "/note.txt"));
     QVERIFY(QFile::exists(inbox + "/2-old.cmd.bak"));
+}
+
+// A link to a FIFO among the command files would hold the watching thread,
+// and every later command with it: it is answered as an error and removed.
+// A NUL byte in a file ends none of its lines early.
+void TestHidUsbInbox::commandFilesThatCannotBeReadAreAnswered()
+{
+    QTemporaryDir root;
+    const QString inbox = root.filePath("control/inbox");
+    Start start(root.filePath("control"));
+    QVERIFY(TestSupport::WaitFor([&] { return start.Sent(); }));
+    QVERIFY(TestSupport::WaitFor([&] { return !start.Result().isEmpty(); }));
+    // Made after the start, so not taken for a command of an earlier run.
+    const QString fifo = root.filePath("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, inbox + "/0-fifo.cmd"));
+    QVERIFY(TestSupport::WaitFor([&] { return start.Result().startsWith("error: "); }));
+    QVERIFY2(start.Result().endsWith("/0-fifo.cmd: not a regular file"), start.Result().constData());
+    QVERIFY(!QFileInfo(inbox + "/0-fifo.cmd").isSymLink());
+
+    QSaveFile withNul(inbox + "/1-nul.cmd");
+    QVERIFY(withNul.open(QIODevice::WriteOnly));
+    withNul.write(QByteArray("plug r4k\0\n", 10) + kCommand + '\n');
+    QVERIFY(withNul.commit());
+    QVERIFY(TestSupport::WaitFor([&] { return start.Result().endsWith("ok: " + kCommand); }));
+    QVERIFY2(start.Result().startsWith("error: plug r4k"), start.Result().constData());
 }
 
 VOGM_TEST_MAIN(TestHidUsbInbox)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace HidSim;
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void badCommandsAreRefusedBeforeSending_data();
     void badCommandsAreRefusedBeforeSending();
     void aKilledProgramIsNotTakenForARunningOne();
+    void aStateFileThatIsNoFileIsNotWaitedFor();
+    void aLinkInPlaceOfTheStateFileIsNotWrittenThrough();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -110,6 +114,7 @@ void TestWorldTool::badCommandsAreRefusedBeforeSending_data()
     QTest::newRow("unknown device shown") << QStringList{"show", "m9"} << "no device is named \"m9\"";
     QTest::newRow("unknown profile") << QStringList{"show", "m2", "4"} << "no profile \"4\": profiles are 0 to 3";
     QTest::newRow("no result yet") << QStringList{"result"} << "no result yet";
+    QTest::newRow("a word after result") << QStringList{"result", "m2"} << "result takes no words after it";
     // Right, but lost at the next start: refused with the reason.
     QTest::newRow("a plug is not kept") << QStringList{"unplug", "r4k"}
                                         << "no program is running, and \"unplug r4k\" is not kept for the next start";
@@ -158,6 +163,54 @@ void TestWorldTool::aKilledProgramIsNotTakenForARunningOne()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("no program is running"), qPrintable(run.err));
     QCOMPARE(InboxFiles(folder), QStringList());
+}
+
+// A FIFO in place of the state file holds neither the tool nor a starting
+// library: the tool says the saved state is not used and shows the factory
+// state; the library starts and names its world.
+void TestWorldTool::aStateFileThatIsNoFileIsNotWaitedFor()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/world-state.json").constData(), 0600), 0);
+    const ToolRun run = RunTool({"show", "r4k"}, folder);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("note: saved state not used: ") && run.out.contains("not a regular file"),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("receiver r4k: link type 1, VOR-M2-4K, firmware 0x0101, boot mode off"), qPrintable(run.out));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VOGM_WORLD_DIR", folder);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(INBOX_LISTENER), QStringList());
+    QVERIFY(TestSupport::WaitFor([&] { return QFile::exists(folder + "/running-world.json"); }));
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+}
+
+// Saving through a link would replace whatever it points to (a device node
+// when run as root): the kept command is refused and the link's target stays.
+void TestWorldTool::aLinkInPlaceOfTheStateFileIsNotWrittenThrough()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = dir.filePath("elsewhere.txt");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not the world's");
+    }
+    QVERIFY(QFile::link(target, folder + "/world-state.json"));
+    const ToolRun run = RunTool({"boot", "r4k", "on"}, folder);
+    QVERIFY2(run.exitCode != 0, qPrintable(run.out));
+    QVERIFY2(run.err.contains("a symbolic link, not written through"), qPrintable(run.err));
+    QVERIFY(QFileInfo(folder + "/world-state.json").isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("not the world's"));
 }
 
 // With no program running, a command that changes what the devices keep

@@ -179,6 +179,33 @@ private slots:
             left << it.next();
         QCOMPARE(left, QStringList{Installed(QStringLiteral("bin"))});
     }
+
+    // Into a staging folder (DESTDIR) under a prefix whose folders it does
+    // not have yet: the uninstall with the same DESTDIR leaves it empty.
+    void stagedUninstallLeavesNoFolderBehind()
+    {
+        QTemporaryDir stage;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), stage.path());
+        const auto run = [&](const QString &program, const QStringList &arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program, arguments);
+            const bool ended = process.waitForFinished(4 * TestSupport::kHangGuardMs);
+            return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+                       ? QString()
+                       : program + ": " + QString::fromUtf8(process.readAll());
+        };
+        const QString prefix = QStringLiteral("/opt/vendor/veltrane-orvandel");
+        QString failed = run(kCMake, {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), prefix});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(QFileInfo(stage.path() + prefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
+        failed = run(kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        QCOMPARE(QDir(stage.path()).entryList(everything), QStringList());
+    }
 };
 
 VOGM_TEST_MAIN(TestInstall)
