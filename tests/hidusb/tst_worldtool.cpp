@@ -28,6 +28,17 @@ struct ToolRun {
     QString err;
 };
 
+// Starts a program of the library on the control folder; true once its
+// library runs (it names its world then).
+bool StartProgram(QProcess *program, const QString &controlFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VOGM_WORLD_DIR", controlFolder);
+    program->setProcessEnvironment(environment);
+    program->start(QStringLiteral(INBOX_LISTENER), QStringList());
+    return TestSupport::WaitFor([&] { return QFile::exists(controlFolder + "/running-world.json"); });
+}
+
 ToolRun RunTool(const QStringList &arguments, const QString &controlFolder = QString())
 {
     QProcess tool;
@@ -144,12 +155,7 @@ void TestWorldTool::aKilledProgramIsNotTakenForARunningOne()
     QTemporaryDir dir;
     const QString folder = dir.filePath("control");
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VOGM_WORLD_DIR", folder);
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(INBOX_LISTENER), QStringList());
-    // Its library names its world once it runs.
-    QVERIFY(TestSupport::WaitFor([&] { return QFile::exists(folder + "/running-world.json"); }));
+    QVERIFY(StartProgram(&program, folder));
 
     ToolRun run = RunTool({"unplug", "r4k"}, folder);
     QCOMPARE(run.exitCode, 0);
@@ -181,11 +187,7 @@ void TestWorldTool::aStateFileThatIsNoFileIsNotWaitedFor()
     QVERIFY2(run.out.contains("receiver r4k: link type 1, VOR-M2-4K, firmware 0x0101, boot mode off"), qPrintable(run.out));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VOGM_WORLD_DIR", folder);
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(INBOX_LISTENER), QStringList());
-    QVERIFY(TestSupport::WaitFor([&] { return QFile::exists(folder + "/running-world.json"); }));
+    QVERIFY(StartProgram(&program, folder));
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
 }
