@@ -245,12 +245,13 @@ QString OnOff(bool on)
 
 QString ReceiverLine(const Receiver &r)
 {
-    return QStringLiteral("receiver %1: link type %2, %3, firmware %4, boot mode %5, %6, paired with %7")
+    return QStringLiteral("receiver %1: link type %2, %3, firmware %4, boot mode %5, %6, paired with %7, long range %8, %9")
         .arg(r.name)
         .arg(r.linkType)
         .arg(QString::fromLatin1(r.modelName), Hex16(r.version), OnOff(r.bootMode),
              r.plugged ? QStringLiteral("plugged") : QStringLiteral("unplugged"),
-             r.mouse.isEmpty() ? QStringLiteral("no mouse") : r.mouse);
+             r.mouse.isEmpty() ? QStringLiteral("no mouse") : r.mouse, OnOff(r.longRange),
+             r.hasLed ? QStringLiteral("LED mode %1").arg(r.led[0]) : QStringLiteral("no LED"));
 }
 
 QString MouseLine(const Mouse &m)

@@ -225,6 +225,9 @@ void TestWorldTool::keptCommandsReachTheNextStart()
     run = RunTool({"version", "m2", "0x0105"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("mouse m2: model 2, VOM-M2, firmware 0x0105"), qPrintable(run.out));
+    run = RunTool({"led", "r4k", "3"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(", long range off, LED mode 3"), qPrintable(run.out));
     QCOMPARE(InboxFiles(ControlFolder()), QStringList());
 
     // The first call starts this process's library: the next start.
@@ -233,6 +236,7 @@ void TestWorldTool::keptCommandsReachTheNextStart()
     QCOMPARE(world.receivers[0].name, QString("r4k"));
     QCOMPARE(world.mice[1].name, QString("m2"));
     QCOMPARE(world.mice[1].version, uint16_t(0x0105));
+    QCOMPARE(world.receivers[0].led[0], uint8_t(3));
     QVERIFY(!world.mice[1].bootMode);
     QVERIFY(ProgramRunning());
 }
