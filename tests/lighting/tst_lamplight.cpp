@@ -171,6 +171,18 @@ private:
         return page;
     }
 
+    // A page filled with single-colour breathing in `colour`.
+    LampLight *BreathingPage(const QColor &colour)
+    {
+        return FilledPage([colour](FlashDataMap &image) {
+            image.LightOn = 1;
+            image.LightMode = 2;
+            image.LightRed = uint8_t(colour.red());
+            image.LightGreen = uint8_t(colour.green());
+            image.LightBlue = uint8_t(colour.blue());
+        });
+    }
+
     void PickerAnswers(std::optional<QColor> answer)
     {
         m_picks = 0;
@@ -420,13 +432,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QStringList, clicks);
         QFETCH(QColor, held);
-        LampLight *page = FilledPage([](FlashDataMap &image) {
-            image.LightOn = 1;
-            image.LightMode = 2;
-            image.LightRed = 0;
-            image.LightGreen = 128;
-            image.LightBlue = 255;
-        });
+        LampLight *page = BreathingPage(QColor(0, 128, 255));
         SeedByte(kRed, 0);
         SeedByte(kGreen, 128);
         SeedByte(kBlue, 255);
@@ -466,13 +472,7 @@ private slots:
         QFETCH(QColor, start);
         QFETCH(QColor, end);
         QFETCH(int, imagesSent);
-        LampLight *page = FilledPage([start](FlashDataMap &image) {
-            image.LightOn = 1;
-            image.LightMode = 2;
-            image.LightRed = uint8_t(start.red());
-            image.LightGreen = uint8_t(start.green());
-            image.LightBlue = uint8_t(start.blue());
-        });
+        LampLight *page = BreathingPage(start);
         QTest::mouseClick(Button(page, button), Qt::LeftButton);
         QCOMPARE(BoxColor(page), end);
         QCOMPARE(ImagesSent(), imagesSent);
@@ -482,13 +482,7 @@ private slots:
 
     void typingAChannelWritesEveryChange()
     {
-        LampLight *page = FilledPage([](FlashDataMap &image) {
-            image.LightOn = 1;
-            image.LightMode = 2;
-            image.LightRed = 0;
-            image.LightGreen = 0;
-            image.LightBlue = 0;
-        });
+        LampLight *page = BreathingPage(QColor(0, 0, 0));
         QSpinBox *green = Box(page, "GSpinBox");
         ClickIntoBox(green);
         QVERIFY(green->hasFocus());
@@ -524,13 +518,7 @@ private slots:
     void offlineClickRaisesOneNoticeAndChangesNothing()
     {
         QFETCH(QString, target);
-        LampLight *page = FilledPage([](FlashDataMap &image) {
-            image.LightOn = 1;
-            image.LightMode = 2;
-            image.LightRed = 5;
-            image.LightGreen = 6;
-            image.LightBlue = 7;
-        });
+        LampLight *page = BreathingPage(QColor(5, 6, 7));
         PickerAnswers(QColor(100, 110, 120));
         UnplugMouse();
         std::unique_ptr<QSignalSpy> notices(OfflineNoticeSpy());
@@ -594,13 +582,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, answers);
         QFETCH(bool, picks);
-        LampLight *page = FilledPage([](FlashDataMap &image) {
-            image.LightOn = 1;
-            image.LightMode = 2;
-            image.LightRed = 200;
-            image.LightGreen = 200;
-            image.LightBlue = 200;
-        });
+        LampLight *page = BreathingPage(QColor(200, 200, 200));
         if (how == "hidden")
             ChooseItem(ModeBox(page), 0);
         const int sentBefore = ImagesSent();
