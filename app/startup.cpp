@@ -13,12 +13,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -71,6 +73,99 @@ void DisplayNeededHandler(QtMsgType type, const QMessageLogContext &context, con
     g_passOn(type, context, message);
 }
 
+// The runtime folder's rules, as Qt checks them before it takes one: a
+// folder (a link to one counts), ours, and no one else's to read or write.
+constexpr mode_t kRuntimeFolderMode = 0700;
+
+// Makes the folder `path` (not its parents) with mode 700, whatever the
+// umask; false when it could not be made.
+bool MakeRuntimeFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), kRuntimeFolderMode) != 0)
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, kRuntimeFolderMode);
+        ::close(fd);
+    }
+    return true;
+}
+
+// Whether Qt takes `path` as its runtime folder without a word; a missing
+// one is made, as Qt would make it.
+bool UsableRuntimeFolder(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0
+        && (errno != ENOENT || !MakeRuntimeFolder(path) || ::stat(path.constData(), &status) != 0))
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 0777) == kRuntimeFolderMode;
+}
+
+// Why the folder open as `fd` is not one the program may take as its own;
+// empty when it may.
+QByteArray RefusalOf(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::strerror(errno);
+    if (status.st_uid != ::geteuid())
+        return "it belongs to user id " + QByteArray::number(uint(status.st_uid));
+    if ((status.st_mode & 0777) != kRuntimeFolderMode)
+        return "its mode is " + QByteArray::number(uint(status.st_mode & 0777), 8) + ", not 700";
+    return {};
+}
+
+// The program's own runtime folder, vogm-runtime-<user id> in the temporary
+// folder, made when it is not there. One that is there already is taken only
+// when it is a folder itself (no link), ours and 700; else `refusal` says why.
+QByteArray OwnRuntimeFolder(QByteArray *refusal)
+{
+    const QByteArray path =
+        QFile::encodeName(QDir::tempPath()) + "/vogm-runtime-" + QByteArray::number(uint(::geteuid()));
+    if (!MakeRuntimeFolder(path) && errno != EEXIST) {
+        *refusal = path + ": " + QByteArray(std::strerror(errno));
+        return {};
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const QByteArray error = std::strerror(errno);
+        struct stat status {};
+        const bool there = ::lstat(path.constData(), &status) == 0;
+        *refusal = path + ": "
+            + (there && S_ISLNK(status.st_mode) ? QByteArray("it is a symbolic link")
+               : there && !S_ISDIR(status.st_mode) ? QByteArray("it is no folder")
+                                                    : error);
+        return {};
+    }
+    const QByteArray why = RefusalOf(fd);
+    ::close(fd);
+    if (!why.isEmpty()) {
+        *refusal = path + ": " + why;
+        return {};
+    }
+    return path;
+}
+
+// Qt asks for the runtime folder while it makes the application object;
+// without a usable XDG_RUNTIME_DIR (a root shell, a service) it makes one of
+// its own in the temporary folder and says so at every start.
+void ProvideRuntimeFolder()
+{
+    if (UsableRuntimeFolder(qgetenv("XDG_RUNTIME_DIR")))
+        return;
+    QByteArray refusal;
+    const QByteArray own = OwnRuntimeFolder(&refusal);
+    if (own.isEmpty()) {
+        std::fprintf(stderr, "The program's runtime folder is not used: %s\n", refusal.constData());
+        std::fflush(stderr);
+        return;
+    }
+    qputenv("XDG_RUNTIME_DIR", own);
+}
+
 }  // namespace
 
 namespace Startup {
@@ -116,6 +211,7 @@ void PrepareEnvironment()
     const QByteArray name = platform.split(':').value(0);
     if (!platform.isEmpty() && !platform.contains(';') && name != "xcb" && name != "offscreen")
         qputenv("QT_QPA_PLATFORM", platform + ";xcb");
+    ProvideRuntimeFolder();
 }
 
 void PrepareUserFolders()

@@ -32,7 +32,13 @@ QStringList UserFolderNames();
 // QT_XCB_GL_INTEGRATION=none unless it is set already (the program draws
 // nothing with OpenGL, so the GL driver is not loaded for its windows), and a
 // QT_QPA_PLATFORM that names a platform the program does not bring gets "xcb"
-// to fall back to; TZ=":/etc/localtime" when TZ is not set.
+// to fall back to; TZ=":/etc/localtime" when TZ is not set; and, when
+// XDG_RUNTIME_DIR names no folder Qt would take (unset, missing, not ours,
+// open to others), the program's own runtime folder: vogm-runtime-<user id>
+// in the temporary folder, made with mode 700 when it is not there, and taken
+// only when it is a folder itself (no link), ours and 700. A refused folder
+// is named with the reason in one line on standard error, and Qt then looks
+// for a runtime folder as it would have.
 void PrepareEnvironment();
 
 // Creates the base folder's subfolders (with missing parents) and an empty

@@ -20,10 +20,17 @@
 set(VOGM_INSTALL_APPDIR "lib/veltrane-orvandel" CACHE STRING
   "Folder below the install prefix that holds the program and the files it loads")
 
+# The folders installed into the application folder with all they hold, each
+# as <source folder>|<its place below the application folder>; the
+# install(DIRECTORY) rules below install exactly these.
+set(appdir_trees "${CMAKE_SOURCE_DIR}/data|." "${VOGM_STAGE_DIR}/Picture|Picture"
+  "${VOGM_STAGE_DIR}/plugins|plugins" "${VOGM_STAGE_DIR}/bin|bin")
+
 # First of all: the folders this installation makes, for scripts/uninstall.
 install(CODE "
   set(VOGM_FOLDERS_LIST \"${CMAKE_BINARY_DIR}/install_folders.txt\")
   set(VOGM_APPDIR \"${VOGM_INSTALL_APPDIR}\")
+  set(VOGM_APPDIR_TREES \"${appdir_trees}\")
   set(VOGM_ICON_THEME_DIR \"${VOGM_ICON_THEME_DIR}\")")
 install(SCRIPT ${CMAKE_SOURCE_DIR}/packaging/record-made-folders.cmake)
 

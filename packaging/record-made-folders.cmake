@@ -6,7 +6,9 @@
 # install_manifest.txt the list names the folders without DESTDIR (a staging
 # folder), which scripts/uninstall puts in front again.
 # Inputs: VOGM_FOLDERS_LIST, VOGM_APPDIR (relative to the prefix),
-# VOGM_ICON_THEME_DIR (the staged hicolor tree).
+# VOGM_APPDIR_TREES (the folders installed into the application folder with
+# all they hold, each as <source folder>|<its place below the application
+# folder>), VOGM_ICON_THEME_DIR (the staged hicolor tree).
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(stage "$ENV{DESTDIR}")
 
@@ -16,11 +18,30 @@ while(folder)
   list(APPEND candidates "${folder}")
   get_filename_component(folder "${folder}" DIRECTORY)
 endwhile()
-file(GLOB_RECURSE icons LIST_DIRECTORIES true RELATIVE "${VOGM_ICON_THEME_DIR}" "${VOGM_ICON_THEME_DIR}/*")
-foreach(icon ${icons})
-  if(IS_DIRECTORY "${VOGM_ICON_THEME_DIR}/${icon}")
-    list(APPEND candidates "share/icons/hicolor/${icon}")
+# Every folder of `source`, as the same folder below `destination`.
+function(add_tree_folders source destination)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${source}" "${source}/*")
+  set(folders "${candidates}")
+  foreach(entry ${entries})
+    if(IS_DIRECTORY "${source}/${entry}")
+      list(APPEND folders "${destination}/${entry}")
+    endif()
+  endforeach()
+  set(candidates "${folders}" PARENT_SCOPE)
+endfunction()
+
+add_tree_folders("${VOGM_ICON_THEME_DIR}" share/icons/hicolor)
+foreach(tree ${VOGM_APPDIR_TREES})
+  string(REPLACE "|" ";" parts "${tree}")
+  list(GET parts 0 source)
+  list(GET parts 1 below)
+  if(below STREQUAL ".")
+    set(destination "${VOGM_APPDIR}")
+  else()
+    set(destination "${VOGM_APPDIR}/${below}")
+    list(APPEND candidates "${destination}")
   endif()
+  add_tree_folders("${source}" "${destination}")
 endforeach()
 
 set(made "")

@@ -30,7 +30,7 @@ namespace {
 constexpr int kDialogOffsetX = -75;
 constexpr int kDialogOffsetY = -65;
 
-constexpr int kContentWidth = 880;
+constexpr int kScrollAreaWidth = 880;
 // Content height and the two bottom lines' places, below BlockOffset.
 constexpr int kCompactHeight = 630;
 constexpr int kCompactWebLinkY = 540;
@@ -381,7 +381,7 @@ void FormSetting::FitIntoPanel()
 {
     const QRect visible = ContentPanel::InsideOnPage().adjusted(0, kPanelInsetY, -kPanelInsetRight, -kPanelInsetY);
     form->FrameSetting->setGeometry(visible);
-    form->scrollArea->setFixedSize(kContentWidth, visible.height());
+    form->scrollArea->setFixedSize(kScrollAreaWidth, visible.height());
     form->scrollArea->move(visible.width() - form->scrollArea->width(), 0);
 }
 
@@ -397,11 +397,13 @@ void FormSetting::ApplyExpandedLayout()
                      BlockOffset + kExpandedCompanyLineY);
 }
 
+// Only the content's height is set: the scroll area gives it the viewport's
+// width, beside the scroll bar. Content wider than the viewport could still be
+// scrolled sideways with the bar off, and the scroll area does so to show a
+// control that Tab focuses, shifting the whole page off its margins.
 void FormSetting::SetContentLayout(int contentHeight, int webLinkY, int companyLineY)
 {
-    const QSize content(kContentWidth, contentHeight);
-    form->scrollAreaWidgetContents->setMinimumSize(content);
-    form->scrollAreaWidgetContents->setMaximumSize(content);
+    form->scrollAreaWidgetContents->setFixedHeight(contentHeight);
     form->pushButton_3->move(kWebLinkX, webLinkY);
     form->pushButton_4->move(kCompanyLineX, companyLineY);
 }

@@ -53,9 +53,10 @@ public:
     // Content heights below the scroll area: the vertical offset of the lower
     // blocks, and the two layouts built on it.
     static constexpr int BlockOffset = 80;
-    // Compact: content 880 x 710, web link at (610, 620), company line at (490, 640).
+    // The content is as wide as the scroll area's viewport.
+    // Compact: content 710 high, web link at (610, 620), company line at (490, 640).
     void ApplyCompactLayout();
-    // Expanded, room for the receiver-LED block: content 880 x 860, web link
+    // Expanded, room for the receiver-LED block: content 860 high, web link
     // at (610, 790), company line at (490, 810).
     void ApplyExpandedLayout();
 

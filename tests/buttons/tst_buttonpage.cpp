@@ -125,6 +125,7 @@ private slots:
     void widgetTree_data();
     void widgetTree();
     void listsAndLayouts();
+    void contentsFitTheirViewports();
     void stateAfterConstruction();
     void rowTableMapsRowsAndDeviceButtons();
     void markerSelectsItsRow_data();
@@ -202,7 +203,8 @@ void TestButtonPage::widgetTree_data()
     row("groupBox", "QGroupBox", "MainWindow", {7, 380, 862, 216}, none, -1, false);
 
     row("scrollArea_11", "QScrollArea", "groupBox", {150, 2, 480, 212}, {480, 212}, -1, true);
-    row("scrollAreaWidgetContents_11", "QWidget", "scrollArea_11", {0, 0, 510, 212}, {510, 212}, -1, false);
+    // Scroll contents take their width from their viewport (contentsFitTheirViewports).
+    row("scrollAreaWidgetContents_11", "QWidget", "scrollArea_11", {}, none, -1, false);
     const int labelY[] = {6, 41, 76, 109, 145, 180};
     const int buttonY[] = {5, 40, 75, 109, 144, 179};
     const char *const labels[] = {"label_14", "label_9", "label_15", "label_11", "label_12", "label_13"};
@@ -216,7 +218,7 @@ void TestButtonPage::widgetTree_data()
     row("page", "QWidget", "stackedWidget", {}, {195, 240}, -1, false);
     row("page_2", "QWidget", "stackedWidget", {}, {195, 240}, -1, false);
     row("scrollArea_4", "QScrollArea", "page_2", {}, {195, 220}, -1, true);
-    row("scrollAreaWidgetContents_4", "QWidget", "scrollArea_4", {0, 0, 195, 420}, {195, 420}, -1, false);
+    row("scrollAreaWidgetContents_4", "QWidget", "scrollArea_4", {}, none, -1, false);
     for (const QString &name : kFunctionButtons) {
         const bool mine = name == "DPI_6" || name == "DPI_8";
         row(name, mine ? "MyToolButton" : "QToolButton", "scrollAreaWidgetContents_4", {}, {164, 22}, 1, true);
@@ -234,7 +236,7 @@ void TestButtonPage::widgetTree_data()
         row(page.area, "QScrollArea", page.page, areaGeometry, {205, 220}, -1, true);
         if (page.contents.isEmpty())
             continue;
-        row(page.contents, "QWidget", page.area, {0, 0, 205, page.height}, {205, page.height}, -1, false);
+        row(page.contents, "QWidget", page.area, {}, none, -1, false);
         for (const QString &button : page.buttons)
             row(button, "QToolButton", page.contents, {}, {174, 22}, 1, true);
     }
@@ -339,6 +341,31 @@ void TestButtonPage::listsAndLayouts()
     for (const char *absent : {"MultiMedia", "RightKey_2", "LeftKey", "Advance", "Back", "DPI", "checkBox",
                                "pushButton"})
         QVERIFY2(!m_page->findChild<QObject *>(absent), absent);
+}
+
+// Each scroll area's contents keep their height and are as wide as the
+// viewport beside the scroll bar: nothing scrolls sideways, where the page
+// shows no bar for it.
+void TestButtonPage::contentsFitTheirViewports()
+{
+    QList<DetailPage> areas{{"page", "scrollArea_11", "scrollAreaWidgetContents_11", 212, {}},
+                            {"page_2", "scrollArea_4", "scrollAreaWidgetContents_4", 420, {}}};
+    for (const DetailPage &page : kDetailPages) {
+        if (!page.contents.isEmpty())
+            areas << page;
+    }
+    FunctionList()->setCurrentWidget(Child("page_2"));
+    for (const DetailPage &page : areas) {
+        if (page.page != "page" && page.page != "page_2")
+            DetailList()->setCurrentWidget(Child(page.page));
+        auto *area = Child<QScrollArea>(page.area);
+        QVERIFY(area->isVisible());
+        QWidget *contents = Child(page.contents);
+        QCOMPARE(contents->minimumHeight(), page.height);
+        QCOMPARE(contents->maximumHeight(), page.height);
+        QCOMPARE(contents->size(), QSize(area->viewport()->width(), page.height));
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 void TestButtonPage::stateAfterConstruction()

@@ -248,8 +248,8 @@ void TestFormSetting::constructionHidesBlocksInTheCompactLayout()
                                    + QStringList{"Receive_2", "NewLabel", "toolButton_2", "toolButton_3"})
         QVERIFY2(Child(page, name)->isHidden(), qPrintable(name));
     QWidget *content = Child(page, "scrollAreaWidgetContents");
-    QCOMPARE(content->minimumSize(), QSize(880, 710));
-    QCOMPARE(content->maximumSize(), QSize(880, 710));
+    QCOMPARE(content->minimumHeight(), 710);
+    QCOMPARE(content->maximumHeight(), 710);
     QCOMPARE(Child(page, "pushButton_3")->pos(), QPoint(610, 620));
     QCOMPARE(Child(page, "pushButton_4")->pos(), QPoint(490, 640));
     // The lower blocks stand where the form puts them.
@@ -269,12 +269,12 @@ void TestFormSetting::layoutsSizeTheContentAndPlaceTheBottomLines()
     FormSetting *page = NewPage();
     QWidget *content = Child(page, "scrollAreaWidgetContents");
     page->ApplyExpandedLayout();
-    QCOMPARE(content->minimumSize(), QSize(880, 860));
-    QCOMPARE(content->maximumSize(), QSize(880, 860));
+    QCOMPARE(content->minimumHeight(), 860);
+    QCOMPARE(content->maximumHeight(), 860);
     QCOMPARE(Child(page, "pushButton_3")->pos(), QPoint(610, 790));
     QCOMPARE(Child(page, "pushButton_4")->pos(), QPoint(490, 810));
     page->ApplyCompactLayout();
-    QCOMPARE(content->maximumSize(), QSize(880, 710));
+    QCOMPARE(content->maximumHeight(), 710);
     QCOMPARE(Child(page, "pushButton_3")->pos(), QPoint(610, 620));
     QCOMPARE(Child(page, "pushButton_4")->pos(), QPoint(490, 640));
 }

@@ -3,7 +3,7 @@
 // desktop entry names the installed program and an installed icon, and the
 // installed program starts from there (its run path finds the installed
 // library, and it loads its files from its own folder); scripts/uninstall
-// takes it all away again.
+// takes it all away again, and only that.
 #include "programprocess.h"
 #include "testsupport.h"
 
@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -185,28 +186,138 @@ private slots:
     void stagedUninstallLeavesNoFolderBehind()
     {
         QTemporaryDir stage;
+        QString failed = InstallStaged(stage.path());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(QFileInfo(stage.path() + kStagedPrefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
+        failed = UninstallStaged(stage.path());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(EntriesBelow(stage.path()), QStringList());
+    }
+
+    // Something that is not the installation's, put where the uninstall
+    // looks after the installation: it stays, with every folder that holds
+    // it, nothing is removed through a link, and the uninstall names in a
+    // line each folder it leaves for it. Once it is gone, a second run
+    // removes the rest.
+    void uninstallLeavesWhatItDidNotMake_data()
+    {
+        QTest::addColumn<QString>("path");   // below the staging folder
+        QTest::addColumn<QString>("kind");   // folder, file, or link (to a folder elsewhere)
+        QTest::addColumn<QString>("named");  // the folder the uninstall names as left
+        const QString prefix = kStagedPrefix;
+        const QString app = prefix + "/" + kAppDir;
+        QTest::newRow("empty folder of other software above the prefix")
+            << "/opt/vendor/other-software" << "folder" << "/opt/vendor";
+        QTest::newRow("empty folder of other software in the prefix")
+            << prefix + "/share/other-software" << "folder" << prefix + "/share";
+        QTest::newRow("the user's file in the application folder")
+            << app + "/usersetting/notes.txt" << "file" << app + "/usersetting";
+        QTest::newRow("a link in place of a folder the installation made")
+            << prefix + "/share/applications" << "link" << prefix + "/share/applications";
+    }
+
+    void uninstallLeavesWhatItDidNotMake()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        QTemporaryDir stage;
+        QTemporaryDir elsewhere;
+        QString failed = InstallStaged(stage.path());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+        const QString placed = stage.path() + path;
+        // The link's folder holds what the installation puts in the folder
+        // it stands for, and a folder.
+        const QStringList elsewhereHolds{"apps", "veltrane-orvandel.desktop"};
+        if (kind == "link") {
+            QVERIFY(QDir(placed).removeRecursively());
+            QVERIFY(QDir(elsewhere.path()).mkdir("apps"));
+            QVERIFY(WriteFile(elsewhere.filePath("veltrane-orvandel.desktop"), "theirs"));
+            QVERIFY(QFile::link(elsewhere.path(), placed));
+        } else if (kind == "file") {
+            QVERIFY(WriteFile(placed, "mine"));
+        } else {
+            QVERIFY(QDir().mkdir(placed));
+        }
+
+        QString output;
+        failed = UninstallStaged(stage.path(), &output);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        // What stays: the thing and the folders down to it, nothing else.
+        QStringList stays;
+        for (QString folder = path; folder != "/"; folder = QFileInfo(folder).path())
+            stays << stage.path() + folder;
+        std::sort(stays.begin(), stays.end());
+        QCOMPARE(EntriesBelow(stage.path()), stays);
+        if (kind == "link") {
+            QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), elsewhereHolds);
+            QFile theirs(elsewhere.filePath("veltrane-orvandel.desktop"));
+            QVERIFY(theirs.open(QIODevice::ReadOnly));
+            QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+        }
+        QStringList told;
+        for (const QString &line : output.split('\n')) {
+            if (line.startsWith("uninstall: left "))
+                told << line.mid(16).section(':', 0, 0);
+        }
+        QCOMPARE(told, QStringList{stage.path() + named});
+
+        QVERIFY(kind == "folder" ? QDir().rmdir(placed) : QFile::remove(placed));
+        failed = UninstallStaged(stage.path());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(EntriesBelow(stage.path()), QStringList());
+    }
+
+private:
+    static const QString kStagedPrefix;
+
+    // Runs `program` to its end with DESTDIR=`stage`: nothing when it
+    // ended with 0, else what it printed. Its output goes to `output`.
+    static QString RunStaged(const QString &stage, const QString &program, const QStringList &arguments,
+                             QString *output = nullptr)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DESTDIR"), stage.path());
-        const auto run = [&](const QString &program, const QStringList &arguments) {
-            QProcess process;
-            process.setProcessEnvironment(environment);
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(program, arguments);
-            const bool ended = process.waitForFinished(4 * TestSupport::kHangGuardMs);
-            return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
-                       ? QString()
-                       : program + ": " + QString::fromUtf8(process.readAll());
-        };
-        const QString prefix = QStringLiteral("/opt/vendor/veltrane-orvandel");
-        QString failed = run(kCMake, {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), prefix});
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QVERIFY(QFileInfo(stage.path() + prefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
-        failed = run(kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir});
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-        QCOMPARE(QDir(stage.path()).entryList(everything), QStringList());
+        environment.insert(QStringLiteral("DESTDIR"), stage);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool ended = process.waitForFinished(4 * TestSupport::kHangGuardMs);
+        const QString printed = QString::fromUtf8(process.readAll());
+        if (output)
+            *output = printed;
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+                   ? QString()
+                   : program + ": " + printed;
+    }
+    static QString InstallStaged(const QString &stage)
+    {
+        return RunStaged(stage, kCMake, {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), kStagedPrefix});
+    }
+    static QString UninstallStaged(const QString &stage, QString *output = nullptr)
+    {
+        return RunStaged(stage, kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir}, output);
+    }
+    // Every entry below `folder`, sorted; links are listed, not followed.
+    static QStringList EntriesBelow(const QString &folder)
+    {
+        QStringList entries;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+        entries.sort();
+        return entries;
+    }
+    static bool WriteFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
 };
+
+const QString TestInstall::kStagedPrefix = QStringLiteral("/opt/vendor/veltrane-orvandel");
 
 VOGM_TEST_MAIN(TestInstall)
 #include "tst_install.moc"

@@ -2,7 +2,8 @@
 // offscreen platform with a scenario world, a second start shows the "already
 // running" notice and exits 0 while the first keeps running, and SIGTERM or
 // SIGINT end it through its close sequence with exit code 0, releasing the
-// single-instance lock; its trace is silent unless asked for.
+// single-instance lock; its trace is silent unless asked for, and so is its
+// start in a session without a runtime folder.
 #include "programprocess.h"
 #include "testsupport.h"
 
@@ -14,6 +15,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,35 @@ class TestSmoke : public QObject
         if (!result.open(QIODevice::ReadOnly))
             return QStringLiteral("unreadable");
         return QString::fromUtf8(result.readAll()).trimmed();
+    }
+
+    // Puts `what` at `path`: "nothing", "file", "folder <mode>", or "link" (to
+    // the folder `linkTarget`, made with mode 700); "-" puts nothing either.
+    static bool Place(const QString &path, const QString &what, const QString &linkTarget = QString())
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (what == "file") {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly);
+        }
+        if (what.startsWith(QLatin1String("folder ")))
+            return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), what.mid(7).toUInt(nullptr, 8)) == 0;
+        if (what == "link")
+            return Place(linkTarget, QStringLiteral("folder 700")) && QFile::link(linkTarget, path);
+        return true;
+    }
+
+    // What is at `path`, in Place's words.
+    static QString What(const QString &path)
+    {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return QStringLiteral("nothing");
+        if (S_ISLNK(status.st_mode))
+            return QStringLiteral("link");
+        if (S_ISDIR(status.st_mode))
+            return QStringLiteral("folder %1").arg(status.st_mode & 0777, 0, 8);
+        return QStringLiteral("file");
     }
 
 private slots:
@@ -233,6 +265,71 @@ private slots:
         QVERIFY(next->Signal(SIGTERM));
         QVERIFY(next->WaitEnded());
         QVERIFY2(next->Process().exitCode() == 0, qPrintable(next->ErrorText()));
+    }
+
+    // Qt wants a runtime folder (XDG_RUNTIME_DIR) and, given none it would
+    // take, makes its own and says so at every start. The program then uses
+    // one of its own, vogm-runtime-<user id> in the temporary folder, and a
+    // start prints nothing; a folder of that name that is a link or open to
+    // others is left as it is, and one line says why it is not used.
+    void runtimeFolder_data()
+    {
+        QTest::addColumn<QString>("session");     // what XDG_RUNTIME_DIR names: "-" unset, else what is there
+        QTest::addColumn<QString>("own");         // what is at vogm-runtime-<user id> before the start
+        QTest::addColumn<bool>("ownUsed");        // the program's own folder was made and used
+        QTest::addColumn<QString>("refusal");     // why the own folder is not used; empty: nothing printed
+        QTest::newRow("unset") << "-" << "nothing" << true << QString();
+        QTest::newRow("a file") << "file" << "nothing" << true << QString();
+        QTest::newRow("a folder open to others") << "folder 755" << "nothing" << true << QString();
+        QTest::newRow("a folder of its own") << "folder 700" << "nothing" << false << QString();
+        QTest::newRow("a missing folder, made as Qt makes it") << "nothing" << "nothing" << false << QString();
+        QTest::newRow("unset, the own folder is there") << "-" << "folder 700" << true << QString();
+        QTest::newRow("unset, a link in place of the own folder")
+            << "-" << "link" << false << QStringLiteral("it is a symbolic link");
+        QTest::newRow("unset, the own folder open to others")
+            << "-" << "folder 755" << false << QStringLiteral("its mode is 755, not 700");
+    }
+
+    void runtimeFolder()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, own);
+        QFETCH(bool, ownUsed);
+        QFETCH(QString, refusal);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString sessionPath = temporary.filePath(QStringLiteral("session"));
+        const QString ownPath = temporary.filePath(QStringLiteral("vogm-runtime-%1").arg(::geteuid()));
+        const QString elsewhere = temporary.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(Place(sessionPath, session) && Place(ownPath, own, elsewhere));
+        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        if (session == "-")
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sessionPath);
+
+        ProgramProcess program(kProgram, environment);
+        program.Start();
+        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
+        QVERIFY(program.Signal(SIGTERM));
+        QVERIFY(program.WaitEnded());
+        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+
+        if (refusal.isEmpty()) {
+            QCOMPARE(program.ErrorText(), QString());
+        } else {
+            const QString line = QStringLiteral("The program's runtime folder is not used: ") + ownPath + ": " + refusal;
+            QCOMPARE(program.ErrorText().split('\n').first(), line);
+        }
+        // What was there stays as it was; a missing session folder is made.
+        if (session == "nothing")
+            QCOMPARE(What(sessionPath), QStringLiteral("folder 700"));
+        else if (session != "-")
+            QCOMPARE(What(sessionPath), session);
+        QCOMPARE(What(ownPath), ownUsed ? QStringLiteral("folder 700") : own);
+        if (own == "link")
+            QCOMPARE(What(elsewhere), QStringLiteral("folder 700"));
     }
 };
 

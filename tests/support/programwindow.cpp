@@ -80,15 +80,15 @@ bool OpenTile(DialogMain *window, const QString &pid)
            && HidSim::WaitUntilIdle();
 }
 
-void TurnWheel(QWidget *widget, const QPoint &pos, int notches)
+void TurnWheel(QWidget *widget, const QPoint &pos, int notches, Qt::Orientation orientation)
 {
     QWindow *window = widget->window()->windowHandle();
     const QPoint global = widget->mapToGlobal(pos);
     const QPointF local = window->mapFromGlobal(global);
     const int step = notches > 0 ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
     for (int i = 0; i < qAbs(notches); ++i) {
-        QWheelEvent event(local, global, QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        const QPoint delta = orientation == Qt::Vertical ? QPoint(0, step) : QPoint(step, 0);
+        QWheelEvent event(local, global, QPoint(), delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         // Only events from the window system travel on to the parents.
         QSpontaneKeyEvent::setSpontaneous(&event);
         qApp->notify(window, &event);

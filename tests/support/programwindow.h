@@ -39,11 +39,12 @@ QAbstractButton *PageButton(DialogMain *window, const char *name);
 // and waits until the device page has been filled from it.
 bool OpenTile(DialogMain *window, const QString &pid);
 
-// Turns the wheel `notches` notches (positive: away from the user, up) with
-// the pointer at `pos` of `widget`, as the window system delivers it: to the
+// Turns the wheel `notches` notches (positive: away from the user, up; or,
+// turned sideways as a tilt wheel or a touchpad does, to the left) with the
+// pointer at `pos` of `widget`, as the window system delivers it: to the
 // window, which hands it to the widget under the pointer and, while none
 // takes it, on to its parents.
-void TurnWheel(QWidget *widget, const QPoint &pos, int notches);
+void TurnWheel(QWidget *widget, const QPoint &pos, int notches, Qt::Orientation orientation = Qt::Vertical);
 
 // The base of the suites that keep one main window for all their cases, as
 // the program keeps one: each case starts on the device list of a fresh
