@@ -168,8 +168,8 @@ void TestHidUsbInbox::filesWithoutTheCommandSuffixAreLeftAlone()
 }
 
 // A link to a FIFO among the command files would hold the watching thread,
-// and every later command with it: it is answered as an error and removed.
-// A NUL byte in a file ends none of its lines early.
+// and every later command with it: it is not followed but answered as an
+// error and removed. A NUL byte in a file ends none of its lines early.
 void TestHidUsbInbox::commandFilesThatCannotBeReadAreAnswered()
 {
     QTemporaryDir root;
@@ -182,8 +182,9 @@ void TestHidUsbInbox::commandFilesThatCannotBeReadAreAnswered()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(QFile::link(fifo, inbox + "/0-fifo.cmd"));
     QVERIFY(TestSupport::WaitFor([&] { return start.Result().startsWith("error: "); }));
-    QVERIFY2(start.Result().endsWith("/0-fifo.cmd: not a regular file"), start.Result().constData());
+    QVERIFY2(start.Result().endsWith("/0-fifo.cmd: a symbolic link, not followed"), start.Result().constData());
     QVERIFY(!QFileInfo(inbox + "/0-fifo.cmd").isSymLink());
+    QVERIFY(QFileInfo(fifo).exists());
 
     QSaveFile withNul(inbox + "/1-nul.cmd");
     QVERIFY(withNul.open(QIODevice::WriteOnly));
