@@ -395,10 +395,10 @@ void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone()
     warnings += program.readAllStandardError();
     told += QString::fromLocal8Bit(warnings);
 
-    QVERIFY2(told.contains(Told(kind, file.section('/', -1))), qPrintable(told));
     const QMap<QString, QByteArray> leftInPlace = commandFile ? QMap<QString, QByteArray>() : inPlace;
     QCOMPARE(Snapshot(place), leftInPlace);
     QCOMPARE(Snapshot(target), behind);
+    QVERIFY2(told.contains(Told(kind, file.section('/', -1))), qPrintable(told));
 }
 
 // While a program runs, show tells its running world (an unplugged receiver
