@@ -30,6 +30,18 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// What an entry is when it is not a regular file.
+QString NotARegularFile(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link, not followed");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO, not a regular file");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder, not a regular file");
+    return QStringLiteral("not a regular file");
+}
+
 QString NotAFolder(mode_t mode)
 {
     if (S_ISLNK(mode))
@@ -94,17 +106,6 @@ QString TemporaryName(const QString &name)
 }
 
 }  // namespace
-
-QString NotARegularFile(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link, not followed");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO, not a regular file");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder, not a regular file");
-    return QStringLiteral("not a regular file");
-}
 
 FolderHandle::FolderHandle(int fd, const QString &path, const QString &problem, bool missing)
     : fd_(fd), path_(path), problem_(problem), missing_(missing)

@@ -82,10 +82,6 @@ private:
     bool missing_ = false;  // not open because nothing is there
 };
 
-// What an entry is when it is not a regular file: "a symbolic link, not
-// followed", "a FIFO, not a regular file", ...
-QString NotARegularFile(mode_t mode);
-
 // A file of the control folder by its name, e.g. "world-state.json", with the
 // folder made first for a write. Problems read "<path>: <what is wrong>".
 FileRead ReadControlFile(const QString &name, QByteArray *content, QString *problem = nullptr);

@@ -300,7 +300,7 @@ struct Submission {
     Submitted outcome;
     QString message;
 };
-// Checks a text command against CommandWorld(). A running program gets it as
+// Checks a text command against WorldOfFolder(). A running program gets it as
 // a command file. With none running, a command that changes what the devices
 // keep across runs (boot mode, version, long range, LED; reset) changes the
 // state file; any other is refused, since the next start would not see it.
