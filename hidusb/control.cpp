@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <future>
 
@@ -70,6 +72,12 @@ bool Number(const QString &word, int *out)
 }
 
 constexpr int kMaxTimingMs = 600000;
+
+// Adds `count` to an armed fault count, which stops at its cap.
+void ArmMore(int *armed, int count)
+{
+    *armed = int(qMin<qint64>(kMaxArmedFaults, qint64(*armed) + qMax(0, count)));
+}
 
 }  // namespace
 
@@ -245,40 +253,46 @@ bool SlowNextRead(const QString &mouse, int ms)
 
 bool DropNextReads(const QString &mouse, int count)
 {
-    return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.dropReads += qMax(0, count); });
+    return WithMouse(mouse, [&](Core &, MouseRt &m) { ArmMore(&m.faults.dropReads, count); });
 }
 
 bool GarbageNextDumps(const QString &mouse, int count)
 {
-    return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.garbageDumps += qMax(0, count); });
+    return WithMouse(mouse, [&](Core &, MouseRt &m) { ArmMore(&m.faults.garbageDumps, count); });
 }
 
 bool FailNextWrites(const QString &mouse, int count)
 {
-    return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.failWrites += qMax(0, count); });
+    return WithMouse(mouse, [&](Core &, MouseRt &m) { ArmMore(&m.faults.failWrites, count); });
 }
 
 bool FailNextWrites(const QString &mouse, int count, int after)
 {
     return WithMouse(mouse, [&](Core &, MouseRt &m) {
-        m.faults.failWrites += qMax(0, count);
-        m.faults.failWritesAfter = qMax(0, after);
+        ArmMore(&m.faults.failWrites, count);
+        m.faults.failWritesAfter = qBound(0, after, kMaxArmedFaults);
     });
 }
 
 bool FailNextResets(const QString &mouse, int count)
 {
-    return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.failResets += qMax(0, count); });
+    return WithMouse(mouse, [&](Core &, MouseRt &m) { ArmMore(&m.faults.failResets, count); });
 }
 
 bool FailNextOptions(const QString &receiver, int count)
 {
-    return WithReceiver(receiver, [&](Core &, ReceiverRt &r) { r.desc.failOptions += qMax(0, count); });
+    return WithReceiver(receiver, [&](Core &, ReceiverRt &r) { ArmMore(&r.desc.failOptions, count); });
 }
 
 bool HoldOpens(const QString &mouse, bool hold)
 {
     return WithMouse(mouse, [&](Core &, MouseRt &m) { m.holdOpen = hold; });
+}
+
+QString QuotedWord(const QString &word, int maxChars)
+{
+    const int cut = qMax(1, maxChars);
+    return '"' + (word.size() > cut ? word.left(cut) + QStringLiteral("...") : word) + '"';
 }
 
 // ---- text commands -------------------------------------------------------------
@@ -291,7 +305,7 @@ namespace {
 
 enum class ArgKind { Receiver, Mouse, Device, Switch, Number, Word, TimingPairs };
 
-struct ArgSpec {
+struct ArgumentForm {
     ArgKind kind;
     const char *name;  // as the usage shows it
     int min = 0;
@@ -300,20 +314,20 @@ struct ArgSpec {
     const char *keyword = nullptr;  // a value given after this word: "after K"
 };
 
-ArgSpec ReceiverArg() { return {ArgKind::Receiver, "RECEIVER"}; }
-ArgSpec MouseArg() { return {ArgKind::Mouse, "MOUSE"}; }
-ArgSpec DeviceArg() { return {ArgKind::Device, "DEVICE"}; }
-ArgSpec SwitchArg() { return {ArgKind::Switch, "on|off"}; }
-ArgSpec NumberArg(const char *name, int min, int max) { return {ArgKind::Number, name, min, max}; }
-ArgSpec WordArg(const char *word) { return {ArgKind::Word, word, 0, 0, true}; }
-ArgSpec TimingArg() { return {ArgKind::TimingPairs, "NAME MS [NAME MS ...]"}; }
-ArgSpec Optional(ArgSpec arg)
+ArgumentForm ReceiverArg() { return {ArgKind::Receiver, "RECEIVER"}; }
+ArgumentForm MouseArg() { return {ArgKind::Mouse, "MOUSE"}; }
+ArgumentForm DeviceArg() { return {ArgKind::Device, "DEVICE"}; }
+ArgumentForm SwitchArg() { return {ArgKind::Switch, "on|off"}; }
+ArgumentForm NumberArg(const char *name, int min, int max) { return {ArgKind::Number, name, min, max}; }
+ArgumentForm WordArg(const char *word) { return {ArgKind::Word, word, 0, 0, true}; }
+ArgumentForm TimingArg() { return {ArgKind::TimingPairs, "NAME MS [NAME MS ...]"}; }
+ArgumentForm Optional(ArgumentForm arg)
 {
     arg.optional = true;
     return arg;
 }
 // An optional value introduced by its word, e.g. Keyword("after", NumberArg("K", 0, 9)).
-ArgSpec Keyword(const char *word, ArgSpec arg)
+ArgumentForm Keyword(const char *word, ArgumentForm arg)
 {
     arg.keyword = word;
     arg.optional = true;
@@ -332,9 +346,9 @@ struct Parsed {
     bool Has(const char *word) const { return words.contains(QLatin1String(word)); }
 };
 
-struct CommandSpec {
+struct CommandForm {
     const char *verb;
-    std::vector<ArgSpec> args;
+    std::vector<ArgumentForm> args;
     const char *help;
     // Changes the running world; false when it has no such device.
     bool (*apply)(const Parsed &);
@@ -402,9 +416,9 @@ bool ApplyTiming(const Parsed &p)
 
 const char kFaultNotKept[] = "a fault is armed only in a running program (the scenario's fault keys arm it at start)";
 
-const std::vector<CommandSpec> &Commands()
+const std::vector<CommandForm> &Commands()
 {
-    static const std::vector<CommandSpec> commands = {
+    static const std::vector<CommandForm> commands = {
         {"plug", {ReceiverArg()}, "plug the receiver in",
          [](const Parsed &p) { return PlugReceiver(p.device, true); }, nullptr,
          "whether a receiver is plugged comes from the scenario at each start (key \"plugged\")"},
@@ -483,10 +497,10 @@ const std::vector<CommandSpec> &Commands()
     return commands;
 }
 
-QString Usage(const CommandSpec &spec)
+QString Usage(const CommandForm &form)
 {
-    QStringList words{QLatin1String(spec.verb)};
-    for (const ArgSpec &arg : spec.args) {
+    QStringList words{QLatin1String(form.verb)};
+    for (const ArgumentForm &arg : form.args) {
         const QString text =
             arg.keyword ? QStringLiteral("%1 %2").arg(QLatin1String(arg.keyword), QLatin1String(arg.name)) : arg.name;
         words << (arg.optional ? "[" + text + "]" : text);
@@ -494,18 +508,13 @@ QString Usage(const CommandSpec &spec)
     return words.join(' ');
 }
 
-const CommandSpec *FindCommand(const QString &verb)
+const CommandForm *FindCommand(const QString &verb)
 {
-    for (const CommandSpec &spec : Commands()) {
-        if (verb == QLatin1String(spec.verb))
-            return &spec;
+    for (const CommandForm &form : Commands()) {
+        if (verb == QLatin1String(form.verb))
+            return &form;
     }
     return nullptr;
-}
-
-QString Quoted(const QString &text)
-{
-    return '"' + text + '"';
 }
 
 QString DeviceProblem(ArgKind kind, const QString &name, const DeviceNames &names)
@@ -519,23 +528,23 @@ QString DeviceProblem(ArgKind kind, const QString &name, const DeviceNames &name
     if (kind == ArgKind::Device && (receiver || mouse))
         return QString();
     if (kind == ArgKind::Receiver && mouse)
-        return Quoted(name) + " is a mouse, not a receiver";
+        return QuotedWord(name) + " is a mouse, not a receiver";
     if (kind == ArgKind::Mouse && receiver)
-        return Quoted(name) + " is a receiver, not a mouse";
+        return QuotedWord(name) + " is a receiver, not a mouse";
     const QString receivers = "receivers: " + (names.receivers.isEmpty() ? "none" : names.receivers.join(", "));
     const QString mice = "mice: " + (names.mice.isEmpty() ? "none" : names.mice.join(", "));
     if (kind == ArgKind::Receiver)
-        return QStringLiteral("no receiver is named %1 (%2)").arg(Quoted(name), receivers);
+        return QStringLiteral("no receiver is named %1 (%2)").arg(QuotedWord(name), receivers);
     if (kind == ArgKind::Mouse)
-        return QStringLiteral("no mouse is named %1 (%2)").arg(Quoted(name), mice);
-    return QStringLiteral("no device is named %1 (%2; %3)").arg(Quoted(name), receivers, mice);
+        return QStringLiteral("no mouse is named %1 (%2)").arg(QuotedWord(name), mice);
+    return QStringLiteral("no device is named %1 (%2; %3)").arg(QuotedWord(name), receivers, mice);
 }
 
-QString NumberProblem(const ArgSpec &arg, const QString &word, int *value)
+QString NumberProblem(const ArgumentForm &arg, const QString &word, int *value)
 {
     if (Number(word, value) && *value >= arg.min && *value <= arg.max)
         return QString();
-    return QStringLiteral("%1 %2 is not a number from %3 to %4").arg(QLatin1String(arg.name), Quoted(word)).arg(arg.min).arg(arg.max);
+    return QStringLiteral("%1 %2 is not a number from %3 to %4").arg(QLatin1String(arg.name), QuotedWord(word)).arg(arg.min).arg(arg.max);
 }
 
 QString TimingProblem(const QStringList &words, Parsed *out)
@@ -547,7 +556,7 @@ QString TimingProblem(const QStringList &words, Parsed *out)
         known << QLatin1String(name);
     for (int i = 0; i < words.size(); i += 2) {
         if (!known.contains(words[i]))
-            return QStringLiteral("no duration is named %1 (%2)").arg(Quoted(words[i]), known.join(", "));
+            return QStringLiteral("no duration is named %1 (%2)").arg(QuotedWord(words[i]), known.join(", "));
         int ms = 0;
         const QString problem = NumberProblem(NumberArg("MS", 0, kMaxTimingMs), words[i + 1], &ms);
         if (!problem.isEmpty())
@@ -559,17 +568,17 @@ QString TimingProblem(const QStringList &words, Parsed *out)
 
 // Whether `word` introduces an argument after `index`: an optional argument
 // before it is then left out.
-bool IntroducesLaterArg(const CommandSpec &spec, size_t index, const QString &word)
+bool IntroducesLaterArg(const CommandForm &form, size_t index, const QString &word)
 {
-    for (size_t i = index + 1; i < spec.args.size(); ++i) {
-        if (spec.args[i].keyword && word.compare(QLatin1String(spec.args[i].keyword), Qt::CaseInsensitive) == 0)
+    for (size_t i = index + 1; i < form.args.size(); ++i) {
+        if (form.args[i].keyword && word.compare(QLatin1String(form.args[i].keyword), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
 // One argument from words[*at]; empty or what is wrong.
-QString TakeArg(const ArgSpec &arg, const QStringList &words, int *at, const DeviceNames &names, Parsed *out)
+QString TakeArg(const ArgumentForm &arg, const QStringList &words, int *at, const DeviceNames &names, Parsed *out)
 {
     const int start = *at;
     const QString &word = words[start];
@@ -581,7 +590,7 @@ QString TakeArg(const ArgSpec &arg, const QStringList &words, int *at, const Dev
         out->device = word;
         return DeviceProblem(arg.kind, word, names);
     case ArgKind::Switch:
-        return OnOff(word, &out->on) ? QString() : Quoted(word) + " is not on or off";
+        return OnOff(word, &out->on) ? QString() : QuotedWord(word) + " is not on or off";
     case ArgKind::Number: {
         int value = 0;
         const QString problem = NumberProblem(arg, word, &value);
@@ -591,7 +600,7 @@ QString TakeArg(const ArgSpec &arg, const QStringList &words, int *at, const Dev
     }
     case ArgKind::Word:
         if (word.compare(QLatin1String(arg.name), Qt::CaseInsensitive) != 0)
-            return QStringLiteral("%1 is not %2").arg(Quoted(word), Quoted(QLatin1String(arg.name)));
+            return QStringLiteral("%1 is not %2").arg(QuotedWord(word), QuotedWord(QLatin1String(arg.name)));
         out->words << QLatin1String(arg.name);
         return QString();
     case ArgKind::TimingPairs:
@@ -601,17 +610,17 @@ QString TakeArg(const ArgSpec &arg, const QStringList &words, int *at, const Dev
     return QString();
 }
 
-QString ParseWords(const CommandSpec &spec, const QStringList &words, const DeviceNames &names, Parsed *out)
+QString ParseWords(const CommandForm &form, const QStringList &words, const DeviceNames &names, Parsed *out)
 {
     int at = 0;
-    for (size_t i = 0; i < spec.args.size(); ++i) {
-        const ArgSpec &arg = spec.args[i];
+    for (size_t i = 0; i < form.args.size(); ++i) {
+        const ArgumentForm &arg = form.args[i];
         if (arg.keyword) {
             if (at >= words.size() || words[at].compare(QLatin1String(arg.keyword), Qt::CaseInsensitive) != 0)
                 continue;
             if (++at >= words.size())
-                return QStringLiteral("%1 after %2 is missing").arg(QLatin1String(arg.name), Quoted(QLatin1String(arg.keyword)));
-        } else if (at >= words.size() || (arg.optional && IntroducesLaterArg(spec, i, words[at]))) {
+                return QStringLiteral("%1 after %2 is missing").arg(QLatin1String(arg.name), QuotedWord(QLatin1String(arg.keyword)));
+        } else if (at >= words.size() || (arg.optional && IntroducesLaterArg(form, i, words[at]))) {
             if (arg.optional)
                 continue;
             return QStringLiteral("%1 is missing").arg(QLatin1String(arg.name));
@@ -621,21 +630,21 @@ QString ParseWords(const CommandSpec &spec, const QStringList &words, const Devi
             return problem;
     }
     if (at < words.size())
-        return QStringLiteral("%1 is one word too many").arg(Quoted(words[at]));
+        return QStringLiteral("%1 is one word too many").arg(QuotedWord(words[at]));
     return QString();
 }
 
 // The command and its words; empty or what is wrong, with the command's usage.
-QString Parse(const QString &command, const DeviceNames &names, const CommandSpec **spec, Parsed *out)
+QString Parse(const QString &command, const DeviceNames &names, const CommandForm **form, Parsed *out)
 {
     const QStringList words = command.simplified().split(' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return QStringLiteral("no command given");
-    *spec = FindCommand(words[0].toLower());
-    if (!*spec)
-        return QStringLiteral("unknown command %1").arg(Quoted(words[0]));
-    const QString problem = ParseWords(**spec, words.mid(1), names, out);
-    return problem.isEmpty() ? problem : QStringLiteral("%1; usage: %2").arg(problem, Usage(**spec));
+    *form = FindCommand(words[0].toLower());
+    if (!*form)
+        return QStringLiteral("unknown command %1").arg(QuotedWord(words[0]));
+    const QString problem = ParseWords(**form, words.mid(1), names, out);
+    return problem.isEmpty() ? problem : QStringLiteral("%1; usage: %2").arg(problem, Usage(**form));
 }
 
 DeviceNames RunningNames()
@@ -663,46 +672,46 @@ DeviceNames NamesOf(const World &world)
 
 CommandKeeping KeepCommand(const QString &command, World *world)
 {
-    const CommandSpec *spec = nullptr;
+    const CommandForm *form = nullptr;
     Parsed parsed;
     CommandKeeping outcome;
-    outcome.problem = Parse(command, NamesOf(*world), &spec, &parsed);
+    outcome.problem = Parse(command, NamesOf(*world), &form, &parsed);
     if (!outcome.problem.isEmpty())
         return outcome;
-    outcome.verb = QLatin1String(spec->verb);
+    outcome.verb = QLatin1String(form->verb);
     outcome.device = parsed.device;
-    if (!spec->keep) {
-        outcome.notKept = spec->notKept ? QLatin1String(spec->notKept) : QString();
+    if (!form->keep) {
+        outcome.notKept = form->notKept ? QLatin1String(form->notKept) : QString();
         return outcome;
     }
-    outcome.kept = spec->keep(parsed, world);
+    outcome.kept = form->keep(parsed, world);
     return outcome;
 }
 
 QString CheckCommand(const QString &command, const World &world)
 {
-    const CommandSpec *spec = nullptr;
+    const CommandForm *form = nullptr;
     Parsed parsed;
-    return Parse(command, NamesOf(world), &spec, &parsed);
+    return Parse(command, NamesOf(world), &form, &parsed);
 }
 
 QStringList CommandHelp()
 {
     QStringList lines;
-    for (const CommandSpec &spec : Commands())
-        lines << QStringLiteral("%1 %2").arg(Usage(spec), -30).arg(QLatin1String(spec.help));
+    for (const CommandForm &form : Commands())
+        lines << QStringLiteral("%1 %2").arg(Usage(form), -30).arg(QLatin1String(form.help));
     return lines;
 }
 
 bool ApplyCommand(const QString &command, QString *error)
 {
     LogCall("HidSim::ApplyCommand", command);
-    const CommandSpec *spec = nullptr;
+    const CommandForm *form = nullptr;
     Parsed parsed;
-    QString problem = Parse(command, RunningNames(), &spec, &parsed);
+    QString problem = Parse(command, RunningNames(), &form, &parsed);
     // The world may have changed since the names were taken.
-    if (problem.isEmpty() && !spec->apply(parsed))
-        problem = QStringLiteral("no device is named %1").arg(Quoted(parsed.device));
+    if (problem.isEmpty() && !form->apply(parsed))
+        problem = QStringLiteral("no device is named %1").arg(QuotedWord(parsed.device));
     if (error)
         *error = problem;
     return problem.isEmpty();
@@ -911,6 +920,24 @@ void ApplyEditedScenario(const World &w)
 // files older than this were meant for an earlier run.
 const qint64 g_loadedAtMs = QDateTime::currentMSecsSinceEpoch();
 
+// A command as a result line names it; a very long one is cut.
+QString ResultName(const QString &command)
+{
+    constexpr int kShownChars = 200;
+    return command.size() > kShownChars ? command.left(kShownChars) + QStringLiteral("...") : command;
+}
+
+bool IsCommandFile(const QString &name)
+{
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 && name.midRef(dot + 1).compare(QLatin1String("cmd"), Qt::CaseInsensitive) == 0;
+}
+
+bool WrittenBeforeThisRun(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 < g_loadedAtMs;
+}
+
 class WorldWatcher : public QObject
 {
 public:
@@ -918,9 +945,12 @@ public:
     // the watch is being set up is found one way or the other.
     void Begin()
     {
-        inbox_ = ControlFolder() + "/inbox";
-        QDir().mkpath(inbox_);
-        watcher_.addPath(inbox_);
+        const FolderHandle inbox = FolderHandle::Control(true).Subfolder(QLatin1String(kInboxName), true);
+        inbox_ = inbox.Path();
+        if (inbox.Open())
+            watcher_.addPath(inbox_);
+        else
+            Refuse(inbox.Problem());
         scenario_ = qEnvironmentVariable("VOGM_SCENARIO");
         if (!scenario_.isEmpty()) {
             scenarioFolder_ = QFileInfo(scenario_).absolutePath();
@@ -938,58 +968,105 @@ public:
             if (!scenario_.isEmpty() && folder == scenarioFolder_)
                 ReloadScenario();
         });
-        ReadInbox();
+        if (inbox.Open())
+            ReadInbox();
         if (!scenario_.isEmpty())
             ReloadScenario();  // an edit made while the program started
     }
 
 private:
-    static bool WrittenBeforeThisRun(const QFileInfo &file)
+    // The inbox is not the folder's own: nothing in it is read or deleted,
+    // and the running world tells the tool that no command is taken.
+    void Refuse(const QString &problem)
     {
-        return file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() < g_loadedAtMs;
+        if (refused_)
+            return;
+        refused_ = true;
+        qWarning("HIDUsb: %s; this program takes no world commands", qPrintable(problem));
+        RefuseCommands(problem);
     }
 
+    // Reads the inbox through a descriptor of its own: a link swapped in for
+    // it meanwhile is not followed, and every file is opened and deleted in it.
     void ReadInbox()
     {
-        QStringList results;
-        // The suffix is compared by hand: a name filter compiles a regular
-        // expression, whose library would stay resident in the program.
-        for (const QFileInfo &entry : QDir(inbox_).entryInfoList(QDir::Files, QDir::Name)) {
-            if (entry.suffix().compare(QLatin1String("cmd"), Qt::CaseInsensitive) != 0)
-                continue;
-            QFile file(entry.filePath());
-            if (WrittenBeforeThisRun(entry)) {
-                file.remove();
-                continue;
-            }
-            // A FIFO or a device in place of a command file would hold this
-            // thread, and with it every later command: it is answered instead.
-            QByteArray text;
-            QString unreadable;
-            const bool read = ReadRegularFile(entry.filePath(), &text, &unreadable);
-            file.remove();
-            if (!read) {
-                results << "error: " + unreadable;
-                continue;
-            }
-            // Every byte: a NUL ends no file early.
-            const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');
-            for (const QString &line : lines) {
-                if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
-                    continue;
-                // Each outcome names its command: a file may hold several.
-                QString error;
-                const QString command = line.simplified();
-                results << (ApplyCommand(line, &error) ? "ok: " + command : "error: " + command + ": " + error);
-            }
+        const FolderHandle inbox = FolderHandle::Control(false).Subfolder(QLatin1String(kInboxName), false);
+        if (!inbox.Open()) {
+            if (!inbox.Missing())
+                Refuse(inbox.Problem());
+            return;
         }
+        QStringList names;
+        for (const QString &name : inbox.Entries()) {
+            if (IsCommandFile(name))
+                names << name;
+        }
+        names.sort();
+        QStringList results;
+        for (const QString &name : names)
+            results << TakeCommandFile(inbox, name);
         if (!results.isEmpty())
             WriteResults(results);
     }
 
+    // Applies one command file and removes it; its outcomes, one a line.
+    QStringList TakeCommandFile(const FolderHandle &inbox, const QString &name)
+    {
+        struct stat info {};
+        if (!inbox.Stat(name, &info))
+            return {};  // gone meanwhile
+        if (WrittenBeforeThisRun(info) && !S_ISDIR(info.st_mode)) {
+            inbox.RemoveEntry(name);
+            return {};
+        }
+        if (S_ISDIR(info.st_mode))
+            return AnswerFolder(inbox, name);
+        // A FIFO, a device or a link in place of a command file would hold
+        // this thread (and every later command) or lead out of the folder:
+        // it is removed unread and answered.
+        QByteArray text;
+        QString unreadable;
+        const FileRead read = inbox.Read(name, &text, &unreadable);
+        inbox.RemoveEntry(name);
+        if (read == FileRead::Absent)
+            return {};
+        if (read == FileRead::Refused)
+            return {"error: " + unreadable};
+        QStringList results;
+        // Every byte: a NUL ends no file early.
+        const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');
+        for (const QString &line : lines) {
+            if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
+                continue;
+            // Each outcome names its command: a file may hold several.
+            QString error;
+            const QString command = ResultName(line.simplified());
+            results << (ApplyCommand(line, &error) ? "ok: " + command : "error: " + command + ": " + error);
+        }
+        return results;
+    }
+
+    // A folder named as a command file: removed when empty, answered once.
+    QStringList AnswerFolder(const FolderHandle &inbox, const QString &name)
+    {
+        if (inbox.RemoveEntry(name))
+            return {"error: " + inbox.PathOf(name) + ": a folder, not a command file"};
+        if (answeredFolders_.contains(name))
+            return {};
+        answeredFolders_ << name;
+        return {"error: " + inbox.PathOf(name) + ": a folder, not a command file; left as it is"};
+    }
+
     void WriteResults(const QStringList &results)
     {
-        WriteRegularFile(ControlFolder() + "/last-result.txt", (results.join('\n') + '\n').toUtf8());
+        QString problem;
+        if (WriteControlFile(QLatin1String(kResultName), (results.join('\n') + '\n').toUtf8(), &problem)) {
+            resultProblem_.clear();
+            return;
+        }
+        if (problem != resultProblem_)
+            qWarning("HIDUsb: the results of world commands are not written: %s", qPrintable(problem));
+        resultProblem_ = problem;
     }
 
     QByteArray ReadScenarioFile() const
@@ -1021,12 +1098,23 @@ private:
 
     QFileSystemWatcher watcher_{this};  // a child: it moves to the watching thread too
     QString inbox_;
+    bool refused_ = false;
+    QStringList answeredFolders_;
+    QString resultProblem_;
     QString scenario_;
     QString scenarioFolder_;
     QByteArray lastScenario_;
 };
 
 }  // namespace
+
+void RefuseCommands(const QString &why)
+{
+    auto lock = Lock();
+    Core &c = Lib();
+    c.commandsRefused = why;
+    MarkWorldDirty(c);
+}
 
 void StartWatching()
 {

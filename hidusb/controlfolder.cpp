@@ -7,45 +7,37 @@
 // flock) for its whole life, so the kernel lets go of it however the process
 // ends, kill -9 included. A tool holds the same file exclusively while it
 // changes the saved world, so a program that starts meanwhile reads the state
-// file after the change; tools take turns through tool.lock.
+// file after the change; tools take turns through tool.lock. Something else
+// in place of a lock file (a link, a FIFO) is refused, never created through.
 
 #include "simcore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace HidSim {
 
 namespace {
 
-const char kProgramLock[] = "/program.lock";
-const char kToolLock[] = "/tool.lock";
+const char kProgramLock[] = "program.lock";
+const char kToolLock[] = "tool.lock";
 
-// An flock on a file of the control folder, let go when the object goes.
+// An flock on a lock file of the control folder, let go when the object goes.
 class FolderLock
 {
 public:
-    FolderLock(const QString &file, int operation)
+    FolderLock(const FolderHandle &folder, const char *name, int operation)
     {
-        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            return;
-        int result = 0;
-        while ((result = ::flock(fd_, operation)) != 0 && errno == EINTR) {
-        }
-        held_ = result == 0;
-        taken_ = !held_ && errno == EWOULDBLOCK;
+        fd_ = folder.OpenLockFile(QLatin1String(name), &problem_);
+        if (fd_ >= 0)
+            Take(operation);
     }
     ~FolderLock()
     {
@@ -55,8 +47,24 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
+    // Takes the lock (again): an exclusive lock held becomes a shared one.
+    void Take(int operation)
+    {
+        int result = 0;
+        while ((result = ::flock(fd_, operation)) != 0 && errno == EINTR) {
+        }
+        held_ = result == 0;
+        taken_ = !held_ && errno == EWOULDBLOCK;
+        if (!held_ && !taken_)
+            problem_ = QString::fromLocal8Bit(std::strerror(errno));
+    }
+
+    bool Held() const { return held_; }
     // Another process holds the file in a way that excludes this lock.
     bool Taken() const { return taken_; }
+    // The lock file is not the folder's own (a link, a FIFO) or cannot be locked.
+    bool Refused() const { return !problem_.isEmpty(); }
+    QString Problem() const { return problem_; }
     // Keeps the lock for the rest of the process.
     void Keep() { fd_ = -1; }
 
@@ -64,101 +72,107 @@ private:
     int fd_ = -1;
     bool held_ = false;
     bool taken_ = false;
+    QString problem_;
 };
 
-QString Quoted(const QString &text)
+Submission Refused(const QString &why)
 {
-    return '"' + text + '"';
+    return {Submitted::Refused, why};
 }
 
-// The running program's devices by name, from the file its library writes
-// beside the state file. False when there is none yet (the program is
-// starting).
-bool ReadRunningWorld(World *world, bool *takesCommands)
+// Whether a program runs on the folder; false (with `problem`) when the
+// folder cannot tell.
+bool ProbeProgram(const FolderHandle &folder, bool *running, QString *problem)
+{
+    *running = false;
+    if (folder.Missing())
+        return true;
+    FolderLock program(folder, kProgramLock, LOCK_EX | LOCK_NB);
+    if (program.Refused()) {
+        *problem = QStringLiteral("cannot tell whether a program runs: %1").arg(program.Problem());
+        return false;
+    }
+    *running = program.Taken();
+    return true;
+}
+
+// The running program's world from the file its library writes; the saved
+// world while there is none yet (the program is starting).
+void ReadRunningWorld(const FolderHandle &folder, FolderWorld *out)
 {
     QByteArray text;
-    if (!ReadRegularFile(RunningWorldFile(), &text))
-        return false;
-    const QJsonObject o = QJsonDocument::fromJson(text).object();
-    if (!o.value("receivers").isArray() || !o.value("mice").isArray())
-        return false;
-    World names;
-    for (const QJsonValue &name : o.value("receivers").toArray()) {
-        Receiver r;
-        r.name = name.toString();
-        names.receivers.push_back(r);
+    QString problem;
+    switch (folder.Read(QLatin1String(kRunningWorldName), &text, &problem)) {
+    case FileRead::Absent:
+        out->world = StartingWorld(&out->note);
+        return;
+    case FileRead::Refused:
+        out->problem = QStringLiteral("the running program's world is not known: %1").arg(problem);
+        return;
+    case FileRead::Read:
+        break;
     }
-    for (const QJsonValue &name : o.value("mice").toArray()) {
-        Mouse m;
-        m.name = name.toString();
-        names.mice.push_back(m);
-    }
-    *world = names;
-    *takesCommands = o.value("commands").toBool(true);
-    return true;
+    out->fromProgram = ParseRunningWorld(text, &out->world, &out->takesCommands, &out->noCommands);
+    if (!out->fromProgram)
+        out->problem = QStringLiteral("the running program's world is not known: %1 does not read")
+                           .arg(folder.PathOf(QLatin1String(kRunningWorldName)));
 }
 
-World WorldOfRunningProgram(bool *takesCommands, QString *note)
+bool WriteCommandFile(const FolderHandle &folder, const QString &command, QString *problem)
 {
-    World world;
-    *takesCommands = true;
-    if (ReadRunningWorld(&world, takesCommands))
-        return world;
-    return StartingWorld(note);
-}
-
-bool WriteCommandFile(const QString &command, QString *problem)
-{
-    const QString inbox = ControlFolder() + "/inbox";
-    const QString name = QStringLiteral("%1/%2-%3.cmd")
-                             .arg(inbox)
-                             .arg(QDateTime::currentMSecsSinceEpoch())
-                             .arg(QCoreApplication::applicationPid());
+    const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), true);
+    if (!inbox.Open()) {
+        *problem = QStringLiteral("cannot send: %1; nothing is written through it").arg(inbox.Problem());
+        return false;
+    }
+    const QString name =
+        QStringLiteral("%1-%2.cmd").arg(QDateTime::currentMSecsSinceEpoch()).arg(QCoreApplication::applicationPid());
     QString error;
-    if (!WriteRegularFile(name, (command + "\n").toUtf8(), &error)) {
-        *problem = QStringLiteral("cannot write %1").arg(error);
+    if (!inbox.Write(name, (command + "\n").toUtf8(), &error)) {
+        *problem = QStringLiteral("cannot send: %1").arg(error);
         return false;
     }
     return true;
 }
 
-Submission SendToProgram(const QString &command)
+Submission SendToProgram(const FolderHandle &folder, const QString &command)
 {
-    bool takesCommands = true;
-    QString note;
-    const World world = WorldOfRunningProgram(&takesCommands, &note);
-    if (!takesCommands)
-        return {Submitted::Refused, QStringLiteral("the running program takes no commands (VOGM_WORLD_CONTROL=off)")};
-    QString problem = CheckCommand(command, world);
-    if (problem.isEmpty() && WriteCommandFile(command.simplified(), &problem))
+    FolderWorld target;
+    ReadRunningWorld(folder, &target);
+    if (!target.problem.isEmpty())
+        return Refused(target.problem);
+    if (!target.takesCommands)
+        return Refused(QStringLiteral("the running program takes no commands (%1)").arg(target.noCommands));
+    QString problem = CheckCommand(command, target.world);
+    if (problem.isEmpty() && WriteCommandFile(folder, command.simplified(), &problem))
         return {Submitted::Sent, QStringLiteral("sent to the running program: %1 (vogm-world result: what it made of it)")
                                      .arg(command.simplified())};
-    return {Submitted::Refused, problem};
+    return Refused(problem);
 }
 
-Submission KeepForNextStart(const QString &command)
+Submission KeepForNextStart(const FolderHandle &folder, const QString &command)
 {
     QString note;
     World world = StartingWorld(&note);
     const CommandKeeping keeping = KeepCommand(command, &world);
     if (!keeping.problem.isEmpty())
-        return {Submitted::Refused, keeping.problem};
+        return Refused(keeping.problem);
     const QString notes = note.isEmpty() ? QString() : "\nnote: " + note;
     if (keeping.verb == QLatin1String("reset")) {
-        const QString file = WorldStateFile();
-        if (QFile::exists(file) && !QFile::remove(file))
-            return {Submitted::Refused, QStringLiteral("cannot remove %1").arg(file)};
+        QString problem;
+        if (!folder.RemoveFile(QLatin1String(kStateFileName), &problem))
+            return Refused(QStringLiteral("the saved world is not reset: %1").arg(problem));
         return {Submitted::Kept, QStringLiteral("no program is running: every device starts from its factory state "
                                                 "at the next start (%1 removed)")
-                                     .arg(file)};
+                                     .arg(WorldStateFile())};
     }
     if (!keeping.kept) {
-        return {Submitted::Refused, QStringLiteral("no program is running, and %1 is not kept for the next start: %2")
-                                        .arg(Quoted(command.simplified()), keeping.notKept)};
+        return Refused(QStringLiteral("no program is running, and %1 is not kept for the next start: %2")
+                           .arg(QuotedWord(command.simplified(), 100), keeping.notKept));
     }
     QString problem;
     if (!SaveDeviceState(world, keeping.device, &problem))
-        return {Submitted::Refused, problem};
+        return Refused(QStringLiteral("the saved world is not changed: %1").arg(problem));
     return {Submitted::Kept, QStringLiteral("no program is running: saved for the next start in %1:\n%2%3")
                                  .arg(WorldStateFile(), DescribeDeviceLine(world, keeping.device), notes)};
 }
@@ -167,38 +181,80 @@ Submission KeepForNextStart(const QString &command)
 
 void HoldProgramLock()
 {
-    const QString folder = ControlFolder();
-    if (!QDir().mkpath(folder))
-        return;  // the world runs all the same; the tool then sees no program
-    FolderLock lock(folder + kProgramLock, LOCK_SH);
+    const FolderHandle folder = FolderHandle::Control(true);
+    FolderLock lock(folder, kProgramLock, LOCK_EX | LOCK_NB);
+    if (lock.Refused()) {
+        // The world runs all the same; the tool then sees no program.
+        qWarning("HIDUsb: %s; vogm-world cannot tell that this program runs", qPrintable(lock.Problem()));
+        return;
+    }
+    if (lock.Held()) {
+        // Alone on the folder: what is there was left by a program that ended.
+        folder.RemoveFile(QLatin1String(kRunningWorldName), nullptr);
+        folder.RemoveFile(QLatin1String(kResultName), nullptr);
+    }
+    lock.Take(LOCK_SH);  // waits while a tool changes the saved world
     lock.Keep();
 }
 
 bool ProgramRunning()
 {
-    FolderLock program(ControlFolder() + kProgramLock, LOCK_EX | LOCK_NB);
-    return program.Taken();
+    bool running = false;
+    QString problem;
+    ProbeProgram(FolderHandle::Control(false), &running, &problem);
+    return running;
 }
 
-World CommandWorld(bool *running, QString *note)
+FolderWorld WorldOfFolder()
 {
-    const bool runs = ProgramRunning();
-    if (running)
-        *running = runs;
-    bool takesCommands = true;
-    return runs ? WorldOfRunningProgram(&takesCommands, note) : StartingWorld(note);
+    FolderWorld out;
+    const FolderHandle folder = FolderHandle::Control(false);
+    if (!ProbeProgram(folder, &out.running, &out.problem))
+        return out;
+    if (out.running)
+        ReadRunningWorld(folder, &out);
+    else
+        out.world = StartingWorld(&out.note);
+    return out;
+}
+
+CommandResult LastResult()
+{
+    CommandResult out;
+    const FolderHandle folder = FolderHandle::Control(false);
+    QByteArray text;
+    QString problem;
+    switch (folder.Read(QLatin1String(kResultName), &text, &problem)) {
+    case FileRead::Absent:
+        out.problem = QStringLiteral("no result yet");
+        return out;
+    case FileRead::Refused:
+        out.problem = QStringLiteral("%1; the program writes no result there").arg(problem);
+        return out;
+    case FileRead::Read:
+        break;
+    }
+    out.text = QString::fromUtf8(text);
+    bool running = false;
+    if (ProbeProgram(folder, &running, &out.note))
+        out.stale = !running;
+    return out;
 }
 
 Submission SubmitCommand(const QString &command)
 {
-    const QString folder = ControlFolder();
-    if (!QDir().mkpath(folder))
-        return {Submitted::Refused, QStringLiteral("cannot create %1").arg(folder)};
+    const FolderHandle folder = FolderHandle::Control(true);
+    if (!folder.Open())
+        return Refused(QStringLiteral("cannot use the control folder: %1").arg(folder.Problem()));
     // One tool at a time: a tool that changes the saved world holds the program
     // lock, and another would take that for a running program.
-    FolderLock tools(folder + kToolLock, LOCK_EX);
-    FolderLock program(folder + kProgramLock, LOCK_EX | LOCK_NB);
-    return program.Taken() ? SendToProgram(command) : KeepForNextStart(command);
+    FolderLock tools(folder, kToolLock, LOCK_EX);
+    if (tools.Refused())
+        return Refused(QStringLiteral("tools cannot take turns: %1").arg(tools.Problem()));
+    FolderLock program(folder, kProgramLock, LOCK_EX | LOCK_NB);
+    if (program.Refused())
+        return Refused(QStringLiteral("cannot tell whether a program runs: %1").arg(program.Problem()));
+    return program.Taken() ? SendToProgram(folder, command) : KeepForNextStart(folder, command);
 }
 
 }  // namespace HidSim

@@ -4,11 +4,8 @@
 #include "simcore.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QHash>
 #include <QThread>
 #include <algorithm>
@@ -272,24 +269,6 @@ bool ReadRegularFile(const QString &path, QByteArray *content, QString *error)
     }
     if (fd >= 0)
         ::close(fd);
-    if (!problem.isEmpty() && error)
-        *error = path + QStringLiteral(": ") + problem;
-    return problem.isEmpty();
-}
-
-bool WriteRegularFile(const QString &path, const QByteArray &content, QString *error)
-{
-    struct stat info {};
-    QString problem;
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        problem = S_ISLNK(info.st_mode) ? QStringLiteral("a symbolic link, not written through")
-                                        : QStringLiteral("not a regular file");
-    if (problem.isEmpty()) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-            problem = out.errorString().isEmpty() ? QStringLiteral("cannot be written") : out.errorString();
-    }
     if (!problem.isEmpty() && error)
         *error = path + QStringLiteral(": ") + problem;
     return problem.isEmpty();

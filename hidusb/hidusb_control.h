@@ -80,6 +80,10 @@ struct MouseFaults {
     }
 };
 
+// The most refusals, dropped reads or garbage dumps armed at once: counts
+// armed again and again add up to this and stay there.
+constexpr int kMaxArmedFaults = 1000000;
+
 struct Mouse {
     QString name;
     uint8_t cid = 18;
@@ -162,8 +166,8 @@ HIDUSB_API bool ScriptZeroIdAnswers(const QString &device, int count);
 // the progress reports stop below it and (7, 2, 0) follows; the device keeps
 // its old version and stays in boot mode.
 HIDUSB_API bool ScriptFlashFailure(const QString &device, int atPercent = 100);
-// Faults of the mouse's next reads and writes; each adds to what is armed
-// (SlowNextRead replaces it). See MouseFaults.
+// Faults of the mouse's next reads and writes; each adds to what is armed,
+// up to kMaxArmedFaults (SlowNextRead replaces it). See MouseFaults.
 HIDUSB_API bool SlowNextRead(const QString &mouse, int ms);
 HIDUSB_API bool DropNextReads(const QString &mouse, int count = 1);
 HIDUSB_API bool GarbageNextDumps(const QString &mouse, int count = 1);
@@ -174,7 +178,7 @@ HIDUSB_API bool FailNextWrites(const QString &mouse, int count, int after);
 // The mouse refuses its next `count` resets to the factory settings
 // (UsbServer_SetClearSetting answers false and nothing changes).
 HIDUSB_API bool FailNextResets(const QString &mouse, int count = 1);
-// The receiver refuses its next `count` option writes
+// The receiver refuses its next `count` option writes (adding up as above)
 // (UsbFinderC_SetLongRangeMode, UsbFinderC_Set4KDongleRGB answer false and
 // nothing changes).
 HIDUSB_API bool FailNextOptions(const QString &receiver, int count = 1);
@@ -254,13 +258,38 @@ HIDUSB_API QString ControlFolder();
 // ---- commands from outside a program (the vogm-world tool) ----------------------
 // Every process whose library runs holds <ControlFolder()>/program.lock for
 // its whole life (the kernel lets go of it however the process ends) and keeps
-// the names of its world's devices in <ControlFolder()>/running-world.json.
+// its running world in <ControlFolder()>/running-world.json.
 
 // Whether a program's library runs on ControlFolder() now.
 HIDUSB_API bool ProgramRunning();
-// The world a command is checked against: the running program's devices (by
-// name only) while one runs, else StartingWorld(). `note` as there.
-HIDUSB_API World CommandWorld(bool *running = nullptr, QString *note = nullptr);
+
+// The world commands go to and `vogm-world show` tells of.
+struct FolderWorld {
+    // The folder cannot tell (something else in place of its program lock or
+    // of the running world): one line saying what; nothing else is set.
+    QString problem;
+    bool running = false;       // a program's library runs on the folder
+    bool fromProgram = false;   // `world` is the running program's, as it last wrote it
+    World world;                // else StartingWorld(): the saved world the next start has
+    QString note;               // a problem of the scenario or the saved state (StartingWorld)
+    bool takesCommands = true;  // the running program reads its inbox ...
+    QString noCommands;         // ... or why not
+};
+HIDUSB_API FolderWorld WorldOfFolder();
+
+// What the last commands came to, as the running program (or the last one)
+// wrote it.
+struct CommandResult {
+    QString problem;   // none could be read: why (nothing yet, something else in its place)
+    QString text;      // the lines, each with its command
+    bool stale = false;  // no program runs: the text is of one that ended
+    QString note;      // when the text may be stale and the folder cannot tell
+};
+HIDUSB_API CommandResult LastResult();
+
+// A word of a command as a message shows it, quoted; one longer than
+// `maxChars` is cut there, with "..." after it.
+HIDUSB_API QString QuotedWord(const QString &word, int maxChars = 40);
 
 enum class Submitted {
     Refused,  // nothing was sent or changed; the message says why
@@ -271,7 +300,7 @@ struct Submission {
     Submitted outcome;
     QString message;
 };
-// Checks a text command against CommandWorld(). A running program gets it as
+// Checks a text command against WorldOfFolder(). A running program gets it as
 // a command file. With none running, a command that changes what the devices
 // keep across runs (boot mode, version, long range, LED; reset) changes the
 // state file; any other is refused, since the next start would not see it.

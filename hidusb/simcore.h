@@ -7,6 +7,7 @@
 
 #include "hidusb.h"
 #include "hidusb_control.h"
+#include "folderfiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -131,6 +132,7 @@ struct Core {
     std::condition_variable saveWake;
     QByteArray visibleState;  // what the USB-change notification compares
     quint64 worldEpoch = 0;   // bumps on SetWorld; stale timed actions check it
+    QString commandsRefused;  // why this program takes no commands from its inbox (empty: it takes them)
 };
 
 // The one library instance, created (with the world loaded) on first use.
@@ -220,13 +222,28 @@ QByteArray SavedDevicesNotIn(const QByteArray &state, const World &world);
 
 QString HexAddress(const Address &a);
 
+// The control folder's files (folderfiles.h opens them).
+extern const char kStateFileName[];     // world-state.json: what the devices keep across runs
+extern const char kRunningWorldName[];  // running-world.json: the running world, written by the saver thread
+extern const char kResultName[];        // last-result.txt: what the program made of the last commands
+extern const char kInboxName[];         // inbox: the folder of command files
+
 // The control folder from outside a program (controlfolder.cpp, worldstate.cpp).
-// <ControlFolder()>/running-world.json: the running world's device names,
-// written by the saver thread beside the state file.
 QString RunningWorldFile();
+// The running world as the saver thread writes it for the vogm-world tool:
+// whether the program takes commands (and why not), every device with what
+// `vogm-world show` tells of it, the mice's stored flash included.
+QByteArray RunningWorldText(Core &c);  // under the mutex
+// A running world read back from that text; false when it is none.
+bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands, QString *whyNot);
+// Called by the watching thread: the inbox cannot be used (`why`), so this
+// program takes no commands; the running world says so.
+void RefuseCommands(const QString &why);
 // Holds the control folder's program lock (shared) for the rest of the
 // process, waiting while a vogm-world tool changes the saved world: taken
-// before the state file is read. The kernel lets it go however the process ends.
+// before the state file is read. The kernel lets it go however the process
+// ends. A program that starts alone on the folder first removes what one that
+// ended left: its running world and its last result.
 void HoldProgramLock();
 // Writes `device` of `world` (a world read from the files, its stored flash
 // in Mouse::stored) into the state file, leaving every other entry as it is.
@@ -238,14 +255,9 @@ QString DescribeDeviceLine(const World &world, const QString &name);
 // folder, a file too large).
 bool ReadStateFile(QByteArray *state, QString *problem);
 
-// Reads a scenario or command file whole. Only regular files of at most 16 MiB
-// are read: a FIFO in place of the file would block the reading thread.
+// Reads a scenario file whole (the user's file: a link to it is followed).
+// Only regular files of at most 16 MiB are read: a FIFO in place of the file
+// would block the reading thread.
 bool ReadRegularFile(const QString &path, QByteArray *content, QString *error = nullptr);
-
-// Writes a file of the control folder whole, making its folder. A symbolic
-// link or anything but a regular file in its place is left as it is and the
-// write refused: saving through a link would replace the file it points to,
-// wherever that is.
-bool WriteRegularFile(const QString &path, const QByteArray &content, QString *error = nullptr);
 
 }  // namespace HidSim

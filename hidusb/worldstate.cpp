@@ -155,53 +155,56 @@ QJsonObject ObjectOf(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
-void WriteStateFile(const QString &file, const QByteArray &state)
+// Writes a file of the control folder when its content changed or it went;
+// a problem is told once, not at every save.
+class SavedFile
 {
-    QString error;
-    if (!WriteRegularFile(file, state, &error))
-        qWarning("HIDUsb: the world's state could not be saved: %s", qPrintable(error));
-}
+public:
+    SavedFile(const char *name, const char *what) : name_(QLatin1String(name)), what_(what) {}
 
-// The names of the running world's devices, for the vogm-world tool, which
-// checks a command against them before it sends it.
-QByteArray RunningWorldText(const Core &c)
-{
-    QJsonArray receivers;
-    QJsonArray mice;
-    for (const ReceiverRt &r : c.receivers)
-        receivers.append(r.desc.name);
-    for (const MouseRt &m : c.mice)
-        mice.append(m.desc.name);
-    QJsonObject o;
-    o["pid"] = qint64(QCoreApplication::applicationPid());
-    o["commands"] = qEnvironmentVariable("VOGM_WORLD_CONTROL") != QLatin1String("off");
-    o["receivers"] = receivers;
-    o["mice"] = mice;
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
-}
+    void Save(const QByteArray &content)
+    {
+        if (content == written_ && RegularFileThere())
+            return;
+        QString problem;
+        if (WriteControlFile(name_, content, &problem)) {
+            written_ = content;
+            told_.clear();
+            return;
+        }
+        written_.clear();
+        if (problem != told_)
+            qWarning("HIDUsb: %s not written: %s", what_, qPrintable(problem));
+        told_ = problem;
+    }
+
+private:
+    bool RegularFileThere() const
+    {
+        struct stat info {};
+        return FolderHandle::Control(false).Stat(name_, &info) && S_ISREG(info.st_mode);
+    }
+
+    QString name_;
+    const char *what_;
+    QByteArray written_;
+    QString told_;
+};
 
 void SaverLoop(Core &c)
 {
-    QByteArray written;
-    QByteArray namesWritten;
+    SavedFile stateFile(kStateFileName, "the world's state");
+    SavedFile runningWorld(kRunningWorldName, "the running world (for vogm-world)");
     std::unique_lock<std::mutex> lock(c.mutex);
     for (;;) {
         c.saveWake.wait(lock, [&c] { return c.saveDirty; });
         c.saveDirty = false;
         c.saving = true;
         const QByteArray state = SavedState(c);
-        const QByteArray names = RunningWorldText(c);
+        const QByteArray running = RunningWorldText(c);
         lock.unlock();
-        const QString file = WorldStateFile();
-        if (state != written || !QFile::exists(file)) {
-            WriteStateFile(file, state);
-            written = state;
-        }
-        const QString namesFile = RunningWorldFile();
-        if (names != namesWritten || !QFile::exists(namesFile)) {
-            WriteStateFile(namesFile, names);
-            namesWritten = names;
-        }
+        stateFile.Save(state);
+        runningWorld.Save(running);
         lock.lock();
         c.saving = false;
         c.idleWake.notify_all();
@@ -256,10 +259,13 @@ QString ReceiverLine(const Receiver &r)
 
 QString MouseLine(const Mouse &m)
 {
-    return QStringLiteral("mouse %1: model %2, %3, firmware %4, boot mode %5, address %6")
+    return QStringLiteral("mouse %1: model %2, %3, firmware %4, boot mode %5, address %6, %7, cable %8, battery %9 %")
         .arg(m.name)
         .arg(m.mid)
-        .arg(QString::fromLatin1(m.modelName), Hex16(m.version), OnOff(m.bootMode), HexAddress(m.address));
+        .arg(QString::fromLatin1(m.modelName), Hex16(m.version), OnOff(m.bootMode), HexAddress(m.address),
+             m.powered ? QStringLiteral("switched on") : QStringLiteral("switched off"), OnOff(m.cable))
+        .arg(m.battery)
+        + (m.charging ? QStringLiteral(", charging") : QString());
 }
 
 }  // namespace
@@ -297,6 +303,98 @@ QByteArray SavedState(const Core &c)
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
+// The running world for the vogm-world tool: every device as `show` tells
+// it, a mouse's four profiles whole (with which of them hold the factory image).
+QByteArray RunningWorldText(Core &c)
+{
+    QJsonArray receivers;
+    for (const ReceiverRt &r : c.receivers) {
+        QJsonObject o = ReceiverState(r.desc);
+        const MouseRt *paired = PairedMouse(c, r);
+        o["mouse"] = paired ? paired->desc.name : QString();
+        o["name"] = r.desc.name;
+        o["linkType"] = r.desc.linkType;
+        o["modelName"] = QString::fromLatin1(r.desc.modelName);
+        o["plugged"] = r.desc.plugged;
+        o["hasLed"] = r.desc.hasLed;
+        receivers.append(o);
+    }
+    QJsonArray mice;
+    for (const MouseRt &m : c.mice) {
+        QJsonArray flash;
+        QJsonArray factory;
+        for (int p = 0; p < int(m.flash.size()); ++p) {
+            flash.append(QString::fromLatin1(m.flash[size_t(p)].toBase64()));
+            factory.append(m.flash[size_t(p)] == ImageToDump(m.factory[size_t(p)], p, m.desc.mid));
+        }
+        QJsonObject o = MouseEntry(m.desc, flash);
+        o["factoryProfiles"] = factory;
+        o["name"] = m.desc.name;
+        o["modelName"] = QString::fromLatin1(m.desc.modelName);
+        o["powered"] = m.desc.powered;
+        o["cable"] = m.desc.cable;
+        o["battery"] = m.desc.battery;
+        o["charging"] = m.desc.charging;
+        mice.append(o);
+    }
+    QJsonObject o;
+    o["pid"] = qint64(QCoreApplication::applicationPid());
+    const bool controlOff = qEnvironmentVariable("VOGM_WORLD_CONTROL") == QLatin1String("off");
+    o["commands"] = !controlOff && c.commandsRefused.isEmpty();
+    if (controlOff || !c.commandsRefused.isEmpty())
+        o["noCommands"] = controlOff ? QStringLiteral("VOGM_WORLD_CONTROL=off") : c.commandsRefused;
+    o["receivers"] = receivers;
+    o["mice"] = mice;
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands, QString *whyNot)
+{
+    const QJsonObject o = ObjectOf(text);
+    if (!o.value("receivers").isArray() || !o.value("mice").isArray())
+        return false;
+    World running;
+    for (const QJsonValue &value : o.value("mice").toArray()) {
+        const QJsonObject entry = value.toObject();
+        Mouse m;
+        m.name = entry.value("name").toString();
+        m.mid = uint8_t(entry.value("mid").toInt());
+        m.modelName = entry.value("modelName").toString().toLatin1();
+        m.powered = entry.value("powered").toBool();
+        m.cable = entry.value("cable").toBool();
+        m.battery = entry.value("battery").toInt();
+        m.charging = entry.value("charging").toBool();
+        if (m.name.isEmpty() || !ApplyMouseState(entry, &m))
+            return false;
+        // The factory profiles are shown as such, with the bytes the mouse holds.
+        const QJsonArray factory = entry.value("factoryProfiles").toArray();
+        for (int p = 0; p < kProfileCount; ++p) {
+            const QByteArray &dump = m.stored[size_t(p)];
+            m.factory.push_back(dump.size() == kDumpSize ? DumpToImage(dump) : DefaultFactoryImage(m.mid));
+            if (factory.at(p).toBool())
+                m.stored[size_t(p)].clear();
+        }
+        running.mice.push_back(m);
+    }
+    for (const QJsonValue &value : o.value("receivers").toArray()) {
+        const QJsonObject entry = value.toObject();
+        Receiver r;
+        r.name = entry.value("name").toString();
+        r.linkType = uint8_t(entry.value("linkType").toInt());
+        r.modelName = entry.value("modelName").toString().toLatin1();
+        r.plugged = entry.value("plugged").toBool();
+        r.hasLed = entry.value("hasLed").toBool();
+        if (r.name.isEmpty() || !ApplyReceiverState(entry, running, &r))
+            return false;
+        r.mouse = entry.value("mouse").toString();
+        running.receivers.push_back(r);
+    }
+    *world = running;
+    *takesCommands = o.value("commands").toBool(true);
+    *whyNot = o.value("noCommands").toString();
+    return true;
+}
+
 QByteArray SavedDevicesNotIn(const QByteArray &state, const World &world)
 {
     const QJsonObject top = ObjectOf(state);
@@ -312,21 +410,26 @@ QByteArray SavedDevicesNotIn(const QByteArray &state, const World &world)
     return QJsonDocument(others).toJson(QJsonDocument::Compact);
 }
 
+const char kStateFileName[] = "world-state.json";
+const char kRunningWorldName[] = "running-world.json";
+const char kResultName[] = "last-result.txt";
+const char kInboxName[] = "inbox";
+
 QString WorldStateFile()
 {
-    return ControlFolder() + "/world-state.json";
+    return ControlFolder() + '/' + kStateFileName;
 }
 
 QString RunningWorldFile()
 {
-    return ControlFolder() + "/running-world.json";
+    return ControlFolder() + '/' + kRunningWorldName;
 }
 
 bool SaveDeviceState(const World &world, const QString &device, QString *error)
 {
-    const QString file = WorldStateFile();
     QByteArray before;
-    ReadRegularFile(file, &before);
+    if (ReadControlFile(kStateFileName, &before, error) == FileRead::Refused)
+        return false;  // what is there is not the library's: it is left as it is
     QJsonObject top = ObjectOf(before);
     if (top.value("format").toInt() != kStateFormat)
         top = QJsonObject();  // no state the library would read: it starts anew
@@ -354,18 +457,16 @@ bool SaveDeviceState(const World &world, const QString &device, QString *error)
             *error = QStringLiteral("no device is named \"%1\"").arg(device);
         return false;
     }
-    return WriteRegularFile(file, state, error);
+    return WriteControlFile(kStateFileName, state, error);
 }
 
 bool ReadStateFile(QByteArray *state, QString *problem)
 {
-    const QString file = WorldStateFile();
     QString error;
-    if (ReadRegularFile(file, state, &error))
-        return true;
-    if (QFileInfo::exists(file))
+    const FileRead read = ReadControlFile(kStateFileName, state, &error);
+    if (read == FileRead::Refused)
         *problem = QStringLiteral("saved state not used: %1").arg(error);
-    return false;
+    return read == FileRead::Read;
 }
 
 QString DescribeDeviceLine(const World &world, const QString &name)

@@ -15,8 +15,9 @@
 // written as a command file into the folder its library watches; the program
 // applies it and writes the outcome to last-result.txt. With none running, a
 // command that changes what the devices keep across runs changes the state
-// file, and any other is refused. "show" reads what the devices keep from the
-// state file, so it works whether the program runs or not.
+// file, and any other is refused. "show" tells the running program's world
+// (as its library writes it beside the state file) while one runs, else the
+// saved world the next start has, and says which.
 
 #include "hidusb_control.h"
 
@@ -35,11 +36,13 @@ void PrintUsage(QTextStream &out)
         << "       vogm-world help                 this text\n"
         << "       vogm-world result               what the program made of the last commands, each with its command\n"
         << "       vogm-world devices              the names of the devices commands go to\n"
-        << "       vogm-world show                 every device's firmware version and boot mode\n"
+        << "       vogm-world show                 every device in one line: firmware version, boot mode, plugged,\n"
+        << "                                       paired, switched on, cable, battery\n"
         << "       vogm-world show MOUSE [PROFILE] what the mouse has stored (version, boot mode, profile; of\n"
         << "                                       the active profile or PROFILE 0-3: settings, keys, macros)\n"
-        << "       vogm-world show RECEIVER        the receiver's firmware version, boot mode and pairing\n"
-        << "\nWhile a program runs, a command goes to it. With none running, boot, version,\n"
+        << "       vogm-world show RECEIVER        the receiver's firmware version, boot mode, plugged and pairing\n"
+        << "\nshow tells the running program's world while one runs, else the saved world.\n"
+        << "While a program runs, a command goes to it. With none running, boot, version,\n"
         << "longrange-off, led and reset change what the next start finds; the others are refused.\n"
         << "The devices keep what they store across runs, in " << HidSim::WorldStateFile() << ".\n"
         << "\ncommands:\n";
@@ -56,21 +59,26 @@ int Refuse(const QString &problem)
 
 int ShowResult(QTextStream &out)
 {
-    QFile f(HidSim::ControlFolder() + "/last-result.txt");
-    if (!f.open(QIODevice::ReadOnly))
-        return Refuse(QStringLiteral("no result yet"));
-    out << f.readAll();
+    const HidSim::CommandResult result = HidSim::LastResult();
+    if (!result.problem.isEmpty())
+        return Refuse(result.problem);
+    if (result.stale)
+        out << "note: no program is running; this is what the last one made of its commands\n";
+    else if (!result.note.isEmpty())
+        out << "note: " << result.note << "\n";
+    out << result.text;
     return 0;
 }
 
 int ShowDevices(QTextStream &out)
 {
-    bool running = false;
-    const HidSim::World world = HidSim::CommandWorld(&running);
-    out << (running ? "the running program's devices:\n" : "no program is running; the devices of the next start:\n");
-    for (const HidSim::Receiver &r : world.receivers)
+    const HidSim::FolderWorld shown = HidSim::WorldOfFolder();
+    if (!shown.problem.isEmpty())
+        return Refuse(shown.problem);
+    out << (shown.running ? "the running program's devices:\n" : "no program is running; the devices of the next start:\n");
+    for (const HidSim::Receiver &r : shown.world.receivers)
         out << "receiver " << r.name << "\n";
-    for (const HidSim::Mouse &m : world.mice)
+    for (const HidSim::Mouse &m : shown.world.mice)
         out << "mouse    " << m.name << "\n";
     return 0;
 }
@@ -85,28 +93,53 @@ QString Names(const HidSim::World &world)
     return "devices: " + names.join(", ");
 }
 
-// What the devices keep, read from the state file over the world the program
-// would start with: every device, or the one named (a mouse's profile
-// `profile`, or its active one).
+bool IsReceiver(const HidSim::World &world, const QString &name)
+{
+    for (const HidSim::Receiver &r : world.receivers) {
+        if (r.name == name)
+            return true;
+    }
+    return false;
+}
+
+// Which world `show` tells of: the running program's, or the saved one.
+QString WorldHeading(const HidSim::FolderWorld &shown)
+{
+    if (shown.fromProgram)
+        return QStringLiteral("the running program's world:");
+    if (shown.running)
+        return QStringLiteral("a program is starting and has not told its world yet; the saved world it starts with:");
+    return QStringLiteral("no program is running; the saved world, as the next start has it:");
+}
+
+// What the devices have: every device, or the one named (a mouse's profile
+// `profile`, or its active one), of the running world while a program runs,
+// else of the saved world read from the state file over the world the
+// program would start with.
 int Show(QTextStream &out, const QStringList &args)
 {
     if (args.size() > 2)
         return Refuse(QStringLiteral("show takes a device and a profile at most (show [DEVICE [PROFILE]])"));
+    const HidSim::FolderWorld shown = HidSim::WorldOfFolder();
+    if (!shown.problem.isEmpty())
+        return Refuse(shown.problem);
     const QString device = args.value(0);
     const QString profile = args.value(1);
+    const QString text = device.isEmpty() ? HidSim::DescribeDevices(shown.world)
+                                          : HidSim::DescribeDevice(shown.world, device, -1);
+    if (text.isEmpty())
+        return Refuse(QStringLiteral("no device is named %1 (%2)").arg(HidSim::QuotedWord(device), Names(shown.world)));
+    if (!profile.isEmpty() && IsReceiver(shown.world, device))
+        return Refuse(QStringLiteral("%1 is a receiver, which has no profiles (show MOUSE [PROFILE])")
+                          .arg(HidSim::QuotedWord(device)));
     bool isNumber = profile.isEmpty();
     const int index = profile.isEmpty() ? -1 : profile.toInt(&isNumber);
     if (!isNumber || (!profile.isEmpty() && (index < 0 || index > 3)))
-        return Refuse(QStringLiteral("no profile \"%1\": profiles are 0 to 3").arg(profile));
-    QString problem;
-    const HidSim::World world = HidSim::StartingWorld(&problem);
-    if (!problem.isEmpty())
-        out << "note: " << problem << "\n";
-    const QString text =
-        device.isEmpty() ? HidSim::DescribeDevices(world) : HidSim::DescribeDevice(world, device, index);
-    if (text.isEmpty())
-        return Refuse(QStringLiteral("no device is named \"%1\" (%2)").arg(device, Names(world)));
-    out << text;
+        return Refuse(QStringLiteral("no profile %1: profiles are 0 to 3").arg(HidSim::QuotedWord(profile)));
+    out << WorldHeading(shown) << "\n";
+    if (!shown.note.isEmpty())
+        out << "note: " << shown.note << "\n";
+    out << (index < 0 ? text : HidSim::DescribeDevice(shown.world, device, index));
     return 0;
 }
 
@@ -132,12 +165,13 @@ int main(int argc, char **argv)
         return kUsage;
     }
     const QString verb = args[0];
-    if (verb == "help" || verb == "--help" || verb == "-h") {
+    const bool help = verb == "help" || verb == "--help" || verb == "-h";
+    if ((help || verb == "result" || verb == "devices") && args.size() > 1)
+        return Refuse(QStringLiteral("%1 takes no words after it (vogm-world %1)").arg(verb));
+    if (help) {
         PrintUsage(out);
         return 0;
     }
-    if ((verb == "result" || verb == "devices") && args.size() > 1)
-        return Refuse(QStringLiteral("%1 takes no words after it (vogm-world %1)").arg(verb));
     if (verb == "result")
         return ShowResult(out);
     if (verb == "devices")

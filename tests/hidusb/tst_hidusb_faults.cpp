@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -112,6 +113,8 @@ private slots:
     void refusedResetsAndOptionsChangeNothing();
     void commandsArmTheFaults_data();
     void commandsArmTheFaults();
+    void faultsArmedAgainStayArmed_data();
+    void faultsArmedAgainStayArmed();
     void timingChangesTheRunningWorld();
     void scenarioKeysArmTheFaults();
     void aHeldOpenWaitsWithoutTheLock();
@@ -342,6 +345,42 @@ void TestHidUsbFaults::commandsArmTheFaults()
     }
     QCOMPARE(Commands(), (QList<int>{8, 18}));
     QCOMPARE(Parses(seen[0].data), !command.startsWith("garbage"));
+}
+
+void TestHidUsbFaults::faultsArmedAgainStayArmed_data()
+{
+    QTest::addColumn<QString>("fault");
+    for (const char *fault : {"failwrite", "failreset", "failoption", "garbage", "dropread"})
+        QTest::newRow(fault) << fault;
+}
+
+// Counts armed again and again add up to their cap, never past it: a sum
+// that wrapped around would arm nothing.
+void TestHidUsbFaults::faultsArmedAgainStayArmed()
+{
+    QFETCH(QString, fault);
+    QVERIFY(Open("r4k"));
+    const QByteArray path = PathOf("r4k");
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(fault != "failwrite" || FailNextWrites("m2", INT_MAX));
+        QVERIFY(fault != "failreset" || FailNextResets("m2", INT_MAX));
+        QVERIFY(fault != "failoption" || FailNextOptions("r4k", INT_MAX));
+        QVERIFY(fault != "garbage" || GarbageNextDumps("m2", INT_MAX));
+        QVERIFY(fault != "dropread" || DropNextReads("m2", INT_MAX));
+    }
+    if (fault == "failwrite")
+        QVERIFY(!Write(WithByte(StoredImage("m2"), 0x005, 3)));
+    if (fault == "failreset")
+        QVERIFY(!UsbServer_SetClearSetting());
+    if (fault == "failoption")
+        QVERIFY(!UsbFinderC_SetLongRangeMode(path.constData(), true));
+    if (fault == "garbage" || fault == "dropread") {
+        QVERIFY(UsbServer_ReadAllFlashData());
+        QVERIFY(UsbServer_ReadVersion());
+        QVERIFY(WaitUntilIdle());  // every read answered that is to be answered
+        QCOMPARE(Commands(), fault == "dropread" ? QList<int>() : QList<int>({8, 18}));
+        QVERIFY(fault == "dropread" || !Parses(Reports()[0].data));
+    }
 }
 
 void TestHidUsbFaults::timingChangesTheRunningWorld()

@@ -168,8 +168,9 @@ void TestHidUsbInbox::filesWithoutTheCommandSuffixAreLeftAlone()
 }
 
 // A link to a FIFO among the command files would hold the watching thread,
-// and every later command with it: it is answered as an error and removed.
-// A NUL byte in a file ends none of its lines early.
+// and every later command with it: it is not followed but answered as an
+// error and removed. A NUL byte in a file ends none of its lines early, and
+// a line of any length is answered in a line of a few hundred characters.
 void TestHidUsbInbox::commandFilesThatCannotBeReadAreAnswered()
 {
     QTemporaryDir root;
@@ -182,15 +183,19 @@ void TestHidUsbInbox::commandFilesThatCannotBeReadAreAnswered()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(QFile::link(fifo, inbox + "/0-fifo.cmd"));
     QVERIFY(TestSupport::WaitFor([&] { return start.Result().startsWith("error: "); }));
-    QVERIFY2(start.Result().endsWith("/0-fifo.cmd: not a regular file"), start.Result().constData());
+    QVERIFY2(start.Result().endsWith("/0-fifo.cmd: a symbolic link, not followed"), start.Result().constData());
     QVERIFY(!QFileInfo(inbox + "/0-fifo.cmd").isSymLink());
+    QVERIFY(QFileInfo(fifo).exists());
 
     QSaveFile withNul(inbox + "/1-nul.cmd");
     QVERIFY(withNul.open(QIODevice::WriteOnly));
-    withNul.write(QByteArray("plug r4k\0\n", 10) + kCommand + '\n');
+    withNul.write(QByteArray("plug r4k\0\n", 10) + "plug " + QByteArray(131000, 'w') + '\n' + kCommand + '\n');
     QVERIFY(withNul.commit());
     QVERIFY(TestSupport::WaitFor([&] { return start.Result().endsWith("ok: " + kCommand); }));
-    QVERIFY2(start.Result().startsWith("error: plug r4k"), start.Result().constData());
+    const QList<QByteArray> lines = start.Result().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("error: plug r4k"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("error: plug www") && lines[1].size() < 400, lines[1].left(400).constData());
 }
 
 VOGM_TEST_MAIN(TestHidUsbInbox)

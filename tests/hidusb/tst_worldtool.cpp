@@ -2,7 +2,9 @@
 // is refused before anything is sent; help is asked for; with no program
 // running a command either changes what the next start finds or is refused,
 // also after a program was killed; a running program gets the commands of its
-// own world and names each in its result.
+// own world and names each in its result; show tells the running world; the
+// tool and the library leave alone whatever is put in place of the control
+// folder's files.
 //
 // The library of this process starts only in the last two cases, so the
 // cases before them run the tool with no program on the control folder.
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +22,15 @@
 #include <sys/stat.h>
 
 using namespace HidSim;
+
+namespace {
+
+// What can stand in place of a file or folder of the control folder.
+enum class InPlace { Link, DanglingLink, Fifo };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(InPlace)
 
 namespace {
 
@@ -57,6 +69,11 @@ ToolRun RunTool(const QStringList &arguments, const QString &controlFolder = QSt
     return run;
 }
 
+ToolRun RunTool(const QString &verb, const QString &controlFolder)
+{
+    return RunTool(verb.split(' '), controlFolder);
+}
+
 QStringList InboxFiles(const QString &controlFolder)
 {
     return QDir(controlFolder + "/inbox").entryList(QDir::Files);
@@ -66,6 +83,69 @@ QByteArray FileText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool IsFifo(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A file or folder of the user's as it stands: its kind and content, a
+// folder's with every file in it.
+QMap<QString, QByteArray> Snapshot(const QString &path)
+{
+    QMap<QString, QByteArray> seen;
+    const QFileInfo info(path);
+    if (IsFifo(path))
+        seen[path] = "a FIFO";
+    else if (info.isSymLink())
+        seen[path] = "a link to " + QFile::encodeName(info.symLinkTarget());
+    else if (info.isDir()) {
+        for (const QFileInfo &entry : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            seen[entry.fileName()] = FileText(entry.filePath()) + '@' + QByteArray::number(entry.lastModified().toSecsSinceEpoch());
+    } else if (info.exists())
+        seen[path] = FileText(path);
+    return seen;
+}
+
+void WriteFile(const QString &path, const QByteArray &text, int ageSecs = 0)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    if (ageSecs > 0)
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime);
+}
+
+// Puts `kind` at `place`; the user's file or folder a link leads to is made
+// under `user` and returned ("" for a FIFO). What a link into the inbox
+// leads to is a command: followed, it would be applied.
+QString Plant(InPlace kind, const QString &place, const QString &user)
+{
+    const bool folder = place.endsWith("/inbox");
+    const QString target = user + (kind == InPlace::DanglingLink ? "/nothing-here" : folder ? "/notes" : "/notes.txt");
+    if (kind == InPlace::Fifo)
+        return ::mkfifo(QFile::encodeName(place).constData(), 0600) == 0 ? QString() : QStringLiteral("?");
+    if (kind == InPlace::Link && folder) {
+        QDir().mkpath(target);
+        // The user's own files, older than any program start: a command file
+        // of an earlier run would look like them.
+        WriteFile(target + "/notes.cmd", "power m2 off\n", 3600);
+        WriteFile(target + "/Backup.CMD", "plug r4k\n", 3600);
+    } else if (kind == InPlace::Link) {
+        WriteFile(target, "power m2 off\n");
+    }
+    QFile::link(target, place);
+    return target;
+}
+
+// What the tool and the library say of a thing in place of `name`.
+QString Told(InPlace kind, const QString &name)
+{
+    if (kind != InPlace::Fifo)
+        return name + ": a symbolic link, not followed";
+    return name + (name == "inbox" ? ": a FIFO, not a folder" : ": a FIFO, not a regular file");
 }
 
 }  // namespace
@@ -81,6 +161,9 @@ private slots:
     void aKilledProgramIsNotTakenForARunningOne();
     void aStateFileThatIsNoFileIsNotWaitedFor();
     void aLinkInPlaceOfTheStateFileIsNotWrittenThrough();
+    void whatStandsInPlaceOfAControlFileIsLeftAlone_data();
+    void whatStandsInPlaceOfAControlFileIsLeftAlone();
+    void showTellsTheRunningWorld();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -126,6 +209,18 @@ void TestWorldTool::badCommandsAreRefusedBeforeSending_data()
     QTest::newRow("unknown profile") << QStringList{"show", "m2", "4"} << "no profile \"4\": profiles are 0 to 3";
     QTest::newRow("no result yet") << QStringList{"result"} << "no result yet";
     QTest::newRow("a word after result") << QStringList{"result", "m2"} << "result takes no words after it";
+    QTest::newRow("a word after help") << QStringList{"help", "me"} << "help takes no words after it";
+    QTest::newRow("a profile of a receiver") << QStringList{"show", "r4k", "1"}
+                                             << "\"r4k\" is a receiver, which has no profiles";
+    // A word as long as a command line takes is cut in the one line.
+    const QString longWord(131000, 'w');
+    const QString cut = '"' + QString(40, 'w') + "...\"";
+    QTest::newRow("a long command") << QStringList{longWord} << "unknown command " + cut;
+    QTest::newRow("a long device") << QStringList{"unplug", longWord} << "no receiver is named " + cut;
+    QTest::newRow("a long value") << QStringList{"battery", "m2", longWord} << "LEVEL " + cut + " is not a number";
+    QTest::newRow("a long word too many") << QStringList{"plug", "r4k", longWord} << cut + " is one word too many";
+    QTest::newRow("a long device shown") << QStringList{"show", longWord} << "no device is named " + cut;
+    QTest::newRow("a long profile") << QStringList{"show", "m2", longWord} << "no profile " + cut;
     // Right, but lost at the next start: refused with the reason.
     QTest::newRow("a plug is not kept") << QStringList{"unplug", "r4k"}
                                         << "no program is running, and \"unplug r4k\" is not kept for the next start";
@@ -143,6 +238,7 @@ void TestWorldTool::badCommandsAreRefusedBeforeSending()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith("vogm-world: ") && run.err.contains(complaint), qPrintable(run.err));
     QVERIFY2(run.err.endsWith("; see vogm-world help\n") && run.err.count('\n') == 1, qPrintable(run.err));
+    QVERIFY2(run.err.size() < 300, qPrintable(run.err.left(300)));
     QCOMPARE(run.out, QString());
     QCOMPARE(InboxFiles(ControlFolder()), QStringList());
     QVERIFY(!QFile::exists(WorldStateFile()));
@@ -182,7 +278,7 @@ void TestWorldTool::aStateFileThatIsNoFileIsNotWaitedFor()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "/world-state.json").constData(), 0600), 0);
     const ToolRun run = RunTool({"show", "r4k"}, folder);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.startsWith("note: saved state not used: ") && run.out.contains("not a regular file"),
+    QVERIFY2(run.out.contains("\nnote: saved state not used: ") && run.out.contains("a FIFO, not a regular file"),
              qPrintable(run.out));
     QVERIFY2(run.out.contains("receiver r4k: link type 1, VOR-M2-4K, firmware 0x0101, boot mode off"), qPrintable(run.out));
 
@@ -208,11 +304,161 @@ void TestWorldTool::aLinkInPlaceOfTheStateFileIsNotWrittenThrough()
     QVERIFY(QFile::link(target, folder + "/world-state.json"));
     const ToolRun run = RunTool({"boot", "r4k", "on"}, folder);
     QVERIFY2(run.exitCode != 0, qPrintable(run.out));
-    QVERIFY2(run.err.contains("a symbolic link, not written through"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("world-state.json: a symbolic link, not followed"), qPrintable(run.err));
     QVERIFY(QFileInfo(folder + "/world-state.json").isSymLink());
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("not the world's"));
+}
+
+void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<InPlace>("kind");
+    const QStringList files = {"world-state.json", "running-world.json", "last-result.txt", "program.lock",
+                               "tool.lock", "inbox", "inbox/0-planted.cmd"};
+    const QList<QPair<InPlace, const char *>> kinds = {
+        {InPlace::Link, "link"}, {InPlace::DanglingLink, "dangling link"}, {InPlace::Fifo, "FIFO"}};
+    for (const QString &file : files) {
+        for (const auto &kind : kinds)
+            QTest::addRow("%s: %s", qPrintable(file), kind.second) << file << kind.first;
+    }
+}
+
+// A link, a dangling link or a FIFO in place of a file or of the inbox of
+// the control folder: the tool with no program running, a program's start
+// and the tool while it runs all end, the thing stays where it is (a command
+// file is removed and answered), what a link leads to stays as it was (the
+// user's files behind a linked inbox too, and a dangling link's target is not
+// made), and the tool or the program says what is there.
+void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone()
+{
+    QFETCH(QString, file);
+    QFETCH(InPlace, kind);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    const QString user = dir.filePath("user");
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(user));
+    const QString place = folder + "/" + file;
+    const bool commandFile = file.startsWith("inbox/");
+    QString target;
+    if (!commandFile)
+        target = Plant(kind, place, user);
+    const QMap<QString, QByteArray> inPlace = Snapshot(place);
+    QMap<QString, QByteArray> behind = Snapshot(target);
+    QString told;
+    const auto run = [&](const QString &command) {
+        const ToolRun tool = RunTool(command, folder);
+        told += tool.out + tool.err;
+        return tool;
+    };
+
+    for (const char *command : {"boot r4k on", "show", "devices", "result"}) {
+        const ToolRun tool = run(command);
+        QVERIFY2(tool.exitCode == 0 || (tool.exitCode == 1 && tool.err.count('\n') == 1), qPrintable(command + tool.err));
+    }
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VOGM_WORLD_DIR", folder);
+    environment.remove("VOGM_SCENARIO");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(INBOX_LISTENER), QStringList());
+    QByteArray warnings;
+    // The library runs once it has written its running world, or said why not.
+    QVERIFY(TestSupport::WaitFor([&] {
+        warnings += program.readAllStandardError();
+        const QFileInfo running(folder + "/running-world.json");
+        return (running.isFile() && !running.isSymLink()) || warnings.contains("running-world.json");
+    }));
+    if (commandFile) {
+        QCOMPARE(run("unplug r4k").exitCode, 0);
+        QVERIFY(TestSupport::WaitFor([&] { return FileText(folder + "/last-result.txt") == "ok: unplug r4k\n"; }));
+        target = Plant(kind, place, user);
+        behind = Snapshot(target);
+        QVERIFY(TestSupport::WaitFor([&] { return FileText(folder + "/last-result.txt").startsWith("error: "); }));
+        told += FileText(folder + "/last-result.txt");
+        // It holds up no later command.
+        QCOMPARE(run("plug r4k").exitCode, 0);
+        QVERIFY(TestSupport::WaitFor([&] { return FileText(folder + "/last-result.txt") == "ok: plug r4k\n"; }));
+    } else {
+        for (const char *command : {"unplug r4k", "show r4k", "devices", "result"}) {
+            const ToolRun tool = run(command);
+            QVERIFY2(tool.exitCode == 0 || (tool.exitCode == 1 && tool.err.count('\n') == 1), qPrintable(command + tool.err));
+        }
+        // The program has met the thing (the tool's lock it never uses).
+        if (file != "tool.lock")
+            QVERIFY(TestSupport::WaitFor([&] { return (warnings += program.readAllStandardError()).contains(file.toUtf8()); }));
+    }
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+    warnings += program.readAllStandardError();
+    told += QString::fromLocal8Bit(warnings);
+
+    const QMap<QString, QByteArray> leftInPlace = commandFile ? QMap<QString, QByteArray>() : inPlace;
+    QCOMPARE(Snapshot(place), leftInPlace);
+    QCOMPARE(Snapshot(target), behind);
+    QVERIFY2(told.contains(Told(kind, file.section('/', -1))), qPrintable(told));
+}
+
+// While a program runs, show tells its running world (an unplugged receiver
+// unplugged), and result what it made of the commands; once it ended, show
+// tells the saved world and result says that its text is of a program that
+// ended. The next start begins without that result.
+void TestWorldTool::showTellsTheRunningWorld()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QProcess program;
+    QVERIFY(StartProgram(&program, folder));
+    ToolRun run = RunTool("show r4k", folder);
+    QVERIFY2(run.out.startsWith("the running program's world:\nreceiver r4k: ") && run.out.contains(", plugged, "),
+             qPrintable(run.out));
+    QCOMPARE(RunTool("unplug r4k", folder).exitCode, 0);
+    QVERIFY(TestSupport::WaitFor([&] { return FileText(folder + "/last-result.txt") == "ok: unplug r4k\n"; }));
+    QCOMPARE(RunTool("cable m2 on", folder).exitCode, 0);
+    QVERIFY(TestSupport::WaitFor([&] { return FileText(folder + "/last-result.txt") == "ok: cable m2 on\n"; }));
+
+    // The library writes its running world soon after each change.
+    QVERIFY(TestSupport::WaitFor([&] {
+        run = RunTool("show", folder);
+        return run.out.contains(", unplugged, ") && run.out.contains("cable on");
+    }));
+    QVERIFY2(run.out.contains("receiver r4k: link type 1, VOR-M2-4K, firmware 0x0101, boot mode off, unplugged, "
+                              "paired with m2"),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("mouse m2: model 2, VOM-M2, firmware 0x0102, boot mode off, address 3A:51:07, "
+                              "switched on, cable on, battery 80 %, charging\n"),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("mouse m3: model 3, VOM-M3, firmware 0x0102, boot mode off, address 55:10:E2, "
+                              "switched off, cable off, battery 45 %\n"),
+             qPrintable(run.out));
+    run = RunTool("show m2 2", folder);
+    QVERIFY2(run.out.contains("active profile: 0\nshown profile: 2 (factory settings)\n")
+                 && run.out.contains(QRegularExpression("ReportRate +1 \\(0x01\\)")),
+             qPrintable(run.out));
+    run = RunTool("result", folder);
+    QCOMPARE(run.out, QString("ok: cable m2 on\n"));
+
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+    run = RunTool("show r4k", folder);
+    QVERIFY2(run.out.startsWith("no program is running; the saved world, as the next start has it:\n")
+                 && run.out.contains(", plugged, "),
+             qPrintable(run.out));
+    run = RunTool("result", folder);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString("note: no program is running; this is what the last one made of its commands\n"
+                              "ok: cable m2 on\n"));
+
+    // Started again: it names its world anew, once it has taken its lock.
+    QVERIFY(QFile::remove(folder + "/running-world.json"));
+    QVERIFY(StartProgram(&program, folder));
+    run = RunTool("result", folder);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("no result yet"), qPrintable(run.err));
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
 }
 
 // With no program running, a command that changes what the devices keep
