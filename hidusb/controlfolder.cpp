@@ -189,9 +189,13 @@ void HoldProgramLock()
         return;
     }
     if (lock.Held()) {
-        // Alone on the folder: what is there was left by a program that ended.
+        // Alone on the folder: what is there was left by a program that ended,
+        // and so is any temporary file of a writer killed before its rename
+        // (a tool writes the saved world only while it holds this lock).
         folder.RemoveFile(QLatin1String(kRunningWorldName), nullptr);
         folder.RemoveFile(QLatin1String(kResultName), nullptr);
+        for (const char *name : {kRunningWorldName, kResultName, kStateFileName})
+            folder.RemoveLeftTemporaries(QLatin1String(name));
     }
     lock.Take(LOCK_SH);  // waits while a tool changes the saved world
     lock.Keep();

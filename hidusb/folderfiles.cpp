@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -100,9 +101,25 @@ bool Tell(QString *problem, const QString &what)
     return false;
 }
 
+constexpr int kTemporarySuffixDigits = 8;
+
 QString TemporaryName(const QString &name)
 {
-    return QStringLiteral(".%1.%2").arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    return QStringLiteral(".%1.%2")
+        .arg(name)
+        .arg(QRandomGenerator::global()->generate(), kTemporarySuffixDigits, 16, QLatin1Char('0'));
+}
+
+bool IsTemporaryOf(const QString &entry, const QString &name)
+{
+    const QString head = '.' + name + '.';
+    if (entry.size() != head.size() + kTemporarySuffixDigits || !entry.startsWith(head))
+        return false;
+    for (int at = head.size(); at < entry.size(); ++at) {
+        if (!isxdigit(entry.at(at).toLatin1()))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -272,6 +289,14 @@ bool FolderHandle::RemoveFile(const QString &name, QString *problem) const
     if (::unlinkat(fd_, QFile::encodeName(name).constData(), 0) != 0 && errno != ENOENT)
         return refuse(SystemError(errno));
     return true;
+}
+
+void FolderHandle::RemoveLeftTemporaries(const QString &name) const
+{
+    for (const QString &entry : Entries()) {
+        if (IsTemporaryOf(entry, name))
+            RemoveFile(entry, nullptr);
+    }
 }
 
 bool FolderHandle::RemoveEntry(const QString &name) const

@@ -65,6 +65,9 @@ public:
     // Removes the regular file `name` (nothing there is fine); anything else
     // in its place is left as it is and refused.
     bool RemoveFile(const QString &name, QString *problem) const;
+    // Removes the temporary files a writer of `name` left when it was killed
+    // before its rename (regular files only).
+    void RemoveLeftTemporaries(const QString &name) const;
     // Removes the entry `name` itself, whatever it is (a link, not what it
     // points to; a folder only when empty).
     bool RemoveEntry(const QString &name) const;

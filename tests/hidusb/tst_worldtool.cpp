@@ -159,6 +159,7 @@ private slots:
     void badCommandsAreRefusedBeforeSending_data();
     void badCommandsAreRefusedBeforeSending();
     void aKilledProgramIsNotTakenForARunningOne();
+    void aStartClearsTheTemporariesOfAKilledWriter();
     void aStateFileThatIsNoFileIsNotWaitedFor();
     void aLinkInPlaceOfTheStateFileIsNotWrittenThrough();
     void whatStandsInPlaceOfAControlFileIsLeftAlone_data();
@@ -265,6 +266,34 @@ void TestWorldTool::aKilledProgramIsNotTakenForARunningOne()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("no program is running"), qPrintable(run.err));
     QCOMPARE(InboxFiles(folder), QStringList());
+}
+
+// A writer killed between its temporary file and the rename leaves the
+// temporary; the next program alone on the folder removes it, and nothing
+// else that only looks like one.
+void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList left{".running-world.json.0123abcd", ".world-state.json.deadbeef", ".last-result.txt.00000000"};
+    const QStringList others{".notes.txt.0123abcd", ".world-state.json.0123abc", "world-state.json.0123abcd",
+                             ".last-result.txt.0123abcz"};
+    for (const QString &name : left + others)
+        WriteFile(folder + '/' + name, "{");
+    QVERIFY(QFile::link(dir.filePath("user.txt"), folder + "/.world-state.json.feedf00d"));
+    WriteFile(dir.filePath("user.txt"), "the user's");
+
+    QProcess program;
+    QVERIFY(StartProgram(&program, folder));
+    const QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : left)
+        QVERIFY2(!hidden.contains(name), qPrintable(name));
+    for (const QString &name : others + QStringList{".world-state.json.feedf00d"})
+        QVERIFY2(hidden.contains(name), qPrintable(name));
+    QCOMPARE(FileText(dir.filePath("user.txt")), QByteArray("the user's"));
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
 }
 
 // A FIFO in place of the state file holds neither the tool nor a starting
