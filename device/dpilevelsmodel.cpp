@@ -250,46 +250,26 @@ WriteResult DpiLevelsModel::ChangeCount(int count)
 {
     if (g_SensorRefreshing.load() != 0 || count < 1 || count > kLevels)
         return Told(WriteResult::Refused);
-    if (m_current >= count) {
-        const WriteResult moved = MoveCurrentOnto(count - 1);
-        if (!Taken(moved))
-            return Told(moved);
-    }
-    const WriteResult result = Sends() ? WriteDpiLevelCount(count) : WriteResult::Done;
+    const WriteResult result = Sends() ? WriteDpiLevelCountChange(count, m_current) : WriteResult::Done;
     if (Taken(result))
-        m_count = count;
+        TakeCount(count);
     return Told(result);
 }
 
-// The current level lies beyond the new count: the new last level becomes
-// current, so the level in use stays in use. The mouse hears of the current
-// level first, then of the exchange; each stops the move when not taken.
-WriteResult DpiLevelsModel::MoveCurrentOnto(int last)
+// A current level beyond the new count moves onto the new last level, so the
+// level in use stays in use: the two trade values and colours (a current
+// level outside 0-7 has nothing to trade).
+void DpiLevelsModel::TakeCount(int count)
 {
+    const int last = count - 1;
     const int old = m_current;
-    const WriteResult chosen = Sends() ? WriteDpiLevel(last) : WriteResult::Done;
-    if (!Taken(chosen))
-        return chosen;
-    m_current = last;
-    m_selected = true;
-    // A current level outside 0-7 (an image byte taken as it came) has no
-    // level to trade.
-    return Valid(old) ? ExchangeWith(old, last) : chosen;
-}
-
-WriteResult DpiLevelsModel::ExchangeWith(int old, int last)
-{
-    WriteResult result = WriteResult::Done;
-    if (Sends()) {
-        const FlashDataMap image = ReadImage();
-        const DpiLevelRecord lastRecord = image.DpiLevels[last];
-        const DpiLevelRecord oldRecord = image.DpiLevels[old];
-        result = WriteDpiLevelSwap(&lastRecord, &oldRecord, last, old, last);
+    if (old >= count) {
+        if (Valid(old)) {
+            std::swap(m_values[old], m_values[last]);
+            std::swap(m_colors[old], m_colors[last]);
+        }
+        m_current = last;
+        m_selected = true;
     }
-    if (!Taken(result))
-        return result;
-    std::swap(m_values[old], m_values[last]);
-    std::swap(m_colors[old], m_colors[last]);
-    m_count = last + 1;
-    return result;
+    m_count = count;
 }

@@ -115,8 +115,9 @@ public:
     WriteResult ChangeColor(int level, const QColor &color);
     // 1 to 8 levels. A current level beyond the new count moves onto the new
     // last level: it becomes current, and the two levels trade values and
-    // colours (a current level outside 0-7 has nothing to trade); then the
-    // count is written. Nothing at all while the sensor page fills itself.
+    // colours (a current level outside 0-7 has nothing to trade). The count,
+    // the current level and the exchange go to the mouse in one write, taken
+    // whole or not at all. Nothing at all while the sensor page fills itself.
     WriteResult ChangeCount(int count);
 
 signals:
@@ -129,8 +130,8 @@ private:
     // While false a change is taken without a write.
     static bool Sends();
     WriteResult Told(WriteResult result);
-    WriteResult MoveCurrentOnto(int last);
-    WriteResult ExchangeWith(int old, int last);
+    // The count the mouse took, with the move of the current level it brings.
+    void TakeCount(int count);
 
     std::array<int, kLevels> m_values{};
     std::array<QColor, kLevels> m_colors{};

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -370,6 +371,22 @@ WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *
         image.DpiLevels[slotB] = b;
         image.DpiLevel = uint8_t(level);
         image.DpiLevelCount = uint8_t(level + 1);
+    });
+}
+
+WriteResult WriteDpiLevelCountChange(int count, int current)
+{
+    if (count < 1 || count > kDpiLevelSlots)
+        return WriteResult::Refused;
+    const int last = count - 1;
+    const bool moves = current >= count;
+    const bool trades = moves && ValidLevel(current);
+    return WriteImage([=](FlashDataMap &image) {
+        if (trades)
+            std::swap(image.DpiLevels[current], image.DpiLevels[last]);
+        if (moves)
+            image.DpiLevel = uint8_t(last);
+        image.DpiLevelCount = uint8_t(count);
     });
 }
 

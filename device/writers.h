@@ -102,6 +102,13 @@ WriteResult WriteDpiLevelColor(int level, int r, int g, int b);
 // The records may be copies of the image's own slots: they are copied when the
 // call is made, so the change holds them as they were then, whenever it runs.
 WriteResult WriteDpiLevelSwap(const DpiLevelRecord *recA, const DpiLevelRecord *recB, int slotB, int slotA, int level);
+// The level count (1-8) with what it brings, in one write, so the mouse takes
+// all of it or none: DpiLevelCount = count; a current level `current` at or
+// beyond the count moves onto the new last level (DpiLevel = count - 1), and
+// when `current` is a level (0-7) the two trade their records, so the level
+// in use stays in use. The records are exchanged in the image the change
+// lands on (the mouse's dump, when the change is held for its read).
+WriteResult WriteDpiLevelCountChange(int count, int current);
 
 // Mode 0 switches the indicator off and keeps the last mode; any other mode
 // switches it on with that mode.

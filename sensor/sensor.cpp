@@ -408,10 +408,13 @@ bool Sensor::SensorModeListed() const
     return SensorSupport::Lists(SupportModeSel, g_SensorName.Get());
 }
 
-void Sensor::FreeSensorMode()
+void Sensor::FreeSensorMode(ModeWrite write)
 {
     ui->ModelChoose->setEnabled(true);
-    ui->ModelChoose->setCurrentIndex(ReadImage().SensorMode);
+    if (write == ModeWrite::WriteBack)
+        ui->ModelChoose->setCurrentIndex(ReadImage().SensorMode);
+    else
+        SetModeIndexSilently(ReadImage().SensorMode);
     OfferCorded(ui->ModelChoose, ModelView, false);
 }
 
@@ -433,8 +436,10 @@ void Sensor::SlotHideModel(int index)
 {
     if (!SensorModeListed())
         return;
+    // The mouse holds the mode the box shows again: the chosen rate stays the
+    // one write of the user's click.
     if (index == 0 && !g_CurrentDevice.Get().Wired)
-        FreeSensorMode();
+        FreeSensorMode(ModeWrite::Quiet);
     else if (index == 1 && IsReceiverLinkWithHighRates(g_CurrentDevice.Get().LinkType))
         LockSensorModeCorded();
 }
@@ -448,7 +453,7 @@ void Sensor::SlotUpDataReportRate(int index)
     if (!SensorModeListed() || g_CurrentDevice.Get().Wired)
         return;
     if (rate <= kRate1000Index)
-        FreeSensorMode();
+        FreeSensorMode(ModeWrite::WriteBack);
     else
         LockSensorModeCorded();
 }

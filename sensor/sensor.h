@@ -128,8 +128,10 @@ private:
     void SetModeIndexSilently(int index);
 
     // The sensor-mode box on a low rate: usable, on the image's mode, without
-    // the "Corded" row; on a high rate: locked on "Corded".
-    void FreeSensorMode();
+    // the "Corded" row; on a high rate: locked on "Corded". The mode shown
+    // again goes back to the mouse only with ModeWrite::WriteBack.
+    enum class ModeWrite { Quiet, WriteBack };
+    void FreeSensorMode(ModeWrite write);
     void LockSensorModeCorded();
     bool SensorModeListed() const;
 

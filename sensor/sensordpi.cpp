@@ -639,11 +639,9 @@ void SensorDPI::ReleaseHandle(const QPoint &pos)
         return;
     }
     PlaceHandleAt(QPoint(home.x() + kLevelPitch * levels, home.y()));
-    if (!SelectDraggedLevel(target)) {
+    // The selection writes the new level, the drop's one write.
+    if (!SelectDraggedLevel(target))
         PlaceHandleAt(home);
-        return;
-    }
-    m_levels->SendCurrentLevel();
 }
 
 bool SensorDPI::SelectDraggedLevel(int level)

@@ -283,7 +283,8 @@ private slots:
         SeedByte(kCurrentLevelByte, 5);
         SeedByte(kLevelCountByte, 8);
 
-        // The current-level write comes first: seen when the state takes it.
+        // The current level, the exchange and the count go in one image: the
+        // first the state takes holds all of it.
         QByteArray firstImage;
         int imagesAtFirst = -1;
         connect(DeviceState::Instance(), &DeviceState::ImageChanged, panel, [&] {
@@ -296,8 +297,9 @@ private slots:
 
         QCOMPARE(imagesAtFirst, 1);
         QCOMPARE(int(uint8_t(firstImage.at(kCurrentLevelByte))), 2);
-        QCOMPARE(firstImage.mid(kLevelRecords + 12, 6), record2);
-        QCOMPARE(ImagesSent(), 3);
+        QCOMPARE(firstImage.mid(kLevelRecords + 12, 6), record5);
+        QCOMPARE(int(uint8_t(firstImage.at(kLevelCountByte))), 3);
+        QCOMPARE(ImagesSent(), 1);
         QCOMPARE(StoredRecord(2), record5);
         QCOMPARE(StoredRecord(5), record2);
         QCOMPARE(StoredByte(kCurrentLevelByte), 2);

@@ -295,7 +295,7 @@ private slots:
                    QCOMPARE(DecodeLevelDpi(stored.DpiLevels[1]), kValues.at(2));
                    QCOMPARE(DecodeLevelDpi(stored.DpiLevels[2]), kValues.at(1));
                })
-            << 3;
+            << 1;
         QTest::newRow("a count above the current level")
             << Act([](DpiLevelsModel &m) { return m.ChangeCount(7); })
             << Expect([](const DpiLevelsModel &m, const FlashDataMap &stored) {

@@ -604,7 +604,8 @@ private slots:
             QCOMPARE(Marker(level)->isVisible(), level <= 2);
         }
 
-        QCOMPARE(Updates(), 3);
+        // The current level, the exchange and the count: one write.
+        QCOMPARE(Updates(), 1);
         for (const FlashDataMap &image : {ReadImage(), DeviceImage()}) {
             QVERIFY(SameRecord(image.DpiLevels[2], before.DpiLevels[4]));
             QVERIFY(SameRecord(image.DpiLevels[4], before.DpiLevels[2]));
@@ -728,11 +729,11 @@ private slots:
         QTest::addColumn<int>("releaseX");
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("writes");
-        QTest::newRow("one level right") << 8 << 120 << 1 << 2;
+        QTest::newRow("one level right") << 8 << 120 << 1 << 1;
         QTest::newRow("short of one level") << 8 << 100 << 0 << 0;
-        QTest::newRow("four levels right") << 8 << 400 << 4 << 2;
+        QTest::newRow("four levels right") << 8 << 400 << 4 << 1;
         QTest::newRow("between the windows") << 8 << 420 << 0 << 0;
-        QTest::newRow("seven levels right") << 8 << 690 << 7 << 2;
+        QTest::newRow("seven levels right") << 8 << 690 << 7 << 1;
         QTest::newRow("beyond the third level") << 3 << 300 << 0 << 1;
         QTest::newRow("past the strip") << 8 << 710 << 0 << 0;
         QTest::newRow("a click") << 8 << 35 << 0 << 0;

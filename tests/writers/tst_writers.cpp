@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 using WriterCall = std::function<WriteResult()>;
 Q_DECLARE_METATYPE(WriterCall)
@@ -275,6 +276,45 @@ private slots:
                  QByteArray(reinterpret_cast<const char *>(&kRecordB), 6));
         QCOMPARE(int(after.DpiLevel), 2);
         QCOMPARE(int(after.DpiLevelCount), 3);
+    }
+
+    // The level count with the move of the current level it brings goes in
+    // one write; the exchange lands on the records the image holds.
+    void countChangeGoesInOneWrite_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("level");      // the current level afterwards
+        QTest::addColumn<bool>("exchanged");  // records `current` and `level` traded
+        QTest::newRow("above the current level") << 6 << 2 << 2 << false;
+        QTest::newRow("below the current level") << 2 << 4 << 1 << true;
+        QTest::newRow("a current level outside the table") << 3 << 200 << 2 << false;
+    }
+
+    void countChangeGoesInOneWrite()
+    {
+        QFETCH(int, count);
+        QFETCH(int, current);
+        QFETCH(int, level);
+        QFETCH(bool, exchanged);
+        FlashDataMap image = BaseImage();
+        for (int slot = 0; slot < kDpiLevelSlots; ++slot)
+            image.DpiLevels[slot] = DpiLevelRecord{uint8_t(slot), uint8_t(slot), 0, uint8_t(10 * slot), 0, 0};
+        image.DpiLevel = uint8_t(current);
+        image.DpiLevelCount = 8;
+        StoreImage(image);
+        ResetLogs();
+
+        QCOMPARE(WriteDpiLevelCountChange(count, current), WriteResult::Done);
+
+        FlashDataMap expected = image;
+        if (exchanged)
+            std::swap(expected.DpiLevels[current], expected.DpiLevels[level]);
+        expected.DpiLevel = uint8_t(level);
+        expected.DpiLevelCount = uint8_t(count);
+        QCOMPARE(Bytes(ReadImage()), Bytes(expected));
+        QCOMPARE(UpdateCalls(), 1);
+        QCOMPARE(HidSim::StoredImage(kCableMouse), AsStoredByMouse(Bytes(expected)));
     }
 
     void swapIntoOneSlotLeavesTheSecondRecord()
