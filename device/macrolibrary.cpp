@@ -409,7 +409,15 @@ void MacroLibrary::Save(const QString &name, const MacroItems &items, int loopCo
     save.writeTimer->start(Waits::Scaled(kSaveWriteWaitMs));
 }
 
+// Every holder of the macro is to get its saved file again.
 void MacroLibrary::SendSaved(const QString &name, SendWhen when)
+{
+    Marks().Saved(CurrentMouse(), name);
+    StoreMarks();
+    ScheduleSend(name, when);
+}
+
+void MacroLibrary::ScheduleSend(const QString &name, SendWhen when)
 {
     PendingSave &save = SaveOf(name);
     if (save.writeTimer->isActive())
@@ -467,7 +475,7 @@ void MacroLibrary::WriteSave(const QString &name)
         FinishSave(name, result);
     } else {
         // Only a change of the loop mode goes at once.
-        SendSaved(name, save.eventsChanged || !save.loopChanged ? SendWhen::AfterWait : SendWhen::Now);
+        ScheduleSend(name, save.eventsChanged || !save.loopChanged ? SendWhen::AfterWait : SendWhen::Now);
     }
 }
 
@@ -636,17 +644,12 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     const bool stateImage = IsStateImage(image);
     const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
     const bool sameAsFile = IsLiveCopy(image, button, name, Copy::WithLoopCode);
+    DropSavesWithoutFile(mouse, name);
     if (profile) {
         const int standing = known.Standing(mouse, name, *profile, IsLiveCopy(image, button, name, Copy::Events));
         if (standing >= 0 && known.At(standing).Owes(*profile)) {
-            const MacroMarks::Mark mark = known.At(standing);
-            if (mark.change != Change::Saved || MacroFile::Exists(PathOf(mark.file))) {
-                ScheduleSendToShownProfile();
-                return FromMouseResult::Pending;
-            }
-            // Nothing saved is left to send: the mouse's record rebuilds the file.
-            known.DropAt(standing);
-            StoreMarks();
+            ScheduleSendToShownProfile();
+            return FromMouseResult::Pending;
         }
     } else if (!sameAsFile && known.OwesUnder(mouse, name, ProfileCount())) {
         KeepUntilTheProfileIsKnown(image, button);
@@ -669,6 +672,24 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     NoteHeld(name);
     emit TakenFromMouse(name);
     return FromMouseResult::Taken;
+}
+
+// A save owed under the record's name whose file has gone leaves nothing to
+// send: the mouse's record rebuilds the file.
+void MacroLibrary::DropSavesWithoutFile(const QString &mouse, const QString &recordName)
+{
+    MacroMarks &known = Marks();
+    bool dropped = false;
+    for (int i = known.All().size() - 1; i >= 0; --i) {
+        const MacroMarks::Mark &mark = known.At(i);
+        if (mark.mouse == mouse && mark.change == Change::Saved && mark.Covers(recordName)
+            && !MacroFile::Exists(PathOf(mark.file))) {
+            known.DropAt(i);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        StoreMarks();
 }
 
 // Only the state's own image of the open connection is decided again.

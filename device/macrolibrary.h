@@ -168,8 +168,9 @@ public:
 
     // Writes macro `name` with `items` and `loopCode` and sends it (see above).
     void Save(const QString &name, const MacroItems &items, int loopCode);
-    // Sends macro `name`'s saved file to the rows holding it, after the
-    // events' wait or at once, and reports it in Saved as a written save.
+    // Sends macro `name`'s saved file again to every mouse holding it (the
+    // shown profile after the events' wait or at once), and reports it in
+    // Saved as a written save.
     enum class SendWhen { AfterWait, Now };
     void SendSaved(const QString &name, SendWhen when);
     // True from Save until its Saved (for any macro without a name).
@@ -255,6 +256,7 @@ private:
     void RebuildRowIndex() const;
     PendingSave &SaveOf(const QString &name);
     void WriteSave(const QString &name);
+    void ScheduleSend(const QString &name, SendWhen when);
     void SendSave(const QString &name);
     void FinishSave(const QString &name, const SaveResult &result);
     // What the shown profile was given by one write: the buttons per macro
@@ -277,6 +279,7 @@ private:
     enum class Copy { Events, WithLoopCode };
     bool IsLiveCopy(const FlashDataMap &image, int button, const QString &name, Copy copy) const;
     void KeepUntilTheProfileIsKnown(const FlashDataMap &image, int button);
+    void DropSavesWithoutFile(const QString &mouse, const QString &recordName);
     void ScheduleSendToShownProfile();
     void UploadKept(uint64_t serial);
     static QSet<int> GiveSaved(const FlashDataMap &image, const QVector<int> &buttons, const MacroRecord &record,

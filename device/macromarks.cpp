@@ -538,19 +538,25 @@ void MacroMarks::Renamed(const QString &mouse, const QString &oldName, const QSt
     Merge();
 }
 
+// With no file left, a profile that had a rename (and carries the name) is
+// covered by a mark of that name.
 void MacroMarks::Removed(const QString &mouse, const QString &name)
 {
     if (!IsSafeMacroName(name))
         return;
     bool hadOwn = false;
+    QList<Mark> carried;
     for (Mark &mark : m_marks) {
         if (mark.file != name)
             continue;
+        if (mark.change != Change::None && mark.held != name && mark.reached != 0)
+            carried.append(Mark{mark.mouse, name, QString(), Change::Deleted, 0, mark.holding, mark.seen});
         mark.file.clear();
         mark.change = Change::Deleted;
         mark.reached = 0;
         hadOwn = hadOwn || mark.mouse == mouse;
     }
+    m_marks.append(carried);
     MarkShown(mouse, name, hadOwn, Mark{mouse, name, QString(), Change::Deleted, 0, 0, false});
     Merge();
 }
