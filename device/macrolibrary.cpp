@@ -569,9 +569,12 @@ MacroMarks &MacroLibrary::Marks()
     return marks;
 }
 
+// A file in place that could not be read is not written over: what it holds
+// may still be read once it can be (by a later version, or after a repair).
 void MacroLibrary::StoreMarks()
 {
-    marksStored = Marks().Store();
+    MacroMarks &known = Marks();
+    marksStored = marksReadable && known.Store();
     if (!marksStored)
         TellMarksNotKept();
 }
@@ -656,9 +659,9 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
         ScheduleSendToShownProfile();
         return FromMouseResult::Pending;
     }
-    if (!MarksKept())
-        return FromMouseResult::Kept;
-    if (MacroFile::Exists(path) && known.HolderOwes(name)) {
+    // While the marks cannot be kept, no file is written from a mouse; a copy
+    // equal to the file still makes the mouse one that holds the macro.
+    if (!MarksKept() || (MacroFile::Exists(path) && known.HolderOwes(name))) {
         if (sameAsFile)
             NoteHeld(name);
         return FromMouseResult::Kept;

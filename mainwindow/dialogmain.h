@@ -120,8 +120,8 @@ private:
     QString m_mainFormText;
     QString m_exitText;
     QString m_marksNotKeptText = QStringLiteral(
-        "The record of which macros the mice hold could not be read or saved. Until it can, a macro read from a "
-        "mouse does not replace your macro file");
+        "The record of which macros the mice hold (MacroMarks.json) could not be read or saved. Until it can, a "
+        "macro read from a mouse does not replace your macro file");
     QString m_pictureDir;
     bool m_closing = false;
     bool m_buildingDevicePage = false;
