@@ -493,10 +493,11 @@ void MacroMarks::Held(const QString &mouse, const QString &name, int profile)
         return;
     }
     Mark &mark = m_marks[found];
+    const bool newlyHolding = !mark.seen || (mark.holding & BitOf(profile)) != BitOf(profile);
     mark.seen = true;
     mark.holding |= BitOf(profile);
-    // The least recently seen go first.
-    if (mark.change == Change::None)
+    // The least recently seen holding a copy go first.
+    if (mark.change == Change::None && newlyHolding)
         m_marks.move(found, m_marks.size() - 1);
 }
 
@@ -626,6 +627,7 @@ void MacroMarks::SawProfile(const QString &mouse, int profile, int profileCount,
         else if (mark.change == Change::None)
             mark.reached |= bit;
         const bool holds = stands && !(paid && mark.change == Change::Deleted);
+        const bool newlyHolding = holds && (!mark.seen || (mark.holding & bit) == 0);
         mark.holding = holds ? (mark.holding | bit) : (mark.holding & ~bit);
         mark.seen = mark.seen || holds;
         if ((mark.reached & all) == all) {
@@ -638,7 +640,7 @@ void MacroMarks::SawProfile(const QString &mouse, int profile, int profileCount,
                 mark.change = Change::None;
             }
         }
-        if (mark.change == Change::None && holds)
+        if (mark.change == Change::None && newlyHolding)
             seenHolding.append(i);
     }
     QList<Mark> kept;

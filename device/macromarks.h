@@ -31,10 +31,11 @@
 // mark no profile holds a copy of (a mouse only marked because it was shown),
 // and any other owes nothing more. A mark owing nothing goes once every
 // profile was seen without a copy. A mouse keeps at most kMaxHeldPerMouse
-// marks owing nothing (the least recently seen go first) and kMaxUnseenPerMouse
-// marks of changes made while it was shown that it was never seen holding
-// (the oldest go first). The file is never larger than Load reads: Store drops
-// marks owing nothing first, then unseen ones, the oldest first, until it fits.
+// marks owing nothing (those least recently seen holding a copy go first)
+// and kMaxUnseenPerMouse marks of changes made while it was shown that it was
+// never seen holding (the oldest go first). The file is never larger than
+// Load reads: Store drops marks owing nothing first, then unseen ones, the
+// oldest first, until it fits.
 //
 // A mouse is known by its model, customer id and pairing address (MouseOf);
 // no mark of one mouse ever touches another mouse's buttons. Marks carried
