@@ -302,7 +302,8 @@ bool MacroLibrary::Create(const QString &name)
     const QString path = PathOf(name);
     if (path.isEmpty() || !MacroFile::CreateEmpty(path))
         return false;
-    Marks().Forget(name);
+    if (Marks().Forget(name))
+        StoreMarks();
     AddRow(FileNameOf(name));
     return true;
 }
@@ -373,7 +374,8 @@ ImportResult MacroLibrary::Import(const QByteArray &bytes, QString *importedName
         MacroFile::Remove(path);
         return ImportResult::WriteFailed;
     }
-    Marks().Forget(name);
+    if (Marks().Forget(name))
+        StoreMarks();
     AddRow(FileNameOf(name));
     if (importedName)
         *importedName = name;

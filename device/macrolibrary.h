@@ -39,7 +39,8 @@
 // The marks are read once (for the per-user folder of the time) and kept for
 // the run; each change is stored whole. When they cannot be read or stored,
 // the user is told once (MarksNotKept), and no file is written from a mouse
-// for as long as that lasts.
+// for as long as that lasts; a file in their place that cannot be read is
+// not written over.
 //
 // A macro read back from the mouse (FromMouse) becomes the file of its name,
 // as the mouse holds it, only where that can lose nothing the user did: the
@@ -198,8 +199,6 @@ public:
     // macro whose Save waits is left for its send. Runs on its own once after
     // each whole read and each profile report.
     void SendToShownProfile();
-    // The marks are read and could be stored.
-    bool MarksKept();
     // The profile the image is of: known while the image is the mouse's own
     // dump and the mouse named its profile after that dump.
     static std::optional<int> ShownProfile();
@@ -272,6 +271,8 @@ private:
     bool Waits(const QString &name) const;
     // The marks, read for the per-user folder of the time.
     MacroMarks &Marks();
+    // The marks are read and could be stored.
+    bool MarksKept();
     void StoreMarks();
     void TellMarksNotKept();
     // Device button `button` of `image` holds macro `name` as its file gives

@@ -562,11 +562,13 @@ void MacroMarks::Removed(const QString &mouse, const QString &name)
     Merge();
 }
 
-void MacroMarks::Forget(const QString &name)
+bool MacroMarks::Forget(const QString &name)
 {
-    m_marks.erase(std::remove_if(m_marks.begin(), m_marks.end(),
-                                 [&name](const Mark &mark) { return !name.isEmpty() && mark.file == name; }),
-                  m_marks.end());
+    const auto gone = std::remove_if(m_marks.begin(), m_marks.end(),
+                                     [&name](const Mark &mark) { return !name.isEmpty() && mark.file == name; });
+    const bool forgot = gone != m_marks.end();
+    m_marks.erase(gone, m_marks.end());
+    return forgot;
 }
 
 void MacroMarks::Merge()

@@ -156,7 +156,8 @@ public:
     void Removed(const QString &mouse, const QString &name);
     // A new macro takes the name `name`: marks of an earlier macro whose file
     // `name` went by other means than the program refer to nothing now.
-    void Forget(const QString &name);
+    // True when any went.
+    bool Forget(const QString &name);
     // Profile `profile` of `mouse` was looked at (its buttons given what they
     // owe, as far as `look` says), of `profileCount` profiles.
     void SawProfile(const QString &mouse, int profile, int profileCount, const Look &look);

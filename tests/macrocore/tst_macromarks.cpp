@@ -314,6 +314,13 @@ void TestMacroMarks::marksFollowTheMacroNotItsName()
         Look(marks, "e", profile, {});
     QCOMPARE(Texts(marks), (QStringList{"b m> deleted  holds 0", "d y> deleted  unseen"}));
 
+    // A new macro takes the name of one whose file went by other means:
+    // the earlier macro's marks refer to nothing any more.
+    marks.Held("f", "gone", 0);
+    QVERIFY(marks.Forget("gone"));
+    QVERIFY(!marks.Forget("gone"));
+    QVERIFY(!marks.Find("f", "gone"));
+
     // What is stored reads back the same.
     QVERIFY(marks.Store());
     QCOMPARE(Texts(MacroMarks::Load()), Texts(marks));
