@@ -359,8 +359,14 @@ void Buttoninterface::on_VolumeUp_21_clicked(bool checked) { Lists->Choose(ui->V
 // Macros: the macro list and the macro editor's news.
 void Buttoninterface::AssignMacro(const QString &name) { Lists->ChooseMacro(name); }
 void Buttoninterface::SlotAddMacroButton() { MacroPanel->ListAgain(); }
-void Buttoninterface::SlotDeleteMacroButton(QString MacroName) { Lists->RestoreRowsOfMacro(MacroName); }
-void Buttoninterface::SlotMacroRename(QString OldName, QString NewName) { TheRows->RenameMacro(OldName, NewName); }
+// The macro library sends a delete or a rename to the shown profile; the rows
+// show what their buttons hold.
+void Buttoninterface::SlotDeleteMacroButton(QString)
+{
+    Lists->CloseAfterMacroChange();
+    Refresh->ShowRowsAgain();
+}
+void Buttoninterface::SlotMacroRename(QString, QString) { Refresh->ShowRowsAgain(); }
 void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
 {
     using When = MacroLibrary::SendWhen;

@@ -243,16 +243,18 @@ public slots:
     // SigUpDataButtonUIC: an imported settings file or the cached image that
     // the wait popup applied.
     void SlotUpDataButtonUIB(FlashDataMap DataMap);
-    // SigDeleteMacroButton: the rows whose caption is `MacroName` (the editor's
-    // caption prefix and the macro's name) get the model's default back.
+    // SigDeleteMacroButton (`MacroName`: the editor's caption prefix and the
+    // macro's name): the macro library has sent the delete to the shown
+    // profile; no row stays selected, the lists close and the rows show what
+    // their buttons hold.
     void SlotDeleteMacroButton(QString MacroName);
     // Nothing connects the hub's SigUpDataMacro here: the macro library sends
     // each save itself (MacroLibrary::Save), to every profile of the mouse.
     // Called, the slot has the library send the saved file again: index 0
     // (events) after the wait, 1 (loop mode) at once, any other nothing.
     void SlotUpDataMacro(QString MacroName, int index);
-    // SigMacroRename: the rows showing macro `OldName` show `NewName`, and
-    // their device records take the new name.
+    // SigMacroRename: the macro library has sent the rename to the shown
+    // profile; the rows show what their buttons hold.
     void SlotMacroRename(QString OldName, QString NewName);
     // SigFormReset (blocking queued): the device is offline and no cached image exists.
     void SlotFormResetButton();

@@ -113,11 +113,6 @@ KeyRecord ComboLabelsToKeyRecord(const QString &text)
     return ComboTextToKeyRecord(names.join(QLatin1Char('+')));
 }
 
-QString WithoutNul(QString text)
-{
-    return text.remove(QChar(0));
-}
-
 }  // namespace
 
 FunctionLists::FunctionLists(Ui_Buttoninterface &form, QButtonGroup *details, QObject *parent)
@@ -417,44 +412,13 @@ void FunctionLists::ChooseMacro(const QString &name)
     Close();
 }
 
-void FunctionLists::RestoreRowsOfMacro(const QString &caption)
+// The macro library gives the rows' buttons their defaults, in one write
+// with anything else the shown profile owes; the rows follow what the
+// buttons hold.
+void FunctionLists::CloseAfterMacroChange()
 {
-    // Each row's default function button.
-    QToolButton *const defaults[ButtonAssignments::kRows] = {ui.LeftKey_3,  ui.RightKey_3, ui.MidKey,
-                                                             ui.ForWardKey, ui.BackKey_2,  ui.VolumeUp_8};
-    const QString &prefix = *m_page.macroPrefix;
-    QString name = WithoutNul(caption);
-    if (!prefix.isEmpty() && name.startsWith(prefix))
-        name.remove(0, prefix.size());
-    const QList<int> devices = m_page.rows->RowsShowingMacro(name);
-
-    for (int row = 0; row < ButtonAssignments::kRows; ++row) {
-        const int device = ButtonAssignments::DeviceOfRow(row);
-        if (!devices.contains(device))
-            continue;
-        m_page.rows->Select(row);
-        defaults[row]->setChecked(true);
-        const ButtonAssignments::KeyDefault keyDefault = ButtonAssignments::KeyDefaultOf(device);
-        switch (keyDefault.kind) {
-        case ButtonAssignments::KeyDefault::Kind::RowFunction:
-            if (const std::optional<Function> function = FunctionOfButton(defaults[row]))
-                m_page.rows->GiveDefault(device, *function);
-            break;
-        case ButtonAssignments::KeyDefault::Kind::Media:
-            WriteMediaKey(device, keyDefault.mediaCode);
-            break;
-        case ButtonAssignments::KeyDefault::Kind::Combination:
-            WriteKeyCombination(device, keyDefault.combination);
-            break;
-        case ButtonAssignments::KeyDefault::Kind::Nothing:
-            break;
-        }
-    }
     m_page.rows->Clear();
     Close();
-    // The image goes out once more, as it always has; a row's restore above
-    // has told the user if the mouse is away, so this send says nothing.
-    WriteFlashDataMapQuietly();
 }
 
 // ---- opening ------------------------------------------------------------------------

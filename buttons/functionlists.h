@@ -111,9 +111,8 @@ public:
     void WriteMediaKey(int device, int code);
     // A macro chosen on the macro list: the selected row gets it.
     void ChooseMacro(const QString &name);
-    // The rows that play macro `name` (the caption prefix may lead it) get
-    // their model's default back; then the image goes out once more.
-    void RestoreRowsOfMacro(const QString &name);
+    // A macro was deleted: no row stays selected and the lists close.
+    void CloseAfterMacroChange();
 
     // ---- opening
     // What a click on row `row` does: refuses when it is the one row left

@@ -111,6 +111,15 @@ void PageRefresh::ShowWritten(const ImageFields &fields)
     m_rows->ShowAgain(DeviceState::Instance()->Image(), fields);
 }
 
+void PageRefresh::ShowRowsAgain()
+{
+    const DeviceState *state = DeviceState::Instance();
+    if (state->NeverRead())
+        return;
+    const FlagScope filling(g_ButtonRefreshing, 1);
+    m_rows->ShowAgain(state->Image(), ImageFields::All());
+}
+
 void PageRefresh::ShowStateImage(const DeviceState &state)
 {
     switch (state.LastWhole()) {

@@ -47,6 +47,9 @@ public:
     // elsewhere (the macro library's sends): the rows of their buttons show
     // what the buttons hold now.
     void ShowWritten(const ImageFields &fields);
+    // The rows show what their buttons hold, as the state has it (nothing
+    // before the first whole image).
+    void ShowRowsAgain();
     // The rows show the current model's buttons of `image`.
     void ShowButtons(const FlashDataMap &image);
 

@@ -145,14 +145,3 @@ void RowList::ShowAgain(const FlashDataMap &image, const ImageFields &fields)
         m_model.Assign(row, shown);
     }
 }
-
-// ---- macro rows ---------------------------------------------------------------------
-
-void RowList::RenameMacro(const QString &oldName, const QString &newName)
-{
-    const QString prefix = m_captionTexts ? m_captionTexts().macroPrefix : QString();
-    for (int device : RowsShowingMacro(oldName)) {
-        RowOfDevice(device)->setText(prefix + newName);
-        m_model.RenameMacro(device, newName);
-    }
-}

@@ -82,9 +82,6 @@ public:
 
     // ---- macro rows
     // Device buttons of the rows that play macro `name` (see the model).
-    QList<int> RowsShowingMacro(const QString &name) const { return m_model.DevicesOfMacro(name); }
-    // The rows of macro `oldName` show `newName`, and the mouse's records take it.
-    void RenameMacro(const QString &oldName, const QString &newName);
 
 signals:
     // A row button was clicked (the row is checked already).

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -91,8 +92,10 @@ MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractLi
     connect(profileSend, &QTimer::timeout, this, &MacroLibrary::SendToShownProfile);
     DeviceState *state = DeviceState::Instance();
     connect(state, &DeviceState::ImageChanged, this, [this](const ImageFields &, DeviceState::Change change) {
-        if (change == DeviceState::Change::Read)
-            ScheduleSendToShownProfile();
+        if (change != DeviceState::Change::Read)
+            return;
+        ++readsTaken;
+        ScheduleSendToShownProfile();
     });
     connect(state, &DeviceState::ProfilesChanged, this, &MacroLibrary::ScheduleSendToShownProfile);
 }
@@ -299,6 +302,8 @@ bool MacroLibrary::Create(const QString &name)
     const QString path = PathOf(name);
     if (path.isEmpty() || !MacroFile::CreateEmpty(path))
         return false;
+    if (Marks().Forget(name))
+        StoreMarks();
     AddRow(FileNameOf(name));
     return true;
 }
@@ -321,16 +326,14 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     } else {
         AddRow(newFile);
     }
-    MacroMarks marks = MacroMarks::Load();
-    marks.Renamed(CurrentMouse(), oldName, newName);
-    marks.Store();
-    // The shown profile is marked once its buttons hold the new name.
-    ScheduleSendToShownProfile();
+    Marks().Renamed(CurrentMouse(), oldName, newName);
+    StoreMarks();
+    PayShownProfile(Asked::ByTheUser);
     return true;
 }
 
 // Every mouse holding the macro is to give its buttons their defaults back;
-// the shown profile is marked once the button page has given them.
+// the shown profile gets them at once.
 bool MacroLibrary::Remove(const QString &name)
 {
     const QString path = PathOf(name);
@@ -339,12 +342,9 @@ bool MacroLibrary::Remove(const QString &name)
     const int row = RowOfFile(FileNameOf(name));
     if (row >= 0)
         RemoveRows({row});
-    MacroMarks marks = MacroMarks::Load();
-    const QByteArray before = marks.Serialized();
-    marks.Removed(CurrentMouse(), name);
-    if (marks.Serialized() != before)
-        marks.Store();
-    ScheduleSendToShownProfile();
+    Marks().Removed(CurrentMouse(), name);
+    StoreMarks();
+    PayShownProfile(Asked::ByTheUser);
     return true;
 }
 
@@ -374,6 +374,8 @@ ImportResult MacroLibrary::Import(const QByteArray &bytes, QString *importedName
         MacroFile::Remove(path);
         return ImportResult::WriteFailed;
     }
+    if (Marks().Forget(name))
+        StoreMarks();
     AddRow(FileNameOf(name));
     if (importedName)
         *importedName = name;
@@ -409,7 +411,15 @@ void MacroLibrary::Save(const QString &name, const MacroItems &items, int loopCo
     save.writeTimer->start(Waits::Scaled(kSaveWriteWaitMs));
 }
 
+// Every holder of the macro is to get its saved file again.
 void MacroLibrary::SendSaved(const QString &name, SendWhen when)
+{
+    Marks().Saved(CurrentMouse(), name);
+    StoreMarks();
+    ScheduleSend(name, when);
+}
+
+void MacroLibrary::ScheduleSend(const QString &name, SendWhen when)
 {
     PendingSave &save = SaveOf(name);
     if (save.writeTimer->isActive())
@@ -443,18 +453,19 @@ void MacroLibrary::WriteSave(const QString &name)
     const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
     save.eventsChanged |= eventsChanged;
     save.loopChanged |= loopChanged;
-    // Every profile of the mouse is to get the changed file; one that has
-    // not had the last saved one yet gets it even when nothing changed.
+    // Every profile of every mouse holding the macro is to get the changed
+    // file; one that has not had the last saved one yet gets it even when
+    // nothing changed.
     const QString mouse = CurrentMouse();
-    MacroMarks marks = MacroMarks::Load();
     if (eventsChanged || loopChanged) {
-        marks.Saved(mouse, name);
-        marks.Store();
+        Marks().Saved(mouse, name);
+        StoreMarks();
     }
     const std::optional<int> profile = ShownProfile();
-    const QList<MacroMarks::Mark> owed = marks.FilesOf(mouse, name);
-    const bool shownOwes = std::any_of(owed.cbegin(), owed.cend(), [&profile](const MacroMarks::Mark &mark) {
-        return mark.change == Change::Saved && (!profile || mark.Owes(*profile));
+    const QList<MacroMarks::Mark> &all = Marks().All();
+    const bool shownOwes = std::any_of(all.cbegin(), all.cend(), [&](const MacroMarks::Mark &mark) {
+        return mark.mouse == mouse && mark.file == name && mark.change == Change::Saved
+               && (!profile || mark.Owes(*profile));
     });
     const bool send = save.eventsChanged || save.loopChanged || shownOwes;
     emit Written(name);
@@ -466,27 +477,25 @@ void MacroLibrary::WriteSave(const QString &name)
         FinishSave(name, result);
     } else {
         // Only a change of the loop mode goes at once.
-        SendSaved(name, save.eventsChanged || !save.loopChanged ? SendWhen::AfterWait : SendWhen::Now);
+        ScheduleSend(name, save.eventsChanged || !save.loopChanged ? SendWhen::AfterWait : SendWhen::Now);
     }
 }
 
-// The shown profile has the saved file once every row holding the macro took
-// it, or when none holds it; every other profile keeps its mark.
+// The shown profile gets what it owes, this macro's saved file on the buttons
+// holding a copy of it among it, in one write.
 void MacroLibrary::SendSave(const QString &name)
 {
-    bool looked = false;
-    SaveResult result = SendToRows(name, &looked);
+    SaveResult result;
     result.written = true;
-    const std::optional<int> profile = ShownProfile();
-    if (looked && profile && result.AllDone()) {
-        const QString mouse = CurrentMouse();
-        MacroMarks marks = MacroMarks::Load();
-        const QByteArray before = marks.Serialized();
-        marks.Claim(mouse);
-        for (const MacroMarks::Mark &mark : marks.FilesOf(mouse, name))
-            marks.Reach(mouse, mark.held, *profile, ProfileCount());
-        if (marks.Serialized() != before)
-            marks.Store();
+    if (g_WritesAllowed && ImageIsDevicesOwn()) {
+        MacroRecord record = EmptyMacroRecord();
+        result.overLimit =
+            MacroFile::BuildRecord(PathOf(name), name, &record) == MacroFile::LoadResult::OverLimit;
+    }
+    if (!result.overLimit) {
+        const Payment payment = PayShownProfile(Asked::ByTheUser);
+        for (int button : payment.buttonsOfFile.value(name))
+            result.rows.append({button, payment.result});
     }
     FinishSave(name, result);
 }
@@ -504,35 +513,10 @@ void MacroLibrary::FinishSave(const QString &name, const SaveResult &result)
     emit Saved(name, result);
 }
 
-// The rows holding the macro, under its name or under the name it had
-// before a rename this profile has not had, are taken from the image now.
-// Until the image is the mouse's own dump (a read under way, another profile
-// on its way) no row is sent: the read that brings it sends the saved file.
-SaveResult MacroLibrary::SendToRows(const QString &name, bool *looked)
+bool MacroLibrary::Waits(const QString &name) const
 {
-    SaveResult result;
-    if (!g_WritesAllowed || !ImageIsDevicesOwn())
-        return result;
-    MacroRecord record = EmptyMacroRecord();
-    int loopCode = 0;
-    const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(name), name, &record, &loopCode);
-    if (built != MacroFile::LoadResult::Loaded) {
-        result.overLimit = built == MacroFile::LoadResult::OverLimit;
-        return result;
-    }
-    *looked = true;
-    QSet<QString> stored{ReadMacroRecord(record).name};
-    for (const MacroMarks::Mark &mark : MacroMarks::Load().FilesOf(CurrentMouse(), name))
-        stored.insert(MacroNamePrefix(mark.held));
-    const FlashDataMap image = ReadImage();
-    for (int button = 0; button < kShownButtons; ++button) {
-        KeyEntry entry = image.Keys[button];
-        if (entry.Type != kMacroFunction || !stored.contains(StoredName(image.Macros[button])))
-            continue;
-        entry.Param2 = uint8_t(loopCode);
-        result.rows.append({button, SendToButton(button, entry, record)});
-    }
-    return result;
+    const auto save = saves.find(name);
+    return save != saves.end() && (save->second->writeTimer->isActive() || save->second->sendTimer->isActive());
 }
 
 // A button the macro reached makes the mouse one that holds it.
@@ -541,17 +525,18 @@ WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const 
     const MacroRecordBytes bytes = StoreRecord(record);
     const WriteResult result = WriteKeyMacro(button, &entry, bytes.data());
     if (result == WriteResult::Done)
-        NoteHeld(ReadMacroRecord(record).name);
+        Instance()->NoteHeld(ReadMacroRecord(record).name);
     return result;
 }
 
 void MacroLibrary::NoteHeld(const QString &name)
 {
-    MacroMarks marks = MacroMarks::Load();
-    const int before = marks.All().size();
-    marks.Held(CurrentMouse(), QString(name).remove(QChar(0)));
-    if (marks.All().size() != before)
-        marks.Store();
+    const std::optional<int> profile = ShownProfile();
+    MacroMarks &known = Marks();
+    const QByteArray before = known.Serialized();
+    known.Held(CurrentMouse(), QString(name).remove(QChar(0)), profile ? *profile : -1);
+    if (known.Serialized() != before)
+        StoreMarks();
 }
 
 MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
@@ -568,6 +553,45 @@ MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
     download.sent = true;
     download.result = SendToButton(button, entry, record);
     return download;
+}
+
+// ---- the marks ----------------------------------------------------------------------------
+
+MacroMarks &MacroLibrary::Marks()
+{
+    const QString path = MacroMarks::FilePath();
+    if (path != marksPath) {
+        marksPath = path;
+        marks = MacroMarks::Load(&marksReadable);
+        marksStored = true;
+        marksTroubleTold = false;
+        if (!marksReadable)
+            TellMarksNotKept();
+    }
+    return marks;
+}
+
+// A file in place that could not be read is not written over: what it holds
+// may still be read once it can be (by a later version, or after a repair).
+void MacroLibrary::StoreMarks()
+{
+    MacroMarks &known = Marks();
+    marksStored = marksReadable && known.Store();
+    if (!marksStored)
+        TellMarksNotKept();
+}
+
+bool MacroLibrary::MarksKept()
+{
+    Marks();
+    return marksReadable && marksStored;
+}
+
+void MacroLibrary::TellMarksNotKept()
+{
+    if (std::exchange(marksTroubleTold, true))
+        return;
+    emit MarksNotKept();
 }
 
 // ---- from the mouse and to the shown profile -----------------------------------------------
@@ -593,10 +617,24 @@ void MacroLibrary::ScheduleSendToShownProfile()
     profileSend->start();
 }
 
-// A record of a macro whose last change the profile has not had yet (or
-// whose profile is not known yet) is kept from the file: the change goes to
-// the mouse instead. Any other record becomes the file as the mouse holds it;
-// a file that already holds the record is left as it is.
+bool MacroLibrary::IsLiveCopy(const FlashDataMap &image, int button, const QString &name, Copy copy) const
+{
+    const QString path = PathOf(name);
+    MacroRecord record = EmptyMacroRecord();
+    int loopCode = 0;
+    if (path.isEmpty() || MacroFile::BuildRecord(path, name, &record, &loopCode) != MacroFile::LoadResult::Loaded)
+        return false;
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0
+           && (copy == Copy::Events || image.Keys[button].Param2 == uint8_t(loopCode));
+}
+
+// The record becomes the file only where that loses nothing the user did:
+// the profile it was read from owes no change of the macro (a record whose
+// profile is not known yet is decided again once the mouse names it), the
+// marks are kept, and no mouse seen holding the macro of that name still owes
+// the user's last change of it. A file that already holds the record is left
+// as it is.
 MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image, int button)
 {
     if (button < 0 || button >= kKeyCount || image.Keys[button].Type != kMacroFunction)
@@ -606,18 +644,29 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     const QString path = PathOf(name);
     if (path.isEmpty())
         return FromMouseResult::Skipped;
-    MacroMarks marks = MacroMarks::Load();
-    if (const MacroMarks::Mark *found = marks.Find(CurrentMouse(), name); found && found->change != Change::None) {
-        const MacroMarks::Mark mark = *found;
-        const QString saved = PathOf(mark.file);
-        if (mark.change == Change::Saved && (saved.isEmpty() || !MacroFile::Exists(saved))) {
-            // Nothing saved is left to send: the mouse's record rebuilds the file.
-            marks.Drop(mark.mouse, mark.held);
-            marks.Store();
-        } else if (KeepsFromFile(image, button, mark)) {
+    MacroMarks &known = Marks();
+    const QString mouse = CurrentMouse();
+    const bool stateImage = IsStateImage(image);
+    const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
+    const bool sameAsFile = IsLiveCopy(image, button, name, Copy::WithLoopCode);
+    DropSavesWithoutFile(mouse, name);
+    if (profile) {
+        const int standing = known.Standing(mouse, name, *profile, IsLiveCopy(image, button, name, Copy::Events));
+        if (standing >= 0 && known.At(standing).Owes(*profile)) {
             ScheduleSendToShownProfile();
             return FromMouseResult::Pending;
         }
+    } else if (!sameAsFile && known.OwesUnder(mouse, name, ProfileCount())) {
+        KeepUntilTheProfileIsKnown(image, button);
+        ScheduleSendToShownProfile();
+        return FromMouseResult::Pending;
+    }
+    // While the marks cannot be kept, no file is written from a mouse; a copy
+    // equal to the file still makes the mouse one that holds the macro.
+    if (!MarksKept() || (MacroFile::Exists(path) && known.HolderOwes(name))) {
+        if (sameAsFile)
+            NoteHeld(name);
+        return FromMouseResult::Kept;
     }
     const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
     QByteArray held;
@@ -630,145 +679,186 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     return FromMouseResult::Taken;
 }
 
-// The record of `button` owes the change of `mark` unless the image is the
-// state's own and its profile has had it. One whose profile is not known yet
-// is decided again once the mouse names the profile of its dump.
-bool MacroLibrary::KeepsFromFile(const FlashDataMap &image, int button, const MacroMarks::Mark &mark)
+// A save owed under the record's name whose file has gone leaves nothing to
+// send: the mouse's record rebuilds the file.
+void MacroLibrary::DropSavesWithoutFile(const QString &mouse, const QString &recordName)
 {
-    const bool stateImage = IsStateImage(image);
-    const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
-    if (profile && !mark.Owes(*profile))
-        return false;
-    if (!profile && stateImage && ImageIsDevicesOwn()) {
-        const uint64_t serial = DeviceState::Instance()->ImageSerial();
-        if (keptSerial != serial)
-            keptButtons.clear();
-        keptSerial = serial;
-        keptButtons.insert(button);
+    MacroMarks &known = Marks();
+    bool dropped = false;
+    for (int i = known.All().size() - 1; i >= 0; --i) {
+        const MacroMarks::Mark &mark = known.At(i);
+        if (mark.mouse == mouse && mark.change == Change::Saved && mark.Covers(recordName)
+            && !MacroFile::Exists(PathOf(mark.file))) {
+            known.DropAt(i);
+            dropped = true;
+        }
     }
-    return true;
+    if (dropped)
+        StoreMarks();
 }
 
-// The shown profile's buttons (those with a row) that hold a copy of a macro
-// whose last change the profile owes get that change: the saved file's record
-// and loop code, or their default function for a deleted macro. Every change
-// goes in one write, whole or not at all; the profile is marked for each
-// macro once the mouse took it (or when none of its buttons held the macro).
-void MacroLibrary::SendToShownProfile()
+// Only the state's own image of the open connection is decided again.
+void MacroLibrary::KeepUntilTheProfileIsKnown(const FlashDataMap &image, int button)
 {
-    const std::optional<int> profile = ShownProfile();
-    if (!g_WritesAllowed || !profile)
+    if (!IsStateImage(image) || !ImageIsDevicesOwn())
         return;
     const uint64_t serial = DeviceState::Instance()->ImageSerial();
-    if (sendRefusedOn == serial)
-        return;
+    if (keptSerial != serial)
+        keptButtons.clear();
+    keptSerial = serial;
+    keptButtons.insert(button);
+}
+
+// Each shown button (one with a row) holding a copy of a macro stands for one
+// mark (MacroMarks::Standing); the buttons of a mark that the profile owes a
+// change get it: the saved file's record and loop code, or their default
+// function for a deleted macro. Every change goes in one write, whole or not
+// at all; the profile is marked for each mark once the mouse took it (or when
+// none of its buttons held the macro).
+MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
+{
+    Payment payment;
+    const std::optional<int> profile = ShownProfile();
+    if (!g_WritesAllowed || !profile) {
+        usersChangeWaits = usersChangeWaits || asked == Asked::ByTheUser;
+        return payment;
+    }
+    const uint64_t serial = DeviceState::Instance()->ImageSerial();
+    const bool refusedOnThisRead = refusedOnSerial == serial && refusedOnRead == readsTaken;
+    if (asked == Asked::Automatically && refusedOnThisRead && !usersChangeWaits)
+        return payment;
+    usersChangeWaits = false;
     const QString mouse = CurrentMouse();
-    MacroMarks marks = MacroMarks::Load();
-    const QByteArray before = marks.Serialized();
+    MacroMarks &known = Marks();
+    const QByteArray before = known.Serialized();
+    known.Claim(mouse);
     const FlashDataMap image = ReadImage();
+
+    MacroMarks::Look look;
+    QMap<int, QVector<int>> buttonsOfMark;
+    for (int button = 0; button < kShownButtons; ++button) {
+        if (image.Keys[button].Type != kMacroFunction)
+            continue;
+        const QString name = StoredName(image.Macros[button]);
+        // Only where another macro's change is owed under that name does a copy of the live one need telling apart.
+        const bool live = known.NameOwedByAnother(mouse, name, *profile) && IsLiveCopy(image, button, name, Copy::Events);
+        const int standing = known.Standing(mouse, name, *profile, live);
+        if (standing < 0)
+            continue;
+        buttonsOfMark[standing].append(button);
+        look.holding.insert(standing);
+    }
+
     FlashDataMap wanted = image;
     QSet<int> touched;
-    QStringList paid;
-    for (const MacroMarks::Mark &mark : marks.Claim(mouse)) {
+    for (auto it = buttonsOfMark.cbegin(); it != buttonsOfMark.cend(); ++it) {
+        const MacroMarks::Mark &mark = known.At(it.key());
         if (!mark.Owes(*profile))
             continue;
-        if (mark.change == Change::Saved) {
-            MacroRecord record = EmptyMacroRecord();
-            int loopCode = 0;
-            const MacroFile::LoadResult built =
-                MacroFile::BuildRecord(PathOf(mark.file), mark.file, &record, &loopCode);
-            if (built == MacroFile::LoadResult::Unreadable) {
-                marks.Drop(mouse, mark.held);  // nothing saved is left to send
-                continue;
-            }
-            if (built != MacroFile::LoadResult::Loaded)
-                continue;  // the mouse cannot hold it; its copies stay, and so does the file
-            touched |= GiveSaved(image, mark, record, loopCode, &wanted);
-        } else {
-            touched |= GiveDefaults(image, mark, &wanted);
+        if (Waits(mark.file)) {
+            look.unpaid.insert(it.key());  // its Save sends it after the wait
+            continue;
         }
-        paid.append(mark.held);
+        if (mark.change == Change::Deleted) {
+            touched |= GiveDefaults(it.value(), &wanted);
+            continue;
+        }
+        MacroRecord record = EmptyMacroRecord();
+        int loopCode = 0;
+        const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(mark.file), mark.file, &record, &loopCode);
+        if (built == MacroFile::LoadResult::Unreadable) {
+            look.gone.insert(it.key());  // nothing saved is left to send
+            continue;
+        }
+        if (built != MacroFile::LoadResult::Loaded) {
+            look.unpaid.insert(it.key());  // the mouse cannot hold it; its copies stay, and so does the file
+            continue;
+        }
+        const QSet<int> given = GiveSaved(image, it.value(), record, loopCode, &wanted);
+        touched |= given;
+        QVector<int> &buttons = payment.buttonsOfFile[mark.file];
+        for (int button : it.value()) {
+            if (given.contains(button))
+                buttons.append(button);
+        }
     }
+
     if (!touched.isEmpty()) {
-        const WriteResult result = WriteImageChange([touched, wanted](FlashDataMap &target) {
+        payment.wrote = true;
+        payment.result = WriteImageChange([touched, wanted](FlashDataMap &target) {
             for (int button : touched) {
                 target.Keys[button] = wanted.Keys[button];
                 std::memcpy(target.KeySequences[button], wanted.KeySequences[button], kKeySequenceSize);
                 std::memcpy(target.Macros[button], wanted.Macros[button], kMacroRecordSize);
             }
         });
-        if (WriteFailed(result))
-            sendRefusedOn = serial;
-        // Refused, the profile still owes it; held for the mouse's read, the
-        // read that brings it marks the profile.
-        if (result != WriteResult::Done)
-            paid.clear();
+        if (WriteFailed(payment.result)) {
+            refusedOnSerial = serial;
+            refusedOnRead = readsTaken;
+        }
+        // Refused, the profile still owes it all; held for the mouse's read,
+        // the read that brings it looks at the profile again.
+        if (payment.result != WriteResult::Done) {
+            for (auto it = buttonsOfMark.cbegin(); it != buttonsOfMark.cend(); ++it)
+                look.unpaid.insert(it.key());
+        }
     }
-    for (const QString &held : qAsConst(paid))
-        marks.Reach(mouse, held, *profile, ProfileCount());
-    if (marks.Serialized() != before)
-        marks.Store();
+    known.SawProfile(mouse, *profile, ProfileCount(), look);
+    if (known.Serialized() != before)
+        StoreMarks();
     UploadKept(serial);
+    return payment;
 }
 
-// The buttons of `image` holding a copy of `mark`'s macro other than the
-// saved file's record and loop code; `wanted` holds them as they are to be.
-QSet<int> MacroLibrary::GiveSaved(const FlashDataMap &image, const MacroMarks::Mark &mark,
-                                  const MacroRecord &record, int loopCode, FlashDataMap *wanted)
+void MacroLibrary::SendToShownProfile()
 {
-    QSet<int> buttons;
+    PayShownProfile(Asked::Automatically);
+}
+
+// `buttons` of `image` other than the saved file's record and loop code;
+// `wanted` holds them as they are to be.
+QSet<int> MacroLibrary::GiveSaved(const FlashDataMap &image, const QVector<int> &buttons, const MacroRecord &record,
+                                  int loopCode, FlashDataMap *wanted)
+{
+    QSet<int> given;
     const MacroRecordBytes bytes = StoreRecord(record);
-    for (int button = 0; button < kShownButtons; ++button) {
+    for (int button : buttons) {
         KeyEntry entry = image.Keys[button];
-        if (entry.Type != kMacroFunction || !mark.Covers(StoredName(image.Macros[button])))
-            continue;
         if (entry.Param2 == uint8_t(loopCode) && std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0)
             continue;
         entry.Param2 = uint8_t(loopCode);
         wanted->Keys[button] = entry;
         std::memcpy(wanted->Macros[button], bytes.data(), bytes.size());
-        buttons.insert(button);
+        given.insert(button);
     }
-    return buttons;
+    return given;
 }
 
-// The buttons of `image` holding a copy of `mark`'s deleted macro; `wanted`
-// gives them the functions a delete on the button page gives its rows. The
-// macro record stays, as the button page's delete leaves it.
-QSet<int> MacroLibrary::GiveDefaults(const FlashDataMap &image, const MacroMarks::Mark &mark, FlashDataMap *wanted)
+// `wanted` gives `buttons` the functions a delete on the button page gives
+// its rows. The macro record stays, as the button page's delete leaves it.
+QSet<int> MacroLibrary::GiveDefaults(const QVector<int> &buttons, FlashDataMap *wanted)
 {
-    QSet<int> buttons;
-    for (int button = 0; button < kShownButtons; ++button) {
-        if (image.Keys[button].Type != kMacroFunction || !mark.Covers(StoredName(image.Macros[button])))
-            continue;
+    QSet<int> given;
+    for (int button : buttons) {
         const std::optional<Function> restored = ButtonAssignments::DefaultAfterMacro(button);
         if (!restored)
             continue;  // the model restores nothing there: the button keeps the macro
         wanted->Keys[button] = restored->Entry();
         if (const std::optional<KeyRecordBytes> &keys = restored->KeyRecordBytesToStore())
             std::memcpy(wanted->KeySequences[button], keys->data(), kKeySequenceSize);
-        buttons.insert(button);
+        given.insert(button);
     }
-    return buttons;
+    return given;
 }
 
-// The records kept while the profile was unknown: those of macros the profile
-// owes nothing are read back from the mouse now, as any other.
+// The records kept while the profile was unknown are decided again now.
 void MacroLibrary::UploadKept(uint64_t serial)
 {
     if (keptSerial != serial || keptButtons.isEmpty())
         return;
-    const QSet<int> kept = std::exchange(keptButtons, {});
-    const FlashDataMap image = ReadImage();
-    const MacroMarks marks = MacroMarks::Load();
-    const std::optional<int> profile = ShownProfile();
-    QList<int> buttons = kept.values();
+    QList<int> buttons = std::exchange(keptButtons, {}).values();
     std::sort(buttons.begin(), buttons.end());
-    for (int button : buttons) {
-        if (image.Keys[button].Type != kMacroFunction)
-            continue;
-        const MacroMarks::Mark *mark = marks.Find(CurrentMouse(), StoredName(image.Macros[button]));
-        if (!mark || (profile && !mark->Owes(*profile)))
-            FromMouse(image, button);
-    }
+    const FlashDataMap image = ReadImage();
+    for (int button : buttons)
+        FromMouse(image, button);
 }

@@ -13,31 +13,43 @@
 // difference is applied. The rows are in no order of their own: each view
 // orders and filters them through its own proxy (macrolistmodels.h).
 //
-// Save. The file is written after a short wait; then the saved file is sent,
-// one write per row, to every shown button whose entry in the mouse's image is
-// a macro whose record carries that name (or the name it had before a rename
-// the profile has not seen). The rows are looked up when the send happens,
-// never before. A change of the loop mode alone is sent at once, changed
+// Save. The file is written after a short wait, the macro marked as changed
+// for every mouse holding it, and then the shown profile gets what it owes
+// (the saved file on every button holding a copy of the macro, and anything
+// else it owes) in one write: a change of the loop mode alone at once, changed
 // events after a longer wait; a second Save of the same macro restarts both
-// waits. The waits are timers. The outcome comes in Saved.
+// waits. The waits are timers. The outcome comes in Saved. A rename and a
+// delete are sent the same way, at once, by the library alone: the pages only
+// show what the buttons hold.
 //
 // Mice and profiles. One name is one macro on this computer: the saved file
 // is the truth for every mouse and profile that holds the macro, also those
 // not shown when it was saved, renamed or deleted. The marks (macromarks.h)
-// name every mouse the program has seen holding the macro (it read the macro
-// there or sent it there, or the mouse was shown when the user changed it),
-// and which of its profiles have the user's last change. Whenever the image is
-// the mouse's own dump and the mouse has named its profile, the shown
-// profile's buttons that hold a copy of a macro whose last change the profile
-// owes get that change in one write (SendToShownProfile): the saved file, or
-// for a deleted macro the buttons' default functions. The profile is marked
-// once the mouse took it; a refusal is told and the profile still owes it.
+// follow each macro, whatever names come and go after a change: they name
+// every mouse the program has seen holding it (it read the macro there or
+// sent it there, or the mouse was shown when the user changed it), and which
+// of its profiles have the user's last change. Whenever the image is the
+// mouse's own dump and the mouse has named its profile, the shown profile's
+// buttons that hold a copy of a macro whose last change the profile owes get
+// that change in one write (SendToShownProfile): the saved file, or for a
+// deleted macro the buttons' default functions. The profile is marked once
+// the mouse took it; a refusal is told and the profile still owes it (asked
+// again at its next read, or at the user's next change).
+//
+// The marks are read once (for the per-user folder of the time) and kept for
+// the run; each change is stored whole. When they cannot be read or stored,
+// the user is told once (MarksNotKept), and no file is written from a mouse
+// for as long as that lasts; a file in their place that cannot be read is
+// not written over.
 //
 // A macro read back from the mouse (FromMouse) becomes the file of its name,
-// as the mouse holds it, when the shown profile owes no change of it: the
-// user has not saved, renamed or deleted it since, or the program has never
-// seen this mouse holding it. Otherwise (or while its profile is not known
-// yet) the file is kept, and the change goes to the mouse instead.
+// as the mouse holds it, only where that can lose nothing the user did: the
+// shown profile owes no change of it, and no mouse seen holding the macro of
+// that name still owes the user's last change of it. A mouse never seen
+// holding the macro keeps its own copy then (nothing is sent to it), and the
+// file keeps the user's; a copy equal to the file is noted as held. Otherwise
+// (or while its profile is not known yet) the file is kept, and the change
+// goes to the mouse instead.
 //
 // GUI thread only.
 
@@ -73,7 +85,8 @@ struct SaveResult {
     bool gone = false;
     // The saved macro does not fit the mouse's record: nothing was sent.
     bool overLimit = false;
-    // One write per button that held the macro when the send happened.
+    // The buttons of the shown profile given the saved macro, all in one
+    // write, each with that write's outcome.
     QVector<Row> rows;
 
     bool AllDone() const;
@@ -142,10 +155,11 @@ public:
     bool Create(const QString &name);
     // Moves the file; the row keeps its place. The marks follow the file, and
     // no profile of any mouse holding the macro (or of the current mouse) has
-    // the rename yet.
+    // the rename yet; the shown profile is sent what it owes.
     bool Rename(const QString &oldName, const QString &newName);
-    // True when no file of the macro is left; its row goes, and every mouse
-    // holding it (and the current mouse) owes the delete on every profile.
+    // True when no file of the macro is left; its row goes, every mouse
+    // holding it (and the current mouse) owes the delete on every profile,
+    // and the shown profile is sent what it owes.
     bool Remove(const QString &name);
     // Adds the macro of an exchange file (macroexport.h): decoded whole, a
     // name the folder lists back (cut to the record's 30 bytes), not taken,
@@ -155,8 +169,9 @@ public:
 
     // Writes macro `name` with `items` and `loopCode` and sends it (see above).
     void Save(const QString &name, const MacroItems &items, int loopCode);
-    // Sends macro `name`'s saved file to the rows holding it, after the
-    // events' wait or at once, and reports it in Saved as a written save.
+    // Sends macro `name`'s saved file again to every mouse holding it (the
+    // shown profile after the events' wait or at once), and reports it in
+    // Saved as a written save.
     enum class SendWhen { AfterWait, Now };
     void SendSaved(const QString &name, SendWhen when);
     // True from Save until its Saved (for any macro without a name).
@@ -166,6 +181,8 @@ public:
         Skipped,  // no macro entry, or a name unsafe as a file name
         Pending,  // the shown profile owes the macro's last change (or is not
                   // known yet): the file is kept
+        Kept,     // a holder of the macro still owes the user's change, or the
+                  // marks cannot be kept: the file and the mouse's copy stay
         Taken,    // the file holds the record now
     };
     // The macro that device button `button` holds in `image` becomes the file
@@ -176,10 +193,11 @@ public:
     // Gives the shown profile of the current mouse the changes it owes (saved
     // files, defaults for deleted macros) on its buttons holding the macros,
     // in one write through the write path, and marks the profile once the
-    // mouse took it. Nothing while the image is not the mouse's own dump, its
-    // profile is not known, or a send of the same connection was refused
-    // before. Runs on its own once after each whole read, each profile report,
-    // and each rename and delete.
+    // mouse took it. Nothing while the image is not the mouse's own dump or its
+    // profile is not known (the read that brings them sends), and nothing
+    // again after a refusal until the next read or the user's next change. A
+    // macro whose Save waits is left for its send. Runs on its own once after
+    // each whole read and each profile report.
     void SendToShownProfile();
     // The profile the image is of: known while the image is the mouse's own
     // dump and the mouse named its profile after that dump.
@@ -206,6 +224,8 @@ signals:
     void Saved(QString name, SaveResult result);
     // FromMouse rewrote (or found unchanged) the file of macro `name`.
     void TakenFromMouse(QString name);
+    // The marks could not be read or stored; once a run.
+    void MarksNotKept();
     // The row of `oldFile` is about to take the name `newFile`.
     void FileRenamed(QString oldFile, QString newFile);
 
@@ -235,18 +255,39 @@ private:
     void RebuildRowIndex() const;
     PendingSave &SaveOf(const QString &name);
     void WriteSave(const QString &name);
+    void ScheduleSend(const QString &name, SendWhen when);
     void SendSave(const QString &name);
     void FinishSave(const QString &name, const SaveResult &result);
-    // `looked`: the rows of the mouse's own image were looked at.
-    SaveResult SendToRows(const QString &name, bool *looked);
+    // What the shown profile was given by one write: the buttons per macro
+    // file, and that write's outcome.
+    struct Payment {
+        bool wrote = false;
+        WriteResult result = WriteResult::Done;
+        QHash<QString, QVector<int>> buttonsOfFile;
+    };
+    // A user's change sends even after a refusal on this read.
+    enum class Asked { Automatically, ByTheUser };
+    Payment PayShownProfile(Asked asked);
+    bool Waits(const QString &name) const;
+    // The marks, read for the per-user folder of the time.
+    MacroMarks &Marks();
+    // The marks are read and could be stored.
+    bool MarksKept();
+    void StoreMarks();
+    void TellMarksNotKept();
+    // Device button `button` of `image` holds macro `name` as its file gives
+    // it: its events (and name), or its loop code too.
+    enum class Copy { Events, WithLoopCode };
+    bool IsLiveCopy(const FlashDataMap &image, int button, const QString &name, Copy copy) const;
+    void KeepUntilTheProfileIsKnown(const FlashDataMap &image, int button);
+    void DropSavesWithoutFile(const QString &mouse, const QString &recordName);
     void ScheduleSendToShownProfile();
     void UploadKept(uint64_t serial);
-    bool KeepsFromFile(const FlashDataMap &image, int button, const MacroMarks::Mark &mark);
-    static QSet<int> GiveSaved(const FlashDataMap &image, const MacroMarks::Mark &mark, const MacroRecord &record,
+    static QSet<int> GiveSaved(const FlashDataMap &image, const QVector<int> &buttons, const MacroRecord &record,
                                int loopCode, FlashDataMap *wanted);
-    static QSet<int> GiveDefaults(const FlashDataMap &image, const MacroMarks::Mark &mark, FlashDataMap *wanted);
+    static QSet<int> GiveDefaults(const QVector<int> &buttons, FlashDataMap *wanted);
     // The current mouse holds macro `name`.
-    static void NoteHeld(const QString &name);
+    void NoteHeld(const QString &name);
 
     QString fixedFolder;
     QString listedFolder;
@@ -264,8 +305,18 @@ private:
     // (of connection keptSerial) was not known yet.
     QSet<int> keptButtons;
     uint64_t keptSerial = 0;
-    // The connection on which a send to the shown profile was refused: its
-    // refills do not ask the mouse again (a mouse that keeps refusing would
-    // be asked for ever); the next connection's read sends.
-    uint64_t sendRefusedOn = 0;
+    // Whole reads taken; the read on which a send to the shown profile was
+    // refused does not ask the mouse again on its own (a mouse that keeps
+    // refusing would be asked for ever); the next read does, and so does the
+    // user's next change.
+    uint64_t readsTaken = 0;
+    uint64_t refusedOnRead = 0;
+    uint64_t refusedOnSerial = 0;
+    // A change of the user's waits for the profile to be known.
+    bool usersChangeWaits = false;
+    MacroMarks marks;
+    QString marksPath;
+    bool marksReadable = true;
+    bool marksStored = true;
+    bool marksTroubleTold = false;
 };

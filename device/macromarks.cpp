@@ -6,20 +6,28 @@
 #include "wholefile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <algorithm>
+#include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
 // The marks taken over from the earlier list, which knew no mouse.
 const char kAnyMouse[] = "*";
-// Format 1 knew saved files only; format 2 names each mark's change.
-constexpr int kEarlierFormat = 1;
-constexpr int kFormat = 2;
+// Format 1 knew saved files only; format 2 names each mark's change; format
+// 3 follows a macro rather than its name: a deleted macro's marks have no
+// file, and each mark says which profiles hold a copy and whether the mouse
+// was ever seen holding it.
+constexpr int kFirstFormat = 1;
+constexpr int kNamedChangesFormat = 2;
+constexpr int kFormat = 3;
 // The earlier list of names is far below this.
 constexpr qint64 kMaxEarlierFileBytes = 64 * 1024;
 
@@ -27,15 +35,28 @@ const char kNone[] = "none";
 const char kSaved[] = "saved";
 const char kDeleted[] = "deleted";
 
+using Mark = MacroMarks::Mark;
+using Change = MacroMarks::Change;
+
 // The name as a record of the mouse carries it.
 QString RecordNameOf(const QString &name)
 {
-    return MacroNamePrefix(name);
+    return name.isEmpty() ? QString() : MacroNamePrefix(name);
 }
 
 quint32 AllProfiles(int count)
 {
-    return count >= MacroMarks::kMaxProfiles ? ~quint32(0) : (quint32(1) << count) - 1;
+    return count >= MacroMarks::kMaxProfiles ? ~quint32(0) : (quint32(1) << std::max(count, 1)) - 1;
+}
+
+quint32 BitOf(int profile)
+{
+    return profile >= 0 && profile < MacroMarks::kMaxProfiles ? quint32(1) << profile : 0;
+}
+
+bool OfMouse(const Mark &mark, const QString &mouse)
+{
+    return mark.mouse == mouse || mark.mouse == QLatin1String(kAnyMouse);
 }
 
 QStringList EarlierNames()
@@ -52,72 +73,159 @@ QStringList EarlierNames()
     return names;
 }
 
-QString TextOf(MacroMarks::Change change)
+QString TextOf(Change change)
 {
     switch (change) {
-    case MacroMarks::Change::None:
+    case Change::None:
         return QLatin1String(kNone);
-    case MacroMarks::Change::Saved:
+    case Change::Saved:
         break;
-    case MacroMarks::Change::Deleted:
+    case Change::Deleted:
         return QLatin1String(kDeleted);
     }
     return QLatin1String(kSaved);
 }
 
-std::optional<MacroMarks::Change> ChangeOf(const QJsonValue &value, int format)
+std::optional<Change> ChangeOf(const QJsonValue &value, int format)
 {
-    if (format == kEarlierFormat)
-        return value.isUndefined() ? std::optional<MacroMarks::Change>(MacroMarks::Change::Saved) : std::nullopt;
+    if (format == kFirstFormat)
+        return value.isUndefined() ? std::optional<Change>(Change::Saved) : std::nullopt;
     const QString text = value.toString();
     if (text == QLatin1String(kNone))
-        return MacroMarks::Change::None;
+        return Change::None;
     if (text == QLatin1String(kSaved))
-        return MacroMarks::Change::Saved;
+        return Change::Saved;
     if (text == QLatin1String(kDeleted))
-        return MacroMarks::Change::Deleted;
+        return Change::Deleted;
     return std::nullopt;
 }
 
-// A mark of a file, or null when the object does not make sense.
-std::optional<MacroMarks::Mark> MarkOf(const QJsonObject &object, int format)
+std::optional<quint32> ProfilesOf(const QJsonValue &value)
 {
-    MacroMarks::Mark mark;
+    if (!value.isUndefined() && !value.isArray())
+        return std::nullopt;
+    quint32 bits = 0;
+    for (const QJsonValue &profile : value.toArray()) {
+        const int index = profile.toInt(-1);
+        if (!profile.isDouble() || index < 0 || index >= MacroMarks::kMaxProfiles || double(index) != profile.toDouble())
+            return std::nullopt;
+        bits |= quint32(1) << index;
+    }
+    return bits;
+}
+
+QJsonArray ProfilesArray(quint32 bits)
+{
+    QJsonArray profiles;
+    for (int profile = 0; profile < MacroMarks::kMaxProfiles; ++profile) {
+        if (bits & (quint32(1) << profile))
+            profiles.append(profile);
+    }
+    return profiles;
+}
+
+// The file of a mark as a format names it: the earlier formats kept a deleted
+// macro's name there.
+bool TakeFile(Mark &mark, int format)
+{
+    if (mark.change == Change::Deleted && format < kFormat) {
+        if (!IsSafeMacroName(mark.file))
+            return false;
+        mark.file.clear();
+        return true;
+    }
+    return mark.change == Change::Deleted ? mark.file.isEmpty() : IsSafeMacroName(mark.file);
+}
+
+// A mark, or null when the object does not make sense.
+std::optional<Mark> MarkOf(const QJsonObject &object, int format)
+{
+    Mark mark;
     mark.mouse = object.value(QLatin1String("mouse")).toString();
     mark.held = object.value(QLatin1String("held")).toString();
     mark.file = object.value(QLatin1String("file")).toString();
-    const std::optional<MacroMarks::Change> change = ChangeOf(object.value(QLatin1String("change")), format);
-    if (mark.mouse.isEmpty() || !IsSafeMacroName(mark.held) || !IsSafeMacroName(mark.file) || !change)
+    const std::optional<Change> change = ChangeOf(object.value(QLatin1String("change")), format);
+    if (mark.mouse.isEmpty() || !IsSafeMacroName(mark.held) || !change)
         return std::nullopt;
     mark.change = *change;
-    for (const QJsonValue &profile : object.value(QLatin1String("reached")).toArray()) {
-        const int index = profile.toInt(-1);
-        if (!profile.isDouble() || index < 0 || index >= MacroMarks::kMaxProfiles)
-            return std::nullopt;
-        mark.reached |= quint32(1) << index;
+    if (!TakeFile(mark, format))
+        return std::nullopt;
+    const std::optional<quint32> reached = ProfilesOf(object.value(QLatin1String("reached")));
+    if (!reached)
+        return std::nullopt;
+    mark.reached = *reached;
+    if (format < kFormat) {
+        // Nothing owed, nothing reached; what the profiles hold is not known yet.
+        if (mark.change == Change::None)
+            mark.reached = 0;
+        return mark;
     }
-    // Nothing owed, nothing reached.
-    if (mark.change == MacroMarks::Change::None)
-        mark.reached = 0;
+    const std::optional<quint32> holding = ProfilesOf(object.value(QLatin1String("holding")));
+    const QJsonValue seen = object.value(QLatin1String("seen"));
+    if (!holding || !seen.isBool())
+        return std::nullopt;
+    mark.holding = *holding;
+    mark.seen = seen.toBool();
     return mark;
+}
+
+QJsonObject ObjectOf(const Mark &mark)
+{
+    return QJsonObject{{QLatin1String("mouse"), mark.mouse},
+                       {QLatin1String("held"), mark.held},
+                       {QLatin1String("file"), mark.file},
+                       {QLatin1String("change"), TextOf(mark.change)},
+                       {QLatin1String("reached"), ProfilesArray(mark.reached)},
+                       {QLatin1String("holding"), ProfilesArray(mark.holding)},
+                       {QLatin1String("seen"), mark.seen}};
+}
+
+QString KeyOf(const Mark &mark)
+{
+    return mark.mouse + QChar(0) + mark.held + QChar(0) + mark.file;
+}
+
+// `later` is folded into `kept`: the same macro under the same names on the
+// same mouse.
+void Fold(Mark &kept, const Mark &later)
+{
+    const bool keptOwes = kept.change != Change::None;
+    const bool laterOwes = later.change != Change::None;
+    if (laterOwes && !keptOwes) {
+        kept.change = later.change;
+        kept.reached = later.reached;
+    } else if (keptOwes == laterOwes) {
+        kept.reached &= later.reached;
+    }
+    kept.holding |= later.holding;
+    kept.seen = kept.seen || later.seen;
 }
 
 }  // namespace
 
+// ---- a mark -------------------------------------------------------------------------------
+
 bool MacroMarks::Mark::Reached(int profile) const
 {
-    return profile >= 0 && profile < kMaxProfiles && (reached & (quint32(1) << profile)) != 0;
+    return (reached & BitOf(profile)) != 0;
 }
 
 bool MacroMarks::Mark::Owes(int profile) const
 {
-    return change != Change::None && !Reached(profile);
+    return change != Change::None && BitOf(profile) != 0 && !Reached(profile);
+}
+
+bool MacroMarks::Mark::OwesAnyOf(int profileCount) const
+{
+    return change != Change::None && (reached & AllProfiles(profileCount)) != AllProfiles(profileCount);
 }
 
 bool MacroMarks::Mark::Covers(const QString &recordName) const
 {
     return !recordName.isEmpty() && (RecordNameOf(held) == recordName || RecordNameOf(file) == recordName);
 }
+
+// ---- files --------------------------------------------------------------------------------
 
 QString MacroMarks::FilePath()
 {
@@ -139,32 +247,49 @@ QString MacroMarks::MouseOf(const DeviceAllInfo &device)
     return QStringLiteral("%1-%2-%3").arg(device.Mid).arg(device.Cid).arg(QString::fromLatin1(address.toHex()));
 }
 
-MacroMarks MacroMarks::Load()
+// Nothing in place is a file of no marks; a link, a folder or a FIFO in place
+// is not read (and could not be written either).
+MacroMarks MacroMarks::Load(bool *readable)
 {
-    QByteArray content;
-    MacroMarks marks = WholeFile::Read(FilePath(), &content, kMaxFileBytes) ? Parse(content) : MacroMarks();
+    bool ours = true;
+    MacroMarks marks;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(FilePath()).constData(), &info) == 0) {
+        QByteArray content;
+        ours = S_ISREG(info.st_mode) && WholeFile::Read(FilePath(), &content, kMaxFileBytes);
+        if (ours)
+            marks = Parse(content, &ours);
+    }
+    if (readable)
+        *readable = ours;
     if (!QFile::exists(EarlierFilePath()))
         return marks;
     marks.m_tookEarlierList = true;
     for (const QString &name : EarlierNames()) {
-        if (!marks.Own(QLatin1String(kAnyMouse), name))
-            marks.m_marks.append(Mark{QLatin1String(kAnyMouse), name, name, Change::Saved, 0});
+        if (marks.IndexOf(QLatin1String(kAnyMouse), name, name) < 0)
+            marks.m_marks.append(Mark{QLatin1String(kAnyMouse), name, name, Change::Saved, 0, 0, true});
     }
     return marks;
 }
 
-MacroMarks MacroMarks::Parse(const QByteArray &json)
+MacroMarks MacroMarks::Parse(const QByteArray &json, bool *ours)
 {
     MacroMarks marks;
     const QJsonDocument document = QJsonDocument::fromJson(json);
     const int format = document.object().value(QLatin1String("format")).toInt();
-    if (!document.isObject() || (format != kFormat && format != kEarlierFormat))
+    const bool known = document.isObject() && format >= kFirstFormat && format <= kFormat;
+    if (ours)
+        *ours = known;
+    if (!known)
         return marks;
+    QSet<QString> keys;
     for (const QJsonValue &value : document.object().value(QLatin1String("marks")).toArray()) {
         const std::optional<Mark> mark = MarkOf(value.toObject(), format);
-        // One mark per name a mouse holds; a repeated one is no file of ours.
-        if (mark && !marks.Own(mark->mouse, mark->held))
+        // One mark per macro and name a mouse holds; a repeated one is no mark of ours.
+        if (mark && !keys.contains(KeyOf(*mark))) {
+            keys.insert(KeyOf(*mark));
             marks.m_marks.append(*mark);
+        }
     }
     return marks;
 }
@@ -172,24 +297,15 @@ MacroMarks MacroMarks::Parse(const QByteArray &json)
 QByteArray MacroMarks::Serialized() const
 {
     QJsonArray list;
-    for (const Mark &mark : m_marks) {
-        QJsonArray reached;
-        for (int profile = 0; profile < kMaxProfiles; ++profile) {
-            if (mark.Reached(profile))
-                reached.append(profile);
-        }
-        list.append(QJsonObject{{QLatin1String("mouse"), mark.mouse},
-                                {QLatin1String("held"), mark.held},
-                                {QLatin1String("file"), mark.file},
-                                {QLatin1String("change"), TextOf(mark.change)},
-                                {QLatin1String("reached"), reached}});
-    }
+    for (const Mark &mark : m_marks)
+        list.append(ObjectOf(mark));
     const QJsonObject root{{QLatin1String("format"), kFormat}, {QLatin1String("marks"), list}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool MacroMarks::Store() const
+bool MacroMarks::Store()
 {
+    FitFile();
     if (!WholeFile::Write(FilePath(), Serialized()))
         return false;
     if (m_tookEarlierList)
@@ -197,13 +313,39 @@ bool MacroMarks::Store() const
     return true;
 }
 
-MacroMarks::Mark *MacroMarks::Own(const QString &mouse, const QString &held)
+// Marks owing nothing go first, then those of a change the mouse was never
+// seen holding, the oldest first; a few at a time, by their average size.
+void MacroMarks::FitFile()
 {
-    for (Mark &mark : m_marks) {
-        if (mark.mouse == mouse && mark.held == held)
-            return &mark;
+    qint64 size = Serialized().size();
+    while (size > kMaxFileBytes && !m_marks.isEmpty()) {
+        const qint64 perMark = std::max<qint64>(1, size / m_marks.size());
+        qint64 toDrop = (size - kMaxFileBytes) / perMark + 1;
+        const auto rank = [](const Mark &mark) { return mark.change == Change::None ? 0 : !mark.seen ? 1 : 2; };
+        for (int wanted = 0; wanted < 3 && toDrop > 0; ++wanted) {
+            for (int i = 0; i < m_marks.size() && toDrop > 0;) {
+                if (rank(m_marks.at(i)) == wanted) {
+                    m_marks.removeAt(i);
+                    --toDrop;
+                } else {
+                    ++i;
+                }
+            }
+        }
+        size = Serialized().size();
     }
-    return nullptr;
+}
+
+// ---- looking marks up ---------------------------------------------------------------------
+
+int MacroMarks::IndexOf(const QString &mouse, const QString &held, const QString &file) const
+{
+    for (int i = 0; i < m_marks.size(); ++i) {
+        const Mark &mark = m_marks.at(i);
+        if (mark.mouse == mouse && mark.held == held && mark.file == file)
+            return i;
+    }
+    return -1;
 }
 
 // A change owed comes first: the mouse's own, then one taken over from the
@@ -228,34 +370,83 @@ const MacroMarks::Mark *MacroMarks::Find(const QString &mouse, const QString &re
     return owing ? owing : anyMouse ? anyMouse : holding;
 }
 
-QList<MacroMarks::Mark> MacroMarks::FilesOf(const QString &mouse, const QString &name) const
+int MacroMarks::Standing(const QString &mouse, const QString &recordName, int profile, bool liveCopy) const
 {
-    QList<Mark> found;
-    for (const Mark &mark : m_marks) {
-        if ((mark.mouse == mouse || mark.mouse == QLatin1String(kAnyMouse)) && mark.file == name)
-            found.append(mark);
+    if (mouse.isEmpty() || recordName.isEmpty())
+        return -1;
+    if (!liveCopy) {
+        for (int i = 0; i < m_marks.size(); ++i) {
+            const Mark &mark = m_marks.at(i);
+            if (OfMouse(mark, mouse) && mark.Owes(profile) && RecordNameOf(mark.held) == recordName)
+                return i;
+        }
+        for (int i = 0; i < m_marks.size(); ++i) {
+            const Mark &mark = m_marks.at(i);
+            if (OfMouse(mark, mouse) && mark.Owes(profile) && RecordNameOf(mark.file) == recordName)
+                return i;
+        }
     }
-    return found;
+    // The live macro of that name: its mark under that name if there is one.
+    int live = -1;
+    for (int i = 0; i < m_marks.size(); ++i) {
+        const Mark &mark = m_marks.at(i);
+        if (!OfMouse(mark, mouse) || RecordNameOf(mark.file) != recordName)
+            continue;
+        if (mark.held == mark.file)
+            return i;
+        if (live < 0)
+            live = i;
+    }
+    return live;
+}
+
+bool MacroMarks::OwesUnder(const QString &mouse, const QString &recordName, int profileCount) const
+{
+    return std::any_of(m_marks.cbegin(), m_marks.cend(), [&](const Mark &mark) {
+        return OfMouse(mark, mouse) && mark.Covers(recordName) && mark.OwesAnyOf(profileCount);
+    });
+}
+
+// A mark owing a change is settled once all of its mouse's profiles have it,
+// so one that still owes is owed on some profile.
+bool MacroMarks::HolderOwes(const QString &name) const
+{
+    return std::any_of(m_marks.cbegin(), m_marks.cend(), [&](const Mark &mark) {
+        return mark.seen && mark.change != Change::None && !mark.file.isEmpty() && mark.file == name;
+    });
+}
+
+bool MacroMarks::NameOwedByAnother(const QString &mouse, const QString &recordName, int profile) const
+{
+    return std::any_of(m_marks.cbegin(), m_marks.cend(), [&](const Mark &mark) {
+        return OfMouse(mark, mouse) && mark.Owes(profile) && RecordNameOf(mark.held) == recordName
+               && RecordNameOf(mark.file) != recordName;
+    });
 }
 
 // A mark of the earlier list owes its save on every profile of the mouse,
-// unless the mouse has a change of its own for that name.
+// unless the mouse has a change of its own for that macro.
 QList<MacroMarks::Mark> MacroMarks::Claim(const QString &mouse)
 {
     QList<Mark> own;
     if (mouse.isEmpty())
         return own;
-    for (const Mark &mark : qAsConst(m_marks)) {
-        Mark *taken = mark.mouse == QLatin1String(kAnyMouse) ? Own(mouse, mark.held) : nullptr;
-        if (taken && taken->change == Change::None)
-            *taken = Mark{mouse, mark.held, mark.file, mark.change, 0};
-    }
     QList<Mark> kept;
     for (const Mark &mark : qAsConst(m_marks)) {
-        if (mark.mouse != QLatin1String(kAnyMouse))
+        if (mark.mouse != QLatin1String(kAnyMouse)) {
             kept.append(mark);
-        else if (!Own(mouse, mark.held))
-            kept.append(Mark{mouse, mark.held, mark.file, mark.change, 0});
+            continue;
+        }
+        const int taken = IndexOf(mouse, mark.held, mark.file);
+        if (taken < 0)
+            kept.append(Mark{mouse, mark.held, mark.file, mark.change, 0, 0, true});
+    }
+    for (Mark &mark : kept) {
+        const int earlier = IndexOf(QLatin1String(kAnyMouse), mark.held, mark.file);
+        if (mark.mouse == mouse && mark.change == Change::None && earlier >= 0) {
+            mark.change = m_marks.at(earlier).change;
+            mark.reached = 0;
+        }
     }
     m_marks = kept;
     for (const Mark &mark : qAsConst(m_marks)) {
@@ -265,93 +456,213 @@ QList<MacroMarks::Mark> MacroMarks::Claim(const QString &mouse)
     return own;
 }
 
-void MacroMarks::Held(const QString &mouse, const QString &name)
+// ---- changes ------------------------------------------------------------------------------
+
+void MacroMarks::Append(const Mark &mark)
+{
+    m_marks.append(mark);
+    KeepWithinBounds(mark.mouse);
+}
+
+void MacroMarks::MarkShown(const QString &mouse, const QString &name, bool hadOwn, const Mark &mark)
+{
+    if (mouse.isEmpty() || hadOwn)
+        return;
+    const bool another = std::any_of(m_marks.cbegin(), m_marks.cend(), [&](const Mark &other) {
+        return other.mouse == mouse && other.held == name && !(other.held == mark.held && other.file == mark.file);
+    });
+    if (!another && IndexOf(mark.mouse, mark.held, mark.file) < 0)
+        Append(mark);
+}
+
+void MacroMarks::Held(const QString &mouse, const QString &name, int profile)
 {
     if (mouse.isEmpty() || !IsSafeMacroName(name))
         return;
-    const bool covered = std::any_of(m_marks.cbegin(), m_marks.cend(), [&](const Mark &mark) {
-        return mark.mouse == mouse && mark.Covers(RecordNameOf(name));
-    });
-    if (!covered)
-        m_marks.append(Mark{mouse, name, name, Change::None, 0});
-}
-
-void MacroMarks::ChangeAll(const QString &name, Change change)
-{
-    for (Mark &mark : m_marks) {
-        if (mark.file == name) {
-            mark.change = change;
-            mark.reached = 0;
-        }
+    int found = -1;
+    for (int i = 0; i < m_marks.size() && found < 0; ++i) {
+        if (m_marks.at(i).mouse == mouse && m_marks.at(i).file == name && m_marks.at(i).held == name)
+            found = i;
     }
-}
-
-void MacroMarks::ChangeOwn(const QString &mouse, const QString &held, const QString &file, Change change)
-{
-    if (mouse.isEmpty())
-        return;
-    if (Mark *mark = Own(mouse, held)) {
-        mark->file = file;
-        mark->change = change;
-        mark->reached = 0;
+    for (int i = 0; i < m_marks.size() && found < 0; ++i) {
+        if (m_marks.at(i).mouse == mouse && m_marks.at(i).file == name)
+            found = i;
+    }
+    if (found < 0) {
+        Append(Mark{mouse, name, name, Change::None, 0, BitOf(profile), true});
         return;
     }
-    m_marks.append(Mark{mouse, held, file, change, 0});
+    Mark &mark = m_marks[found];
+    const bool newlyHolding = !mark.seen || (mark.holding & BitOf(profile)) != BitOf(profile);
+    mark.seen = true;
+    mark.holding |= BitOf(profile);
+    // The least recently seen holding a copy go first.
+    if (mark.change == Change::None && newlyHolding)
+        m_marks.move(found, m_marks.size() - 1);
 }
 
 void MacroMarks::Saved(const QString &mouse, const QString &name)
 {
-    ChangeAll(name, Change::Saved);
-    ChangeOwn(mouse, name, name, Change::Saved);
+    if (!IsSafeMacroName(name))
+        return;
+    bool hadOwn = false;
+    for (Mark &mark : m_marks) {
+        if (mark.file == name) {
+            mark.change = Change::Saved;
+            mark.reached = 0;
+            hadOwn = hadOwn || mark.mouse == mouse;
+        }
+    }
+    MarkShown(mouse, name, hadOwn, Mark{mouse, name, name, Change::Saved, 0, 0, false});
 }
 
-// A mark already of the new name (a macro of that name deleted before, whose
-// copies some profile still holds) stands for the renamed macro from now on.
+// A profile that had an earlier rename carries the old name as its file: a
+// mark of its own keeps that name covered.
 void MacroMarks::Renamed(const QString &mouse, const QString &oldName, const QString &newName)
 {
+    if (!IsSafeMacroName(oldName) || !IsSafeMacroName(newName))
+        return;
+    bool hadOwn = false;
+    QList<Mark> carried;
     for (Mark &mark : m_marks) {
-        if (mark.file == oldName)
-            mark.file = newName;
+        if (mark.file != oldName)
+            continue;
+        if (mark.change != Change::None && mark.held != oldName && mark.reached != 0)
+            carried.append(Mark{mark.mouse, oldName, newName, Change::Saved, 0, mark.holding, mark.seen});
+        mark.file = newName;
+        mark.change = Change::Saved;
+        mark.reached = 0;
+        hadOwn = hadOwn || mark.mouse == mouse;
     }
-    ChangeAll(newName, Change::Saved);
-    ChangeOwn(mouse, oldName, newName, Change::Saved);
+    m_marks.append(carried);
+    MarkShown(mouse, oldName, hadOwn, Mark{mouse, oldName, newName, Change::Saved, 0, 0, false});
+    Merge();
 }
 
+// With no file left, a profile that had a rename (and carries the name) is
+// covered by a mark of that name.
 void MacroMarks::Removed(const QString &mouse, const QString &name)
 {
-    ChangeAll(name, Change::Deleted);
-    ChangeOwn(mouse, name, name, Change::Deleted);
-}
-
-void MacroMarks::Reach(const QString &mouse, const QString &held, int profile, int profileCount)
-{
-    Mark *mark = Own(mouse, held);
-    if (!mark || mark->change == Change::None || profile < 0 || profile >= kMaxProfiles)
+    if (!IsSafeMacroName(name))
         return;
-    mark->reached |= quint32(1) << profile;
-    const int count = std::min(profileCount, int(kMaxProfiles));
-    if (count > 0 && (mark->reached & AllProfiles(count)) == AllProfiles(count))
-        Settle(*mark);
-}
-
-// Every profile has the change: a deleted macro's mark goes; any other
-// stays, owing nothing, under the name its records carry now.
-void MacroMarks::Settle(Mark &mark)
-{
-    const QString mouse = mark.mouse;
-    const QString held = mark.held;
-    if (mark.change == Change::Deleted || (held != mark.file && Own(mouse, mark.file))) {
-        Drop(mouse, held);
-        return;
+    bool hadOwn = false;
+    QList<Mark> carried;
+    for (Mark &mark : m_marks) {
+        if (mark.file != name)
+            continue;
+        if (mark.change != Change::None && mark.held != name && mark.reached != 0)
+            carried.append(Mark{mark.mouse, name, QString(), Change::Deleted, 0, mark.holding, mark.seen});
+        mark.file.clear();
+        mark.change = Change::Deleted;
+        mark.reached = 0;
+        hadOwn = hadOwn || mark.mouse == mouse;
     }
-    mark.held = mark.file;
-    mark.change = Change::None;
-    mark.reached = 0;
+    m_marks.append(carried);
+    MarkShown(mouse, name, hadOwn, Mark{mouse, name, QString(), Change::Deleted, 0, 0, false});
+    Merge();
 }
 
-void MacroMarks::Drop(const QString &mouse, const QString &held)
+bool MacroMarks::Forget(const QString &name)
 {
-    m_marks.erase(std::remove_if(m_marks.begin(), m_marks.end(),
-                                 [&](const Mark &mark) { return mark.mouse == mouse && mark.held == held; }),
-                  m_marks.end());
+    const auto gone = std::remove_if(m_marks.begin(), m_marks.end(),
+                                     [&name](const Mark &mark) { return !name.isEmpty() && mark.file == name; });
+    const bool forgot = gone != m_marks.end();
+    m_marks.erase(gone, m_marks.end());
+    return forgot;
+}
+
+void MacroMarks::Merge()
+{
+    QHash<QString, int> first;
+    QList<Mark> merged;
+    for (const Mark &mark : qAsConst(m_marks)) {
+        const QString key = KeyOf(mark);
+        const auto found = first.constFind(key);
+        if (found == first.constEnd()) {
+            first.insert(key, merged.size());
+            merged.append(mark);
+        } else {
+            Fold(merged[*found], mark);
+        }
+    }
+    m_marks = merged;
+}
+
+void MacroMarks::KeepWithinBounds(const QString &mouse)
+{
+    const auto drop = [this, &mouse](int limit, const std::function<bool(const Mark &)> &kind) {
+        int count = int(std::count_if(m_marks.cbegin(), m_marks.cend(),
+                                      [&](const Mark &mark) { return mark.mouse == mouse && kind(mark); }));
+        for (int i = 0; i < m_marks.size() && count > limit;) {
+            if (m_marks.at(i).mouse == mouse && kind(m_marks.at(i))) {
+                m_marks.removeAt(i);
+                --count;
+            } else {
+                ++i;
+            }
+        }
+    };
+    drop(kMaxHeldPerMouse, [](const Mark &mark) { return mark.change == Change::None; });
+    drop(kMaxUnseenPerMouse, [](const Mark &mark) { return mark.change != Change::None && !mark.seen; });
+}
+
+// A paid mark's profile has the change; its buttons hold the saved file, or
+// (deleted) no copy any more. Once every profile has it, a delete's mark goes,
+// so does one no profile holds a copy of, and any other owes nothing. A mark
+// owing nothing goes once every profile was seen without a copy.
+void MacroMarks::SawProfile(const QString &mouse, int profile, int profileCount, const Look &look)
+{
+    const quint32 bit = BitOf(profile);
+    if (mouse.isEmpty() || bit == 0)
+        return;
+    const quint32 all = AllProfiles(std::min(profileCount, int(kMaxProfiles)));
+    QSet<int> gone = look.gone;
+    QList<int> seenHolding;
+    for (int i = 0; i < m_marks.size(); ++i) {
+        Mark &mark = m_marks[i];
+        if (mark.mouse != mouse || gone.contains(i))
+            continue;
+        const bool stands = look.holding.contains(i);
+        const bool paid = mark.Owes(profile) && !look.unpaid.contains(i);
+        if (paid)
+            mark.reached |= bit;
+        else if (mark.change == Change::None)
+            mark.reached |= bit;
+        const bool holds = stands && !(paid && mark.change == Change::Deleted);
+        const bool newlyHolding = holds && (!mark.seen || (mark.holding & bit) == 0);
+        mark.holding = holds ? (mark.holding | bit) : (mark.holding & ~bit);
+        mark.seen = mark.seen || holds;
+        if ((mark.reached & all) == all) {
+            if (mark.holding == 0 || mark.change == Change::Deleted) {
+                gone.insert(i);
+                continue;
+            }
+            if (mark.change == Change::Saved) {
+                mark.held = mark.file;
+                mark.change = Change::None;
+            }
+        }
+        if (mark.change == Change::None && newlyHolding)
+            seenHolding.append(i);
+    }
+    QList<Mark> kept;
+    QList<Mark> recent;
+    for (int i = 0; i < m_marks.size(); ++i) {
+        if (gone.contains(i))
+            continue;
+        (seenHolding.contains(i) ? recent : kept).append(m_marks.at(i));
+    }
+    m_marks = kept + recent;
+    Merge();
+}
+
+void MacroMarks::DropAt(int index)
+{
+    if (index >= 0 && index < m_marks.size())
+        m_marks.removeAt(index);
+}
+
+void MacroMarks::Clear()
+{
+    m_marks.clear();
 }

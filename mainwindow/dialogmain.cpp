@@ -15,6 +15,7 @@
 #include "languagereader.h"
 #include "macroini.h"
 #include "match.h"
+#include "macrolibrary.h"
 #include "mousenotices.h"
 #include "notices.h"
 #include "pagebackground.h"
@@ -110,6 +111,8 @@ DialogMain::DialogMain(UpdateRun *run, QWidget *parent) : QDialog(parent), ui(ne
     ConnectHub();
     CreateTrayIcon();
     SlotChangeLanguage(CurrentLanguageIndex());
+    connect(MacroLibrary::Instance(), &MacroLibrary::MarksNotKept, this,
+            [this] { MouseNotices::TellText(m_marksNotKeptText, this, 0, kOfflineNoticeOffsetY); });
 }
 
 DialogMain::~DialogMain()
@@ -405,6 +408,8 @@ void DialogMain::SlotChangeLanguage(int index)
     LanguageReader reader(QStringLiteral("DialogMain"), {
                                                             {QStringLiteral("MainForm"), StoreTarget(&m_mainFormText)},
                                                             {QStringLiteral("Exit"), StoreTarget(&m_exitText)},
+                                                            {QStringLiteral("MarksFail"),
+                                                             StoreTarget(&m_marksNotKeptText)},
                                                         });
     reader.Load(index);
 }

@@ -119,6 +119,9 @@ private:
     QPoint m_pressWindowPos;
     QString m_mainFormText;
     QString m_exitText;
+    QString m_marksNotKeptText = QStringLiteral(
+        "The record of which macros the mice hold (MacroMarks.json) could not be read or saved. Until it can, a "
+        "macro read from a mouse does not replace your macro file");
     QString m_pictureDir;
     bool m_closing = false;
     bool m_buildingDevicePage = false;

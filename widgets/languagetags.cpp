@@ -8,7 +8,7 @@ QVector<ClassTexts> BuildClasses()
 {
     return {
         // Main window and device selection
-        {"DialogMain", "DialogMain", {"MainForm", "Exit"}},
+        {"DialogMain", "DialogMain", {"MainForm", "Exit", "MarksFail"}},
         {"DialogChange", "DialogChange",
          {"label_2", "RepairDevice", "label_3", "label", "NewHong", "NoApear", "OfflineTips1",
           "OfflineTips2", "MouseIsNewTips"}},

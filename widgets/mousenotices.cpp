@@ -148,6 +148,16 @@ void TellShortDebounce(QWidget *opener, int dx, int dy)
     Teller::Instance()->Tell(QStringLiteral("LessThree"), build, opener, QPoint(dx, dy));
 }
 
+void TellText(const QString &text, QWidget *opener, int dx, int dy)
+{
+    const Build build = [text]() -> NoticeDialog * {
+        auto *notice = new UpDateWarning;
+        notice->SetLabelText(text);
+        return notice;
+    };
+    Teller::Instance()->Tell(QStringLiteral("UpDateWarning ") + text, build, opener, QPoint(dx, dy));
+}
+
 bool Pending()
 {
     return Teller::Instance()->Pending();

@@ -15,6 +15,7 @@
 // closes. A notice that already waits or stands open (the same offline kind,
 // or the debounce notice) is not opened a second time. GUI thread.
 
+class QString;
 class QWidget;
 
 namespace MouseNotices {
@@ -26,6 +27,12 @@ void Tell(int kind, QWidget *opener, int dx = 0, int dy = 0);
 // Opens the LessThree notice over `opener` the same way. Its buttons only
 // close it: the time has been written when it is told.
 void TellShortDebounce(QWidget *opener, int dx = 0, int dy = 0);
+
+// Opens a notice that says `text` (an UpDateWarning) over `opener` the same
+// way, for what the program could not do on its own (a file it could not
+// keep); one of the same text is not opened a second time while it waits or
+// stands open.
+void TellText(const QString &text, QWidget *opener, int dx = 0, int dy = 0);
 
 // A notice waits to open: for the event loop, or for a held button's release.
 bool Pending();

@@ -262,10 +262,9 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
 
-    // Saved since this mouse's profiles had it: the saved file stays the truth.
-    MacroMarks marks = MacroMarks::Load();
-    marks.Saved(MacroLibrary::CurrentMouse(), "M");
-    QVERIFY(marks.Store());
+    // Saved since this mouse's profiles had it (sent again as after a save):
+    // the saved file stays the truth.
+    MacroLibrary::Instance()->SendSaved("M", MacroLibrary::SendWhen::Now);
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 2);
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
@@ -274,7 +273,7 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     QVERIFY(QFile::remove(file.fileName()));
     FillFromMouse(image);
     QCOMPARE(handedOn.count(), 3);
-    marks = MacroMarks::Load();
+    const MacroMarks marks = MacroMarks::Load();
     QCOMPARE(marks.All().size(), 1);
     QCOMPARE(marks.All().first().change, MacroMarks::Change::None);
 }

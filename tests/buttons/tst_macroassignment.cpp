@@ -429,9 +429,12 @@ void TestMacroAssignment::nothingWrittenWhileWritesNotAllowed()
     QCOMPARE(DetailPage(), QString("page_9"));
 }
 
+// The macro page deletes the macro: the library gives every row holding it
+// its default in one write; the page only shows what the buttons hold.
 void TestMacroAssignment::deleteRestoresTheModelsDefaults()
 {
     // The receiver mouse's model keeps play/pause as button 5's default.
+    PutMacroFile("M.ini", kMacroM);
     OpenReceiverMouse();
     g_CurrentDevice.Update([&](DeviceAllInfo &d) { d.DriveIndex = 1; });
     SeedMacroRow(0, kRecordM);
@@ -444,6 +447,7 @@ void TestMacroAssignment::deleteRestoresTheModelsDefaults()
     Child<QStackedWidget>("stackedWidget")->setCurrentWidget(Child("page_2"));
     HidSim::ClearCallLog();
 
+    QVERIFY(MacroLibrary::Instance()->Remove("M"));
     PostMsg::GetInstance()->EmitDeleteMacroButton(kPrefix + "M");
 
     QCOMPARE(StoredEntry(0), Entry(1, 1, 0));
@@ -458,23 +462,26 @@ void TestMacroAssignment::deleteRestoresTheModelsDefaults()
     QCOMPARE(m_page->RowGroup->checkedButton(), nullptr);
     QCOMPARE(FunctionPage(), QString("page"));
     QCOMPARE(DetailPage(), QString("page_9"));
-    // Two restores and the final write of the whole image.
-    QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 3);
-
-    // The final write goes out also when no row shows the macro.
-    HidSim::ClearCallLog();
-    PostMsg::GetInstance()->EmitDeleteMacroButton(kPrefix + "none");
     QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 1);
+
+    // No row shows the macro: nothing is sent.
+    PutMacroFile("none.ini", kMacroM);
+    HidSim::ClearCallLog();
+    QVERIFY(MacroLibrary::Instance()->Remove("none"));
+    PostMsg::GetInstance()->EmitDeleteMacroButton(kPrefix + "none");
+    QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 0);
 }
 
 void TestMacroAssignment::deleteRestoresACombinationDefault()
 {
     Fixtures::ConfigVariant config({{"Drive2/KeyParam1", "0x05,0x00,0x00,Ctrl+C"}});
+    PutMacroFile("M.ini", kMacroM);
     OpenReceiverMouse();
     g_CurrentDevice.Update([&](DeviceAllInfo &d) { d.DriveIndex = 1; });
     SeedMacroRow(0, kRecordM);
     ShowImage();
 
+    QVERIFY(MacroLibrary::Instance()->Remove("M"));
     PostMsg::GetInstance()->EmitDeleteMacroButton(kPrefix + "M");
 
     QCOMPARE(StoredEntry(0), Entry(5, 0, 0));
@@ -483,15 +490,20 @@ void TestMacroAssignment::deleteRestoresACombinationDefault()
     QCOMPARE(FunctionPage(), QString("page"));
 }
 
+// The macro page renames the macro: the library gives every row holding it
+// the renamed macro as its file has it, in one write; the rows follow.
 void TestMacroAssignment::renameKeepsCountEventsAndEntry()
 {
+    PutMacroFile("M.ini", kMacroM);
     SeedMacroRow(0, kRecordM);
     SeedMacroRow(3, kRecordM, 255);
     SeedMacroRow(4, NamedRecord("MX"));
     ShowImage();
     const QString otherCaption = Button("RightKey")->text();  // a function, not the macro
     const QVector<int> types = m_page->Assignments().Types();
+    HidSim::ClearCallLog();
 
+    QVERIFY(MacroLibrary::Instance()->Rename("M", "NN"));
     PostMsg::GetInstance()->EmitMacroRename("M", "NN");
 
     const QByteArray renamed = RecordBytes("024e4e" + QByteArray(28 * 2, '0') + kRecordM.mid(31, 17).toHex());
@@ -501,13 +513,16 @@ void TestMacroAssignment::renameKeepsCountEventsAndEntry()
     QCOMPARE(Button("RightKey")->text(), otherCaption);
     QCOMPARE(StoredMacro(0), renamed);
     QCOMPARE(StoredMacro(3), renamed);
-    QCOMPARE(StoredEntry(0), Entry(6, 0, 254));
+    // The loop code of the file, as the fill took it from the last row.
+    QCOMPARE(StoredEntry(0), Entry(6, 0, 255));
     QCOMPARE(StoredEntry(3), Entry(6, 3, 255));
     QCOMPARE(m_page->Assignments().Types(), types);
+    QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 1);
 
     // A new name longer than the record's field is cut to its 30 bytes, and
     // the row shows the name its button holds.
     const QString longName(40, QLatin1Char('L'));
+    QVERIFY(MacroLibrary::Instance()->Rename("NN", longName));
     PostMsg::GetInstance()->EmitMacroRename("NN", longName);
     QCOMPARE(Button("FireKey")->text(), kPrefix + longName.left(30));
     QCOMPARE(StoredMacro(0).left(32), QByteArray::fromHex("1e" + QByteArray(30, 'L').toHex() + "02"));
@@ -567,7 +582,7 @@ void TestMacroAssignment::eventSaveIsSentAfterTheWait()
 
     QVERIFY(TestSupport::WaitFor([&] { return order.size() == 4; }));
     QCOMPARE(order, (QStringList{"posted", "half", "M 2", "M 5"}));
-    QCOMPARE(ImagesSent(), 2);
+    QCOMPARE(ImagesSent(), 1);  // both rows in one write
     const QByteArray record = kRecordM.left(36) + char(30) + kRecordM.mid(37);
     QCOMPARE(StoredMacro(2), record);
     QCOMPARE(StoredMacro(5), record);

@@ -400,8 +400,8 @@ void TestWritePath::aMacroDeletedOfflineTellsOnce_data()
     QTest::newRow("one row plays it") << true << 1;
 }
 
-// The editor deletes a macro while the mouse is away: the row restore tells
-// the user, the final send says nothing.
+// The editor deletes a macro while the mouse is away: the library's one send
+// to the row holding it tells the user; with no row, nothing is sent or said.
 void TestWritePath::aMacroDeletedOfflineTellsOnce()
 {
     QFETCH(bool, rowPlaysIt);
@@ -427,6 +427,7 @@ void TestWritePath::aMacroDeletedOfflineTellsOnce()
     QVERIFY(QTest::qWaitFor([] { return !UsbFinderC_GetDeviceOnLine(g_CurrentPath); }, TestSupport::kHangGuardMs));
 
     const QString prefix = PageButton("RightKey")->text().section("dev1", 0, 0);
+    QVERIFY(MacroLibrary::Instance()->Remove("dev1"));
     PostMsg::GetInstance()->EmitDeleteMacroButton((rowPlaysIt ? prefix : QString("Macro-")) + "dev1");
     QCOMPARE(m_notices->count(), notices);
 }

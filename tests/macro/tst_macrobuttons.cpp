@@ -322,9 +322,10 @@ void TestMacroButtons::malformedFilesReachTheMouseAlikeFromBothPages()
     const QByteArray fromButtonPage = StoredMacro();
     QCOMPARE(EventsOf(fromButtonPage), events);
 
+    // The library builds the very record the button holds: nothing to send.
     HidSim::ClearCallLog();
     MacroLibrary::Instance()->SendSaved("bad", MacroLibrary::SendWhen::Now);
-    QCOMPARE(Writes(), 1);
+    QCOMPARE(Writes(), 0);
     QCOMPARE(StoredMacro(), fromButtonPage);
     QVERIFY(notices.seen.isEmpty());
 }

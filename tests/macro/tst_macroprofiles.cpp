@@ -5,10 +5,14 @@
 // turn, back and forth, and starts the program again. One name is one macro
 // on this computer: a save, a rename and a delete made while one mouse is
 // shown reach every mouse and profile the program has seen holding it, and
-// the button page's rows show what their buttons hold. A mouse never seen
-// holding a macro of the same name has its copy taken into the file, as the
-// mouse's copies always are. Profiles are counted from 0 here ("Profile #1"
-// is 0).
+// the button page's rows show what their buttons hold. A change stays with
+// the macro it was made to: a new macro of a used name is a macro of its own,
+// and no mouse's copy replaces a change a holder still owes; when the marks
+// cannot be kept, the user is told once and no mouse's copy replaces a file.
+// A mouse never seen holding a macro of the same name has its copy taken into
+// the file where nothing is owed, as the mouse's copies always are. A change
+// reaches the shown profile in one write, whole or not at all. Profiles are
+// counted from 0 here ("Profile #1" is 0).
 
 #include "buttoninterface.h"
 #include "dialog.h"
@@ -20,6 +24,7 @@
 #include "macro.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
+#include "macromarks.h"
 #include "macrorecord.h"
 #include "mouseimages.h"
 #include "myconmbobox.h"
@@ -31,8 +36,12 @@
 #include "worker.h"
 #include "worldfixtures.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -52,6 +61,8 @@ const char kMouse[] = "m2";
 const char kReceiverPid[] = "0xFF14";
 const char kCableMouse[] = "m1";
 const char kCablePid[] = "0xFF01";
+const char kThirdMouse[] = "m3";
+const char kThirdPid[] = "0xFF18";
 
 // The device buttons of profiles 0, 1 and 2 that play the macro; profile 3 holds none.
 const QList<QList<int>> kMacroButtons{{2, 3}, {1}, {4}};
@@ -66,6 +77,9 @@ const MacroItems kOld = Events(10);
 const MacroItems kSaved = Events(50);
 
 using Fixtures::RecordBytes;
+
+// What a change may tell the user; the suite's own watcher counts them.
+const QStringList kNoticesOfTheChange{"MouseOffLine", "UpDateWarning"};
 
 // `image` with device button `button` playing `record` in the loop mode the saved file keeps.
 QByteArray WithMacroRow(const QByteArray &image, int button, const QByteArray &record)
@@ -137,6 +151,50 @@ const QList<Holder> kHolders{{kMouse, 0, 4, "ForWardKey", "011000"},
                              {kMouse, 2, 3, "BackKey_2", "010800"},
                              {kCableMouse, 0, 3, "BackKey_2", "010800"}};
 
+// Button 4 (forward by default) of every profile of both mice.
+QList<Holder> ButtonFourOf(const QString &mouse, int profile)
+{
+    return {Holder{mouse, profile, 4, "ForWardKey", "011000"}};
+}
+
+// The third mouse's own macro of the same name, which the program has never
+// seen it holding.
+const MacroItems kOwn{MacroItem::Key("E", true), MacroItem::Delay(5), MacroItem::Key("E", false)};
+
+// The mouse key of `name` in the default world, as the marks know it.
+QString MarksKeyOf(const QString &name)
+{
+    for (const HidSim::Mouse &mouse : HidSim::DefaultWorld().mice) {
+        if (mouse.name != name)
+            continue;
+        DeviceAllInfo device;
+        device.Mid = mouse.mid;
+        device.Cid = mouse.cid;
+        device.Path = name;
+        for (uint8_t byte : mouse.address)
+            device.Address.append(char(byte));
+        return MacroMarks::MouseOf(device);
+    }
+    return QString();
+}
+
+// A marks file past the size the program reads, in the earlier format a long
+// use of an earlier version could grow: both mice owe the save of N, among
+// thousands of marks of other mice.
+QByteArray MarksPastTheLimit()
+{
+    QJsonArray marks;
+    for (const char *mouse : {kMouse, kCableMouse})
+        marks.append(QJsonObject{{"mouse", MarksKeyOf(mouse)}, {"held", "N"}, {"file", "N"}, {"change", "saved"},
+                                 {"reached", QJsonArray{}}});
+    for (int i = 0; i < 8000; ++i) {
+        const QString name = QStringLiteral("macro%1").arg(i);
+        marks.append(QJsonObject{{"mouse", QStringLiteral("9-18-%1").arg(i % 50)}, {"held", name}, {"file", name},
+                                 {"change", "saved"}, {"reached", QJsonArray{0, 1}}});
+    }
+    return QJsonDocument(QJsonObject{{"format", 2}, {"marks", marks}}).toJson();
+}
+
 QList<Holder> HoldersOf(const QString &mouse, int profile)
 {
     QList<Holder> holders;
@@ -183,6 +241,10 @@ private slots:
     void anotherMouseKeepsItsOwnCopy();
     void oneMacroOnEveryMouseAndProfile_data();
     void oneMacroOnEveryMouseAndProfile();
+    void aChangeStaysWithTheMacroItWasMadeTo_data();
+    void aChangeStaysWithTheMacroItWasMadeTo();
+    void aMacroChangeIsOneWrite_data();
+    void aMacroChangeIsOneWrite();
 
 private:
     // Starts the program's main window and opens the device of `pid` from the
@@ -201,6 +263,14 @@ private:
     void DeleteOnTheMacroPage(const QString &name);
     // Saves macro `name` with its first delay changed to 50 ms on the macro page.
     void SaveOnTheMacroPage(const QString &name);
+    // Makes a new macro `name` on the macro page (New, its name, a left
+    // click from the event menu) and saves it; returns its events.
+    MacroItems NewOnTheMacroPage(const QString &name);
+    // Shows each profile of both mice and checks button 4 of each: macro
+    // `name` with `events`, or its default function when `name` is empty.
+    void WalkButtonFour(const QString &name, const MacroItems &events);
+    // The notices seen so far: each marks notice, then any other by its class.
+    QStringList Notices() const;
     // From the device page back to the device list, and the device of `pid` opened.
     void OpenOtherMouse(const QString &pid);
     Buttoninterface *ButtonPage() const;
@@ -257,6 +327,8 @@ void TestMacroProfiles::EndProgram()
     if (g_Worker)
         g_Worker->wait();
     m_main.reset();
+    // The library and the marks it keeps end with the program.
+    delete MacroLibrary::Instance();
     UsbServer_Exit();
     g_SessionActive = 0;
     QVERIFY(HidSim::WaitUntilIdle());
@@ -293,7 +365,7 @@ QListView *TestMacroProfiles::EventList() const
 
 void TestMacroProfiles::RenameOnTheMacroPage(const QString &from, const QString &to)
 {
-    TestSupport::ModalWatcher dialogs({{"QuestionDialog", "NewHong"}});
+    TestSupport::ModalWatcher dialogs({{"QuestionDialog", "NewHong"}}, kNoticesOfTheChange);
     dialogs.inspect = [to](QWidget *modal) {
         if (auto *line = modal->findChild<QLineEdit *>("lineEdit"))
             QTest::keyClicks(line, to);
@@ -316,7 +388,7 @@ void TestMacroProfiles::DeleteOnTheMacroPage(const QString &name)
 {
     ShowPage("MacroButton");
     MacroRows::Click(MacroList(), name);
-    TestSupport::ModalWatcher dialogs({{"DeleteConfirm", "NewHong"}});
+    TestSupport::ModalWatcher dialogs({{"DeleteConfirm", "NewHong"}}, kNoticesOfTheChange);
     QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("DeleteHong"),
                       Qt::LeftButton);
     QCOMPARE(dialogs.Classes(), QStringList{"DeleteConfirm"});
@@ -329,6 +401,50 @@ void TestMacroProfiles::SaveOnTheMacroPage(const QString &name)
     EventRows::SetText(EventList(), 1, "50ms");
     QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("Save"), Qt::LeftButton);
     QVERIFY(TestSupport::WaitForMacroSaves());
+}
+
+MacroItems TestMacroProfiles::NewOnTheMacroPage(const QString &name)
+{
+    ShowPage("MacroButton");
+    auto *page = m_main->DevicePage()->findChild<Macro *>();
+    {
+        TestSupport::ModalWatcher dialogs({{"QuestionDialog", "NewHong"}}, kNoticesOfTheChange);
+        dialogs.inspect = [name](QWidget *modal) {
+            if (auto *line = modal->findChild<QLineEdit *>("lineEdit"))
+                QTest::keyClicks(line, name);
+        };
+        QTest::mouseClick(page->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        [&] { QCOMPARE(dialogs.Classes(), QStringList{"QuestionDialog"}); }();
+    }
+    constexpr int kLeftButtonItem = 4;
+    emit page->findChild<QComboBox *>("ChooseEvent")->activated(kLeftButtonItem);
+    QTest::mouseClick(page->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    [] { QVERIFY(TestSupport::WaitForMacroSaves()); }();
+    MacroItems items;
+    for (int row = 0; row < EventRows::Count(EventList()); ++row)
+        items << EventRows::Item(EventList(), row);
+    return items;
+}
+
+void TestMacroProfiles::WalkButtonFour(const QString &name, const MacroItems &events)
+{
+    for (const QString &mouse : {QString(kMouse), QString(kCableMouse)}) {
+        OpenOtherMouse(mouse == kMouse ? kReceiverPid : kCablePid);
+        for (int profile = 0; profile < 4; ++profile) {
+            ShowProfile(mouse, profile);
+            CheckShownHolders(ButtonFourOf(mouse, profile), name, events);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+}
+
+QStringList TestMacroProfiles::Notices() const
+{
+    QStringList notices;
+    for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
+        notices << (seen.text.contains("MacroMarks.json") ? QStringLiteral("marks") : seen.className);
+    return notices;
 }
 
 void TestMacroProfiles::OpenOtherMouse(const QString &pid)
@@ -613,6 +729,199 @@ void TestMacroProfiles::oneMacroOnEveryMouseAndProfile()
     StartProgram(kCablePid);
     WalkEveryMouseAndProfile({kCableMouse, kMouse}, name, events);
     QCOMPARE(m_notices->seen.size(), 0);
+}
+
+void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("marksFile");  // what stands in place of the marks file at the start
+
+    QTest::newRow("renamed, then a new macro of the old name") << "rename, new" << "";
+    QTest::newRow("saved, another mouse's own copy shown") << "save, third mouse" << "";
+    QTest::newRow("deleted, then a new macro of the name") << "delete, new" << "";
+    QTest::newRow("saved, a link in place of the marks") << "save" << "link";
+    QTest::newRow("saved, a folder in place of the marks") << "save" << "folder";
+    QTest::newRow("saved before, a marks file past the limit") << "" << "large";
+}
+
+// Macro N is held on button 4 of all four profiles of both mice; the third
+// mouse holds a macro of its own named N. The program is started on the
+// receiver mouse, then opens the cable mouse, so it has seen both holding N.
+// Each change is made on the macro page; then every profile of both mice is
+// shown, and again after the program started anew.
+void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, marksFile);
+    HidSim::World world = Fixtures::FastDefaultWorld();
+    for (HidSim::Mouse &mouse : world.mice)
+        mouse.powered = true;
+    HidSim::SetWorld(world);
+    QVERIFY(HidSim::WaitUntilIdle());
+    const QByteArray old = RecordBytes("N", kOld);
+    for (const char *mouse : {kMouse, kCableMouse}) {
+        for (int profile = 0; profile < 4; ++profile)
+            QVERIFY(HidSim::SetStoredImage(mouse, WithMacroRow(HidSim::StoredImage(mouse, profile), 4, old), profile));
+    }
+    QVERIFY(HidSim::SetStoredImage(kThirdMouse, WithMacroRow(HidSim::StoredImage(kThirdMouse, 0), 4,
+                                                             RecordBytes("N", kOwn)), 0));
+    const QString marks = MacroMarks::FilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(marks).path()));
+    if (marksFile == "link")
+        QVERIFY(QFile::link(marks + ".elsewhere", marks));
+    else if (marksFile == "folder")
+        QVERIFY(QDir().mkpath(marks));
+    if (marksFile == "large") {
+        // An earlier run saved N; both mice still owe it.
+        QFile file(marks);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(MarksPastTheLimit()) > MacroMarks::kMaxFileBytes);
+    }
+    QVERIFY(MacroFile::Write(FileOf("N"), kLoop, marksFile == "large" ? kSaved : kOld));
+    StartProgram(kReceiverPid);
+    OpenOtherMouse(kCablePid);
+    if (QTest::currentTestFailed())
+        return;
+
+    // What button 4 of every profile of both mice is to hold, the files and the list.
+    QString name = "N";
+    MacroItems events = kSaved;
+    QMap<QString, QByteArray> files{{"N.ini", MacroFile::Content(kLoop, kSaved)}};
+    if (change == "rename, new" || change == "delete, new") {
+        OpenOtherMouse(kReceiverPid);
+        ShowProfile(kMouse, 1);
+        if (change.startsWith("rename")) {
+            ShowPage("MacroButton");
+            MacroRows::Click(MacroList(), "N");
+            RenameOnTheMacroPage("N", "P");
+            name = "P";
+            events = kOld;
+            files = {{"P.ini", MacroFile::Content(kLoop, kOld)}};
+        } else {
+            DeleteOnTheMacroPage("N");
+            name.clear();
+            files.clear();
+        }
+        // A new macro of the old name, held by no button.
+        const MacroItems made = NewOnTheMacroPage("N");
+        files.insert("N.ini", MacroFile::Content(1, made));
+    } else if (change.startsWith("save")) {
+        SaveOnTheMacroPage("N");
+        CheckShownHolders(ButtonFourOf(kCableMouse, 0), "N", kSaved);
+    } else {
+        // The marks cannot be read: the receiver mouse's older copy does not
+        // replace the save, and nothing is known to be owed.
+        events = kOld;
+    }
+    if (change == "save, third mouse") {
+        // The third mouse keeps its own copy, nothing is sent to it, and the
+        // file keeps the user's save; its row shows what its button holds.
+        OpenOtherMouse(kThirdPid);
+        ShowPage("ButtonMain");
+        QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && TestSupport::Settled(); },
+                                TestSupport::kHangGuardMs));
+        QCOMPARE(Held(kThirdMouse, 0, 4), Described("N", kOwn));
+        QCOMPARE(ButtonPage()->RowOfDeviceButton(4)->text(), ButtonPage()->MacroPrefix + "N");
+        QCOMPARE(ReadAll(FileOf("N")), files.value("N.ini"));
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    const QStringList notices = marksFile.isEmpty() ? QStringList() : QStringList{"marks"};
+    for (int run = 0; run < 2; ++run) {
+        WalkButtonFour(name, events);
+        if (QTest::currentTestFailed())
+            return;
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(ReadAll(MacroFile::Folder() + "/" + file.key()), file.value());
+        QCOMPARE(MacroFiles(), files.keys());
+        ShowPage("MacroButton");
+        QStringList listed = MacroRows::Names(MacroList());
+        listed.sort();
+        QCOMPARE(listed, QStringList(files.keys()).replaceInStrings(".ini", ""));
+        QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+        QCOMPARE(Notices(), run == 0 ? notices : notices + notices);
+        if (run == 0) {
+            EndProgram();
+            StartProgram(kCablePid);
+        }
+    }
+}
+
+void TestMacroProfiles::aMacroChangeIsOneWrite_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("takenBeforeRefusal");  // writes the mouse takes before it refuses one; -1: none refused
+
+    for (const char *change : {"save", "rename", "delete"}) {
+        QTest::addRow("%s", change) << change << -1;
+        QTest::addRow("%s, its write refused", change) << change << 0;
+        QTest::addRow("%s, the write after it refused", change) << change << 1;
+    }
+}
+
+// Buttons 3 and 4 of the receiver mouse's profile 0 hold macro mac1. A save,
+// a rename or a delete on the macro page reaches both in one write: the
+// mouse holds the whole change or none of it, and the user hears of a
+// refusal exactly when it holds none. The file keeps the user's change, and
+// what the mouse refused reaches it when the profile is shown again.
+void TestMacroProfiles::aMacroChangeIsOneWrite()
+{
+    QFETCH(QString, change);
+    QFETCH(int, takenBeforeRefusal);
+    const QByteArray old = RecordBytes("mac1", kOld);
+    QByteArray image = HidSim::StoredImage(kMouse, 0);
+    for (int button : {3, 4})
+        image = WithMacroRow(image, button, old);
+    QVERIFY(HidSim::SetStoredImage(kMouse, image, 0));
+    QVERIFY(MacroFile::Write(FileOf("mac1"), kLoop, kOld));
+    StartProgram(kReceiverPid);
+    ShowProfile(kMouse, 0);
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), "mac1");
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Holder> holders{{kMouse, 0, 3, "BackKey_2", "010800"}, {kMouse, 0, 4, "ForWardKey", "011000"}};
+    QString name = "mac1";
+    MacroItems events = kSaved;
+    HidSim::ResetWriteStats();
+    HidSim::ClearCallLog();
+    if (takenBeforeRefusal >= 0)
+        QVERIFY(HidSim::FailNextWrites(kMouse, 1, takenBeforeRefusal));
+    if (change == "save") {
+        SaveOnTheMacroPage("mac1");
+    } else if (change == "rename") {
+        RenameOnTheMacroPage("mac1", "mac2");
+        name = "mac2";
+        events = kOld;
+    } else {
+        DeleteOnTheMacroPage("mac1");
+        name.clear();
+    }
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+
+    // One write asked, taken or refused whole.
+    const bool refused = takenBeforeRefusal == 0;
+    QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 1);
+    QCOMPARE(HidSim::CurrentWriteStats().calls, qint64(refused ? 0 : 1));
+    ShowPage("ButtonMain");
+    if (refused)
+        CheckShownHolders(holders, "mac1", kOld);
+    else
+        CheckShownHolders(holders, name, events);
+    QCOMPARE(Notices(), refused ? QStringList{"MouseOffLine"} : QStringList());
+    QCOMPARE(MacroFiles(), name.isEmpty() ? QStringList() : QStringList{name + ".ini"});
+    if (!name.isEmpty())
+        QCOMPARE(ReadAll(FileOf(name)), MacroFile::Content(kLoop, events));
+    if (!refused || QTest::currentTestFailed())
+        return;
+
+    // Shown again, the profile gets what it refused.
+    ShowProfile(kMouse, 1);
+    ShowProfile(kMouse, 0);
+    CheckShownHolders(holders, name, events);
+    QCOMPARE(Notices(), QStringList{"MouseOffLine"});
 }
 
 VOGM_TEST_MAIN(TestMacroProfiles)

@@ -92,7 +92,8 @@ void SeedMacroRow(int button, const QByteArray &name, int loop = 254)
 }
 
 // The marks as "<mouse> <held>><file>", then " saved" or " deleted" and the
-// profiles that have it; the current mouse written as A, any other as B.
+// profiles that have it, and " unseen" for a mouse never seen holding the
+// macro; the current mouse written as A, any other as B.
 QStringList MarkTexts()
 {
     QStringList texts;
@@ -105,28 +106,32 @@ QStringList MarkTexts()
             for (int profile = 0; profile < MacroMarks::kMaxProfiles; ++profile)
                 text += mark.Reached(profile) ? QString::number(profile) : QString();
         }
+        if (!mark.seen)
+            text += " unseen";
         texts << text;
     }
     return texts;
 }
 
-// Marks macro `name` as saved on each mouse of `reached`, each with those
-// profiles having it.
+// Profile `profile` of `mouse` was shown without a copy of any macro.
+void ShowEmptyProfile(MacroMarks &marks, const QString &mouse, int profile)
+{
+    marks.SawProfile(mouse, profile, 4, MacroMarks::Look());
+}
+
+// Each mouse of `reached` was seen holding macro `name`, which was saved
+// since; the profiles listed with it have the saved file.
 void MarkSaved(const QString &name, const QList<QPair<QString, QList<int>>> &reached)
 {
     MacroMarks marks = MacroMarks::Load();
     for (const auto &mouse : reached)
-        marks.Saved(mouse.first, name);
+        marks.Held(mouse.first, name, -1);
+    marks.Saved(QString(), name);
     for (const auto &mouse : reached) {
         for (int profile : mouse.second)
-            marks.Reach(mouse.first, name, profile, 4);
+            ShowEmptyProfile(marks, mouse.first, profile);
     }
     QVERIFY(marks.Store());
-}
-
-void MarkSaved(const QString &mouse, const QString &name, QList<int> reached = {})
-{
-    MarkSaved(name, {{mouse, reached}});
 }
 
 const QString kOtherMouse = QStringLiteral("2-18-0a0b0c");
@@ -319,29 +324,33 @@ void TestMacroLibrary::changesWithTheirMarks_data()
 
     // The folder holds m and o; m was saved, and the current mouse A (whose
     // profile 1 has it) and another mouse B (profile 0) hold it. Each change
-    // acts on it.
+    // acts on it while A shows profile 0, which holds no macro: what a change
+    // leaves owed there is paid at once.
     const QStringList before{"A m>m saved 1", "B m>m saved 0"};
+    const QStringList shown{"A m>m saved 01", "B m>m saved 0"};
     QTest::newRow("create") << "create n" << true << QStringList{"m.ini", "n.ini", "o.ini"}
                             << QStringList{"m", "o", "n"} << before;
     QTest::newRow("create taken") << "create o" << false << QStringList{"m.ini", "o.ini"} << QStringList{"m", "o"}
                                   << before;
     // Every mark follows the file; no profile of either mouse has the rename yet.
     QTest::newRow("rename marked") << "rename m z" << true << QStringList{"o.ini", "z.ini"}
-                                   << QStringList{"z", "o"} << QStringList{"A m>z saved ", "B m>z saved "};
-    // The current mouse, on which the change was made, owes it too.
+                                   << QStringList{"z", "o"} << QStringList{"A m>z saved 0", "B m>z saved "};
+    // The current mouse, on which the change was made, owes it too, though
+    // it was never seen holding the macro.
     QTest::newRow("rename unmarked") << "rename o p" << true << QStringList{"m.ini", "p.ini"}
-                                     << QStringList{"m", "p"} << before + QStringList{"A o>p saved "};
+                                     << QStringList{"m", "p"} << shown + QStringList{"A o>p saved 0 unseen"};
     QTest::newRow("rename onto a file") << "rename m o" << false << QStringList{"m.ini", "o.ini"}
                                         << QStringList{"m", "o"} << before;
     QTest::newRow("rename a name unsafe") << "rename m ../z" << false << QStringList{"m.ini", "o.ini"}
                                           << QStringList{"m", "o"} << before;
-    // Every mouse holding it is to give its buttons their defaults back.
+    // Every mouse holding it is to give its buttons their defaults back; the
+    // marks refer to no file any more.
     QTest::newRow("remove marked") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
-                                   << QStringList{"A m>m deleted ", "B m>m deleted "};
+                                   << QStringList{"A m> deleted 0", "B m> deleted "};
     QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"}
-                                  << before + QStringList{"A o>o deleted "};
+                                  << shown + QStringList{"A o> deleted 0 unseen"};
     QTest::newRow("remove missing") << "remove q" << true << QStringList{"m.ini", "o.ini"}
-                                    << QStringList{"m", "o"} << before + QStringList{"A q>q deleted "};
+                                    << QStringList{"m", "o"} << shown + QStringList{"A q> deleted 0 unseen"};
 }
 
 void TestMacroLibrary::changesWithTheirMarks()
@@ -465,23 +474,27 @@ void TestMacroLibrary::save_data()
     QTest::addColumn<QList<int>>("sent");      // buttons written, in order
     QTest::addColumn<QList<int>>("results");   // their WriteResult
     QTest::addColumn<bool>("stored");          // the rows hold the saved record afterwards
-    QTest::addColumn<bool>("shownHasIt");      // the shown profile is marked as having the saved file
+    QTest::addColumn<QString>("mark");         // the macro's mark afterwards
 
     const int done = int(WriteResult::Done);
     const int refused = int(WriteResult::Refused);
     const int offline = int(WriteResult::Offline);
     // The shown profile holds no older copy; a row of another profile may.
-    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << true;
-    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << true;
+    // The shown profile has the saved file once its buttons took it (all in
+    // one write), or when none holds a copy; the mouse, shown at the save, is
+    // then one seen holding the macro.
+    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true
+                            << "A m>m saved 0 unseen";
+    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << "A m>m saved 0";
     QTest::newRow("two rows") << QList<int>{5, 2} << "" << QList<int>{2, 5} << QList<int>{done, done} << true
-                              << true;
+                              << "A m>m saved 0";
     QTest::newRow("failwrite m2") << QList<int>{3} << "failwrite m2" << QList<int>{3} << QList<int>{refused}
-                                  << false << false;
+                                  << false << "A m>m saved ";
     QTest::newRow("unplug r4k") << QList<int>{3} << "unplug r4k" << QList<int>{3} << QList<int>{offline} << false
-                                << false;
+                                << "A m>m saved ";
     // The rows are those holding the macro when the send happens.
     QTest::newRow("row given another macro") << QList<int>{3} << "reassign" << QList<int>{} << QList<int>{}
-                                             << false << true;
+                                             << false << "A m>m saved 0 unseen";
 }
 
 void TestMacroLibrary::save()
@@ -491,7 +504,7 @@ void TestMacroLibrary::save()
     QFETCH(QList<int>, sent);
     QFETCH(QList<int>, results);
     QFETCH(bool, stored);
-    QFETCH(bool, shownHasIt);
+    QFETCH(QString, mark);
     PanelFixture::OpenReceiverMouse();
     Put(MacroFile::Folder(), "m.ini", kAClick);
     for (int button : rows)
@@ -526,7 +539,7 @@ void TestMacroLibrary::save()
     QCOMPARE(sentButtons, sent);
     QCOMPARE(sentResults, results);
     // Every other profile of the mouse is still to get the saved file.
-    QCOMPARE(MarkTexts(), QStringList{shownHasIt ? "A m>m saved 0" : "A m>m saved "});
+    QCOMPARE(MarkTexts(), QStringList{mark});
     for (int button : rows) {
         const QByteArray record = stored ? AClickRecord("m", 50) : before.mid(kMacros + kMacroRecordSize * button,
                                                                              kMacroRecordSize);
@@ -596,17 +609,27 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()
 
     const int taken = int(MacroLibrary::FromMouseResult::Taken);
     const int pending = int(MacroLibrary::FromMouseResult::Pending);
+    const int kept = int(MacroLibrary::FromMouseResult::Kept);
     const QStringList held{"A dev>dev"};
     // Never seen holding it, or nothing owed: the mouse's copy is the file,
     // and the mouse holds the macro.
     QTest::newRow("no mark") << "none" << "state" << true << taken << held;
     QTest::newRow("held, nothing owed") << "held" << "state" << true << taken << held;
-    QTest::newRow("saved, another mouse holds it") << "other" << "state" << true << taken
-                                                   << QStringList{"B dev>dev saved ", "A dev>dev"};
+    // Another mouse seen holding it owes the save: the file stays, and so
+    // does this mouse's own copy, of which nothing is marked.
+    QTest::newRow("saved, another mouse holds it") << "other" << "state" << true << kept
+                                                   << QStringList{"B dev>dev saved "};
     QTest::newRow("saved, no profile has it") << "this" << "state" << true << pending
                                               << QStringList{"A dev>dev saved "};
-    QTest::newRow("saved, the shown profile has it") << "this, profile 0 has it" << "state" << true << taken
+    // The shown profile has the save; the other profiles still owe it, and
+    // the copy shown is not the file: the file stays.
+    QTest::newRow("saved, the shown profile has it") << "this, profile 0 has it" << "state" << true << kept
                                                      << QStringList{"A dev>dev saved 0"};
+    // Marked only because the mouse was shown at the save: nothing it was
+    // ever seen holding is owed.
+    QTest::newRow("saved while shown, never seen holding it") << "shown, profile 0 has it" << "state" << true
+                                                              << taken
+                                                              << QStringList{"A dev>dev saved 0"};
     QTest::newRow("the shown profile has it, the image not the state's")
         << "this, profile 0 has it" << "copy" << true << pending << QStringList{"A dev>dev saved 0"};
     QTest::newRow("saved, its file gone") << "this" << "state" << false << taken << held;
@@ -614,9 +637,11 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()
                                            << QStringList{"B dev>dev saved "};
     // A deleted macro does not come back from a profile that owes the delete.
     QTest::newRow("deleted, no profile has it") << "deleted" << "state" << false << pending
-                                                << QStringList{"A dev>dev deleted "};
-    QTest::newRow("deleted, the shown profile has it") << "deleted, profile 0 has it" << "state" << false
-                                                       << taken << QStringList{"A dev>dev deleted 0"};
+                                                << QStringList{"A dev> deleted "};
+    QTest::newRow("deleted, the shown profile has it") << "deleted, profile 0 has it" << "state" << false << taken
+                                                       << QStringList{"A dev> deleted 0", "A dev>dev"};
+    // Marks that cannot be read (a folder in their place): nothing is written from the mouse.
+    QTest::newRow("the marks cannot be read") << "unreadable" << "state" << true << kept << QStringList();
 }
 
 // A record read from the mouse becomes the file, unless the profile it was
@@ -644,23 +669,33 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("dev\n");
     } else if (mark == "held") {
-        before.Held(mouse, "dev");
+        before.Held(mouse, "dev", -1);
     } else if (mark.startsWith("deleted")) {
-        before.Removed(mouse, "dev");
-    } else if (mark != "none") {
+        before.Held(mouse, "dev", -1);
+        before.Removed(QString(), "dev");
+    } else if (mark.startsWith("shown")) {
         before.Saved(mouse, "dev");
+    } else if (mark != "none" && mark != "unreadable") {
+        before.Held(mouse, "dev", -1);
+        before.Saved(QString(), "dev");
     }
     for (int profile : reached)
-        before.Reach(mouse, "dev", profile, 4);
+        ShowEmptyProfile(before, mouse, profile);
     QVERIFY(before.Store());
+    if (mark == "unreadable") {
+        QVERIFY(QFile::remove(MacroMarks::FilePath()));
+        QVERIFY(QDir().mkpath(MacroMarks::FilePath()));
+    }
     FlashDataMap from = ReadImage();
     if (image == "copy")
         from.Keys[0].Param1 ^= 1;
     MacroLibrary library;
     library.EnsureCurrent();
     QSignalSpy taken(&library, &MacroLibrary::TakenFromMouse);
+    QSignalSpy notKept(&library, &MacroLibrary::MarksNotKept);
 
     QCOMPARE(int(library.FromMouse(from, 4)), result);
+    QCOMPARE(notKept.count(), mark == "unreadable" ? 1 : 0);
 
     const bool fromTheMouse = result == int(MacroLibrary::FromMouseResult::Taken);
     QCOMPARE(Read(path), fromTheMouse ? QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n")
@@ -672,26 +707,33 @@ void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
     from.Keys[4].Type = 1;
     QCOMPARE(library.FromMouse(from, 4), MacroLibrary::FromMouseResult::Skipped);
     QCOMPARE(library.FromMouse(from, 16), MacroLibrary::FromMouseResult::Skipped);
+    QDir().rmdir(MacroMarks::FilePath());
 }
 
 // The shown profile's buttons holding an older copy of a macro saved (or
 // renamed) since get the saved file, and those holding a deleted macro their
 // defaults, all in one write; a refusal is told, leaves every button and
-// mark as it was, and is not asked again on the same connection.
+// mark as it was, and is not asked again on the same read.
 void TestMacroLibrary::shownProfileGetsTheSavedFile()
 {
     PanelFixture::OpenReceiverMouse();
-    Put(MacroFile::Folder(), "m.ini", "253\n0x04 1 0\n50ms\n0x04 1 1\n");
+    const QByteArray saved = "253\n0x04 1 0\n50ms\n0x04 1 1\n";
+    Put(MacroFile::Folder(), "m.ini", saved);
+    Put(MacroFile::Folder(), "new.ini", saved);
     SeedMacroRow(2, "m");
     SeedMacroRow(5, "old");
     SeedMacroRow(3, "other");
     SeedMacroRow(4, "gone");
-    MarkSaved(MacroLibrary::CurrentMouse(), "m");
-    MacroMarks marks = MacroMarks::Load();
-    marks.Renamed(MacroLibrary::CurrentMouse(), "old", "m");
-    marks.Removed(MacroLibrary::CurrentMouse(), "gone");
+    const QString mouse = MacroLibrary::CurrentMouse();
+    MacroMarks marks;
+    for (const char *name : {"m", "old", "gone"})
+        marks.Held(mouse, name, 0);
+    marks.Saved(QString(), "m");
+    marks.Renamed(QString(), "old", "new");
+    marks.Removed(QString(), "gone");
     QVERIFY(marks.Store());
-    const QStringList owed{"A m>m saved ", "A old>m saved ", "A gone>gone deleted "};
+    const QStringList owed{"A m>m saved ", "A old>new saved ", "A gone> deleted "};
+    QCOMPARE(MarkTexts(), owed);
     MacroLibrary library;
     const QByteArray other = StoredRecord(3);
     const QByteArray before = PanelFixture::StoredImage();
@@ -709,14 +751,14 @@ void TestMacroLibrary::shownProfileGetsTheSavedFile()
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
 
-    // The next connection's read sends all three rows once the mouse has
-    // named its profile; the profile has every mark then.
+    // The next read sends all three rows once the mouse has named its
+    // profile; the profile has every mark then.
     QVERIFY(TestSupport::OpenAsCurrentDevice(PanelFixture::kReceiver));
     QVERIFY(TestSupport::WaitFor([] {
-        return MarkTexts() == QStringList{"A m>m saved 0", "A old>m saved 0", "A gone>gone deleted 0"};
+        return MarkTexts() == QStringList{"A m>m saved 0", "A old>new saved 0", "A gone> deleted 0"};
     }));
     QCOMPARE(StoredRecord(2), AClickRecord("m", 50));
-    QCOMPARE(StoredRecord(5), AClickRecord("m", 50));
+    QCOMPARE(StoredRecord(5), AClickRecord("new", 50));
     QCOMPARE(StoredEntry(2), QByteArray::fromHex("0602fd"));
     QCOMPARE(StoredEntry(5), QByteArray::fromHex("0605fd"));
     QCOMPARE(StoredRecord(3), other);
