@@ -81,12 +81,6 @@ void ButtonAssignments::Assign(int row, const Function &function)
     m_keyCount = std::max(m_keyCount, device + 1);
 }
 
-void ButtonAssignments::KeepMacroRecord(int device, const MacroRecordBytes &record)
-{
-    if (device >= 0 && device < kKeyCount)
-        std::memcpy(m_image.Macros[device], record.data(), kMacroRecordSize);
-}
-
 std::optional<KeyEntry> ButtonAssignments::Entry(int device) const
 {
     return Holds(device) ? std::optional<KeyEntry>(m_image.Keys[device]) : std::nullopt;
@@ -133,16 +127,6 @@ QList<int> ButtonAssignments::DevicesOfMacro(const QString &name) const
     return devices;
 }
 
-MacroRecordBytes ButtonAssignments::Renamed(const uint8_t *in, const QString &name)
-{
-    MacroRecord record = LoadRecord(in);
-    const QByteArray bytes = MacroRecordNameBytes(QString(name).remove(QChar(0)));
-    std::memset(record.Name, 0, sizeof record.Name);
-    std::memcpy(record.Name, bytes.constData(), size_t(bytes.size()));
-    record.NameLength = uint8_t(bytes.size());
-    return StoreRecord(record);
-}
-
 std::optional<FlashDataMap> ButtonAssignments::ShownImage() const
 {
     // The model's defaults, shown while no image of the mouse exists, are no
@@ -187,20 +171,6 @@ WriteResult ButtonAssignments::GiveMacro(int device, const MacroRecord &record, 
         return WriteResult::Refused;
     const Function macro = Function::Macro(device, record, loopCode);
     return Kept(device, macro, MacroLibrary::SendToButton(device, macro.Entry(), record));
-}
-
-WriteResult ButtonAssignments::RenameMacro(int device, const QString &name)
-{
-    const std::optional<KeyEntry> entry = Entry(device);
-    if (!entry)
-        return WriteResult::Refused;
-    // The record the mouse holds: the editor may have sent new events since the fill.
-    const FlashDataMap image = ReadImage();
-    const MacroRecordBytes renamed = Renamed(image.Macros[device], name);
-    const WriteResult result = WriteKeyMacro(device, &*entry, renamed.data());
-    if (!WriteFailed(result))
-        KeepMacroRecord(device, renamed);
-    return result;
 }
 
 // ---- the macro library and the model's configuration ------------------------------

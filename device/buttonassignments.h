@@ -37,8 +37,6 @@ public:
     // Row `row` holds `function`: its entry, and the key or macro record the
     // function brings. A button beyond the loaded ones joins them.
     void Assign(int row, const Function &function);
-    // Keeps a macro record the mouse took for device button `device`.
-    void KeepMacroRecord(int device, const MacroRecordBytes &record);
 
     // True after a Load, until a Reset: the model holds a mouse's settings.
     bool HoldsSettings() const { return m_holdsSettings; }
@@ -60,8 +58,6 @@ public:
     // Device buttons, in row order, whose entry is a macro's and whose
     // record carries `name`.
     QList<int> DevicesOfMacro(const QString &name) const;
-    // A device macro record under the name `name`; its count and events stay.
-    static MacroRecordBytes Renamed(const uint8_t *record, const QString &name);
 
     // The settings image whose functions the rows show: the mouse's own image
     // while it is online and its whole dump was taken, otherwise a copy of the
@@ -77,9 +73,6 @@ public:
     WriteResult GiveDefault(int device, const Function &function);
     // Device button `device` plays macro `record` with `loopCode`.
     WriteResult GiveMacro(int device, const MacroRecord &record, int loopCode);
-    // The macro record of `device` takes the name `name` on the mouse; its
-    // entry, count and events stay.
-    WriteResult RenameMacro(int device, const QString &name);
     // ---- the macro library and the model's configuration
     enum class MacroBuild {
         Built,

@@ -108,13 +108,12 @@ private slots:
     void leftGuard_data();
     void leftGuard();
     void macroRowsAreFoundByEntryAndRecord();
-    void renamedRecordKeepsItsEvents();
     void captions_data();
     void captions();
 
     void givenFunctionsReachTheMouseFirst();
     void refusedChangesAreNotKept();
-    void macroIsGivenAndRenamedOnTheMouse();
+    void macroIsGivenOnTheMouse();
 };
 
 void TestButtonAssignments::loadHoldsTheModelsButtons()
@@ -249,20 +248,6 @@ void TestButtonAssignments::macroRowsAreFoundByEntryAndRecord()
     QCOMPARE(model.DevicesOfMacro("Left button"), QList<int>{2});
 }
 
-void TestButtonAssignments::renamedRecordKeepsItsEvents()
-{
-    MacroRecord record = NamedRecord("A long macro name", 3);
-    record.Events[2].Delay = 500;
-    const MacroRecordBytes renamed = ButtonAssignments::Renamed(StoreRecord(record).data(), QString("B") + QChar(0));
-    const MacroRecord back = LoadRecord(renamed.data());
-    QCOMPARE(back.NameLength, uint8_t(1));
-    QCOMPARE(Function::MacroNameOf(renamed.data()), QString("B"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(back.Name), kMacroNameBytes),
-             QByteArray("B") + QByteArray(kMacroNameBytes - 1, '\0'));
-    QCOMPARE(back.Count, uint8_t(3));
-    QCOMPARE(back.Events[2].Delay, uint32_t(500));
-}
-
 void TestButtonAssignments::captions_data()
 {
     QTest::addColumn<Function>("function");
@@ -330,7 +315,7 @@ void TestButtonAssignments::refusedChangesAreNotKept()
     g_ButtonRefreshing = 0;
 }
 
-void TestButtonAssignments::macroIsGivenAndRenamedOnTheMouse()
+void TestButtonAssignments::macroIsGivenOnTheMouse()
 {
     ButtonAssignments model = LoadedFromMouse();
     MacroRecord record = NamedRecord("Old name", 2);
@@ -340,15 +325,6 @@ void TestButtonAssignments::macroIsGivenAndRenamedOnTheMouse()
     QCOMPARE(model.GiveMacro(3, record, 300), WriteResult::Done);
     QCOMPARE(StoredEntry(3), QByteArray::fromHex("06032c"));
     QCOMPARE(model.DevicesOfMacro("Old name"), QList<int>{3});
-
-    QCOMPARE(model.RenameMacro(3, "New"), WriteResult::Done);
-    const MacroRecord stored = LoadRecord(reinterpret_cast<const uint8_t *>(StoredMacro(3).constData()));
-    QCOMPARE(Function::MacroNameOf(reinterpret_cast<const uint8_t *>(StoredMacro(3).constData())), QString("New"));
-    QCOMPARE(stored.Count, uint8_t(2));
-    QCOMPARE(stored.Events[1].Delay, uint32_t(40));
-    QCOMPARE(StoredEntry(3), QByteArray::fromHex("06032c"));
-    QCOMPARE(model.DevicesOfMacro("New"), QList<int>{3});
-    QVERIFY(model.DevicesOfMacro("Old name").isEmpty());
 }
 
 VOGM_TEST_MAIN(TestButtonAssignments)
