@@ -324,6 +324,8 @@ void TestButtonAssignments::macroIsGivenOnTheMouse()
     // The entry names the button itself and the loop code's low byte.
     QCOMPARE(model.GiveMacro(3, record, 300), WriteResult::Done);
     QCOMPARE(StoredEntry(3), QByteArray::fromHex("06032c"));
+    const MacroRecordBytes given = StoreRecord(record);
+    QCOMPARE(StoredMacro(3), QByteArray(reinterpret_cast<const char *>(given.data()), kMacroRecordSize));
     QCOMPARE(model.DevicesOfMacro("Old name"), QList<int>{3});
 }
 
