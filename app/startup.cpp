@@ -118,13 +118,21 @@ QByteArray RefusalOf(int fd)
     return {};
 }
 
+// The temporary folder: TMPDIR's when it names a folder, else /tmp. Qt names
+// it "" when TMPDIR names nothing that is there, and a folder made below ""
+// would be made in the root folder.
+QByteArray TemporaryFolder()
+{
+    const QString given = QDir::tempPath();
+    return QFile::encodeName(!given.isEmpty() && QFileInfo(given).isDir() ? given : QStringLiteral("/tmp"));
+}
+
 // The program's own runtime folder, vogm-runtime-<user id> in the temporary
 // folder, made when it is not there. One that is there already is taken only
 // when it is a folder itself (no link), ours and 700; else `refusal` says why.
 QByteArray OwnRuntimeFolder(QByteArray *refusal)
 {
-    const QByteArray path =
-        QFile::encodeName(QDir::tempPath()) + "/vogm-runtime-" + QByteArray::number(uint(::geteuid()));
+    const QByteArray path = TemporaryFolder() + "/vogm-runtime-" + QByteArray::number(uint(::geteuid()));
     if (!MakeRuntimeFolder(path) && errno != EEXIST) {
         *refusal = path + ": " + QByteArray(std::strerror(errno));
         return {};
