@@ -41,6 +41,9 @@ QtMessageHandler g_passOn = nullptr;
 QByteArray g_program;
 bool g_noDisplay = false;
 QVector<QPair<QtMsgType, QString>> g_platformWarnings;
+// The program's own runtime folder was refused and one line said why: Qt's
+// announcement of the fallback it takes instead would be a second line.
+bool g_runtimeRefusalTold = false;
 
 bool FromCategory(const QMessageLogContext &context, const char *category)
 {
@@ -60,6 +63,8 @@ void DisplayNeededHandler(QtMsgType type, const QMessageLogContext &context, con
         g_platformWarnings.append({type, message});
         return;
     }
+    if (g_runtimeRefusalTold && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to")))
+        return;
     if (g_noDisplay && type == QtFatalMsg) {
         const QByteArray display = qgetenv("DISPLAY");
         const QByteArray reason = display.isEmpty() ? QByteArray("DISPLAY is not set")
@@ -169,6 +174,7 @@ void ProvideRuntimeFolder()
     if (own.isEmpty()) {
         std::fprintf(stderr, "The program's runtime folder is not used: %s\n", refusal.constData());
         std::fflush(stderr);
+        g_runtimeRefusalTold = true;
         return;
     }
     qputenv("XDG_RUNTIME_DIR", own);

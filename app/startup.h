@@ -39,7 +39,8 @@ QStringList UserFolderNames();
 // with mode 700 when it is not there, and taken only when it is a folder
 // itself (no link), ours and 700. A refused folder
 // is named with the reason in one line on standard error, and Qt then looks
-// for a runtime folder as it would have.
+// for a runtime folder as it would have (while DisplayNeeded lives, without
+// its line that announces the fallback).
 void PrepareEnvironment();
 
 // Creates the base folder's subfolders (with missing parents) and an empty

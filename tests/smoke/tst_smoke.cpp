@@ -320,7 +320,7 @@ private slots:
             QCOMPARE(program.ErrorText(), QString());
         } else {
             const QString line = QStringLiteral("The program's runtime folder is not used: ") + ownPath + ": " + refusal;
-            QCOMPARE(program.ErrorText().split('\n').first(), line);
+            QCOMPARE(program.ErrorText(), line + '\n');
         }
         // What was there stays as it was; a missing session folder is made.
         if (session == "nothing")
