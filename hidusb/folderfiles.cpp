@@ -299,6 +299,15 @@ void FolderHandle::RemoveLeftTemporaries(const QString &name) const
     }
 }
 
+bool FolderHandle::Rename(const QString &from, const QString &to) const
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::renameat(fd_, QFile::encodeName(from).constData(), fd_, QFile::encodeName(to).constData()) == 0;
+}
+
 bool FolderHandle::RemoveEntry(const QString &name) const
 {
     struct stat info {};

@@ -68,6 +68,9 @@ public:
     // Removes the temporary files a writer of `name` left when it was killed
     // before its rename (regular files only).
     void RemoveLeftTemporaries(const QString &name) const;
+    // Renames the entry `from` itself (a link, not what it points to) to
+    // `to` in this folder; false with errno set when it could not.
+    bool Rename(const QString &from, const QString &to) const;
     // Removes the entry `name` itself, whatever it is (a link, not what it
     // points to; a folder only when empty).
     bool RemoveEntry(const QString &name) const;

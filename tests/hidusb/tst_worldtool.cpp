@@ -165,6 +165,7 @@ private slots:
     void whatStandsInPlaceOfAControlFileIsLeftAlone_data();
     void whatStandsInPlaceOfAControlFileIsLeftAlone();
     void showTellsTheRunningWorld();
+    void whatIsShownComesAfterTheCommandsSent();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -283,6 +284,12 @@ void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
         WriteFile(folder + '/' + name, "{");
     QVERIFY(QFile::link(dir.filePath("user.txt"), folder + "/.world-state.json.feedf00d"));
     WriteFile(dir.filePath("user.txt"), "the user's");
+    // A command file a killed program had taken, and files that only look alike.
+    QVERIFY(QDir().mkpath(folder + "/inbox"));
+    const QStringList takenLeft{".1-2.cmd.taken", ".x.CMD.taken"};
+    const QStringList inboxOthers{"x.cmd.taken", ".x.txt.taken", ".x.cmd.taken2"};
+    for (const QString &name : takenLeft + inboxOthers)
+        WriteFile(folder + "/inbox/" + name, "unplug r4k\n", 60);
 
     QProcess program;
     QVERIFY(StartProgram(&program, folder));
@@ -291,6 +298,9 @@ void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
         QVERIFY2(!hidden.contains(name), qPrintable(name));
     for (const QString &name : others + QStringList{".world-state.json.feedf00d"})
         QVERIFY2(hidden.contains(name), qPrintable(name));
+    QStringList inbox = QDir(folder + "/inbox").entryList(QDir::Files | QDir::Hidden);
+    inbox.sort();
+    QCOMPARE(inbox, QStringList({".x.cmd.taken2", ".x.txt.taken", "x.cmd.taken"}));
     QCOMPARE(FileText(dir.filePath("user.txt")), QByteArray("the user's"));
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
@@ -434,6 +444,28 @@ void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone()
 // unplugged), and result what it made of the commands; once it ended, show
 // tells the saved world and result says that its text is of a program that
 // ended. The next start begins without that result.
+// A script gives a command and asks at once what came of it: show and result
+// tell the world and the outcome after the commands sent before them.
+void TestWorldTool::whatIsShownComesAfterTheCommandsSent()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QProcess program;
+    QVERIFY(StartProgram(&program, folder));
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const QString state : {"unplugged", "plugged"}) {
+            const QString command = state == "unplugged" ? "unplug r4k" : "plug r4k";
+            QCOMPARE(RunTool(command, folder).exitCode, 0);
+            const ToolRun shown = RunTool("show r4k", folder);
+            QVERIFY2(shown.out.contains(", " + state + ", "), qPrintable(QString::number(round) + ": " + shown.out));
+            QCOMPARE(RunTool("result", folder).out, "ok: " + command + "\n");
+        }
+    }
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+}
+
 void TestWorldTool::showTellsTheRunningWorld()
 {
     QTemporaryDir dir;
