@@ -115,16 +115,24 @@ bool CommandsPending(const FolderHandle &folder)
 
 // Waits until the running program has applied the commands sent to it, so
 // that its running world and its result, which it writes before it removes
-// a command file, tell what came of them. Bounded: a program that hangs
-// still gets an answer.
-void WaitForSentCommands(const FolderHandle &folder)
+// a command file, tell what came of them. Bounded: a program that does not
+// take them (its inbox went while it ran) still gets an answer, and `note`
+// says so.
+void WaitForSentCommands(const FolderHandle &folder, QString *note)
 {
     constexpr int kMaxWaitMs = 2000;
     constexpr int kLookEveryMs = 5;
     QElapsedTimer clock;
     clock.start();
-    while (CommandsPending(folder) && clock.elapsed() < kMaxWaitMs)
+    while (CommandsPending(folder)) {
+        if (clock.elapsed() >= kMaxWaitMs) {
+            *note = QStringLiteral("the running program has not taken the commands in %1 (after %2 s)")
+                        .arg(folder.PathOf(QLatin1String(kInboxName)))
+                        .arg(kMaxWaitMs / 1000);
+            return;
+        }
         QThread::msleep(kLookEveryMs);
+    }
 }
 
 // The running program's world from the file its library writes; the saved
@@ -261,9 +269,12 @@ FolderWorld WorldOfFolder()
     if (!ProbeProgram(folder, &out.running, &out.problem))
         return out;
     if (out.running) {
+        QString waited;
         if (TakesCommands(folder))
-            WaitForSentCommands(folder);
+            WaitForSentCommands(folder, &waited);
         ReadRunningWorld(folder, &out);
+        if (out.note.isEmpty())
+            out.note = waited;
     } else {
         out.world = StartingWorld(&out.note);
     }
@@ -283,8 +294,9 @@ CommandResult LastResult()
     // commands sent are waited for.
     struct stat info {};
     const bool resultRefused = folder.Stat(QLatin1String(kResultName), &info) && !S_ISREG(info.st_mode);
+    QString waited;
     if (running && !resultRefused && TakesCommands(folder))
-        WaitForSentCommands(folder);
+        WaitForSentCommands(folder, &waited);
     switch (folder.Read(QLatin1String(kResultName), &text, &problem)) {
     case FileRead::Absent:
         out.problem = QStringLiteral("no result yet");
@@ -298,8 +310,7 @@ CommandResult LastResult()
     out.text = QString::fromUtf8(text);
     if (probed)
         out.stale = !running;
-    else
-        out.note = probeProblem;
+    out.note = probed ? waited : probeProblem;
     return out;
 }
 

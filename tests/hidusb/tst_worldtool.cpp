@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace HidSim;
 
@@ -464,6 +467,19 @@ void TestWorldTool::whatIsShownComesAfterTheCommandsSent()
     }
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+
+    // A program that does not take what is sent to it (here: this process,
+    // holding the lock as a program does, with the world the killed one
+    // told): show and result answer after a while, and say so.
+    const int lock = ::open(QFile::encodeName(folder + "/program.lock").constData(), O_RDWR);
+    QVERIFY(lock >= 0 && ::flock(lock, LOCK_SH) == 0);
+    QCOMPARE(RunTool("unplug r4k", folder).exitCode, 0);
+    const QString note = "note: the running program has not taken the commands in " + folder + "/inbox";
+    const ToolRun shown = RunTool("show r4k", folder);
+    QVERIFY2(shown.out.contains(note) && shown.out.contains(", plugged, "), qPrintable(shown.out));
+    const ToolRun result = RunTool("result", folder);
+    QVERIFY2(result.out.startsWith(note) && result.out.endsWith("ok: plug r4k\n"), qPrintable(result.out));
+    ::close(lock);
 }
 
 void TestWorldTool::showTellsTheRunningWorld()
