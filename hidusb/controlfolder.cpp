@@ -243,10 +243,12 @@ void HoldProgramLock()
         folder.RemoveFile(QLatin1String(kResultName), nullptr);
         for (const char *name : {kRunningWorldName, kResultName, kStateFileName})
             folder.RemoveLeftTemporaries(QLatin1String(name));
-        // A command file a killed program had taken was its last.
+        // A command file a killed program had taken was its last, and one a
+        // killed tool was writing was never sent.
         const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), false);
         for (const QString &entry : inbox.Entries()) {
-            if (IsTakenCommandFile(entry))
+            QString of;
+            if (IsTakenCommandFile(entry) || (IsTemporaryFile(entry, &of) && IsCommandFile(of)))
                 inbox.RemoveFile(entry, nullptr);
         }
     }

@@ -88,6 +88,10 @@ private:
     bool missing_ = false;  // not open because nothing is there
 };
 
+// Whether `entry` is the temporary file of a write of some name,
+// ".<name>.<8 hex digits>"; `of` gets the name.
+bool IsTemporaryFile(const QString &entry, QString *of = nullptr);
+
 // A file of the control folder by its name, e.g. "world-state.json", with the
 // folder made first for a write. Problems read "<path>: <what is wrong>".
 FileRead ReadControlFile(const QString &name, QByteArray *content, QString *problem = nullptr);

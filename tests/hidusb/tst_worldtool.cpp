@@ -287,10 +287,11 @@ void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
         WriteFile(folder + '/' + name, "{");
     QVERIFY(QFile::link(dir.filePath("user.txt"), folder + "/.world-state.json.feedf00d"));
     WriteFile(dir.filePath("user.txt"), "the user's");
-    // A command file a killed program had taken, and files that only look alike.
+    // Command files a killed program had taken or a killed tool was writing,
+    // and files that only look alike.
     QVERIFY(QDir().mkpath(folder + "/inbox"));
-    const QStringList takenLeft{".1-2.cmd.taken", ".x.CMD.taken"};
-    const QStringList inboxOthers{"x.cmd.taken", ".x.txt.taken", ".x.cmd.taken2"};
+    const QStringList takenLeft{".1-2.cmd.taken", ".x.CMD.taken", ".3-4.cmd.0123abcd"};
+    const QStringList inboxOthers{"x.cmd.taken", ".x.txt.taken", ".x.cmd.taken2", ".3-4.txt.0123abcd", ".3-4.cmd.0123abc"};
     for (const QString &name : takenLeft + inboxOthers)
         WriteFile(folder + "/inbox/" + name, "unplug r4k\n", 60);
 
@@ -303,7 +304,9 @@ void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
         QVERIFY2(hidden.contains(name), qPrintable(name));
     QStringList inbox = QDir(folder + "/inbox").entryList(QDir::Files | QDir::Hidden);
     inbox.sort();
-    QCOMPARE(inbox, QStringList({".x.cmd.taken2", ".x.txt.taken", "x.cmd.taken"}));
+    QStringList expected = inboxOthers;
+    expected.sort();
+    QCOMPARE(inbox, expected);
     QCOMPARE(FileText(dir.filePath("user.txt")), QByteArray("the user's"));
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
