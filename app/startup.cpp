@@ -41,6 +41,9 @@ QtMessageHandler g_passOn = nullptr;
 QByteArray g_program;
 bool g_noDisplay = false;
 QVector<QPair<QtMsgType, QString>> g_platformWarnings;
+// The program's own runtime folder was refused and one line said why: Qt's
+// announcement of the fallback it takes instead would be a second line.
+bool g_runtimeRefusalTold = false;
 
 bool FromCategory(const QMessageLogContext &context, const char *category)
 {
@@ -60,6 +63,8 @@ void DisplayNeededHandler(QtMsgType type, const QMessageLogContext &context, con
         g_platformWarnings.append({type, message});
         return;
     }
+    if (g_runtimeRefusalTold && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to")))
+        return;
     if (g_noDisplay && type == QtFatalMsg) {
         const QByteArray display = qgetenv("DISPLAY");
         const QByteArray reason = display.isEmpty() ? QByteArray("DISPLAY is not set")
@@ -118,13 +123,21 @@ QByteArray RefusalOf(int fd)
     return {};
 }
 
+// The temporary folder: TMPDIR's when it names a folder, else /tmp. Qt names
+// it "" when TMPDIR names nothing that is there, and a folder made below ""
+// would be made in the root folder.
+QByteArray TemporaryFolder()
+{
+    const QString given = QDir::tempPath();
+    return QFile::encodeName(!given.isEmpty() && QFileInfo(given).isDir() ? given : QStringLiteral("/tmp"));
+}
+
 // The program's own runtime folder, vogm-runtime-<user id> in the temporary
 // folder, made when it is not there. One that is there already is taken only
 // when it is a folder itself (no link), ours and 700; else `refusal` says why.
 QByteArray OwnRuntimeFolder(QByteArray *refusal)
 {
-    const QByteArray path =
-        QFile::encodeName(QDir::tempPath()) + "/vogm-runtime-" + QByteArray::number(uint(::geteuid()));
+    const QByteArray path = TemporaryFolder() + "/vogm-runtime-" + QByteArray::number(uint(::geteuid()));
     if (!MakeRuntimeFolder(path) && errno != EEXIST) {
         *refusal = path + ": " + QByteArray(std::strerror(errno));
         return {};
@@ -161,6 +174,7 @@ void ProvideRuntimeFolder()
     if (own.isEmpty()) {
         std::fprintf(stderr, "The program's runtime folder is not used: %s\n", refusal.constData());
         std::fflush(stderr);
+        g_runtimeRefusalTold = true;
         return;
     }
     qputenv("XDG_RUNTIME_DIR", own);

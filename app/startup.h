@@ -35,10 +35,12 @@ QStringList UserFolderNames();
 // to fall back to; TZ=":/etc/localtime" when TZ is not set; and, when
 // XDG_RUNTIME_DIR names no folder Qt would take (unset, missing, not ours,
 // open to others), the program's own runtime folder: vogm-runtime-<user id>
-// in the temporary folder, made with mode 700 when it is not there, and taken
-// only when it is a folder itself (no link), ours and 700. A refused folder
+// in the temporary folder (TMPDIR when it names a folder, else /tmp), made
+// with mode 700 when it is not there, and taken only when it is a folder
+// itself (no link), ours and 700. A refused folder
 // is named with the reason in one line on standard error, and Qt then looks
-// for a runtime folder as it would have.
+// for a runtime folder as it would have (while DisplayNeeded lives, without
+// its line that announces the fallback).
 void PrepareEnvironment();
 
 // Creates the base folder's subfolders (with missing parents) and an empty

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 namespace HidSim {
@@ -857,6 +859,27 @@ QString ControlFolder()
 
 // ---- watching the command folder and the scenario file -----------------------------
 
+bool IsCommandFile(const QString &name)
+{
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 && name.midRef(dot + 1).compare(QLatin1String("cmd"), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+const char kTakenSuffix[] = ".taken";
+}  // namespace
+
+QString TakenCommandFileName(const QString &name)
+{
+    return '.' + name + QLatin1String(kTakenSuffix);
+}
+
+bool IsTakenCommandFile(const QString &name)
+{
+    return name.startsWith('.') && name.endsWith(QLatin1String(kTakenSuffix))
+        && IsCommandFile(name.chopped(int(sizeof kTakenSuffix) - 1));
+}
+
 namespace {
 
 // Arms the faults an edited scenario gives a mouse (they replace what is armed).
@@ -925,12 +948,6 @@ QString ResultName(const QString &command)
 {
     constexpr int kShownChars = 200;
     return command.size() > kShownChars ? command.left(kShownChars) + QStringLiteral("...") : command;
-}
-
-bool IsCommandFile(const QString &name)
-{
-    const int dot = name.lastIndexOf('.');
-    return dot > 0 && name.midRef(dot + 1).compare(QLatin1String("cmd"), Qt::CaseInsensitive) == 0;
 }
 
 bool WrittenBeforeThisRun(const struct stat &info)
@@ -1003,14 +1020,24 @@ private:
         }
         names.sort();
         QStringList results;
+        QStringList taken;
         for (const QString &name : names)
-            results << TakeCommandFile(inbox, name);
+            results << TakeCommandFile(inbox, name, &taken);
+        // The tool waits for the files it sent to go before it shows the
+        // running world or the result: both come first.
+        if (!taken.isEmpty())
+            WaitUntilWorldSaved();
         if (!results.isEmpty())
             WriteResults(results);
+        for (const QString &name : taken)
+            inbox.RemoveEntry(name);
     }
 
-    // Applies one command file and removes it; its outcomes, one a line.
-    QStringList TakeCommandFile(const FolderHandle &inbox, const QString &name)
+    // Applies one command file; its outcomes, one a line. A regular file is
+    // taken first, renamed to its taken name (of two programs on the folder
+    // only one gets it), and added to `taken`, to be removed once its outcome
+    // is written; anything else is removed at once.
+    QStringList TakeCommandFile(const FolderHandle &inbox, const QString &name, QStringList *taken)
     {
         struct stat info {};
         if (!inbox.Stat(name, &info))
@@ -1021,17 +1048,30 @@ private:
         }
         if (S_ISDIR(info.st_mode))
             return AnswerFolder(inbox, name);
+        QString file = name;
+        if (S_ISREG(info.st_mode)) {
+            file = TakenCommandFileName(name);
+            if (!inbox.Rename(name, file)) {
+                if (errno == ENOENT)
+                    return {};  // another program took it
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                inbox.RemoveEntry(name);
+                return {"error: " + inbox.PathOf(name) + ": not taken: " + why};
+            }
+            taken->append(file);
+        }
         // A FIFO, a device or a link in place of a command file would hold
         // this thread (and every later command) or lead out of the folder:
         // it is removed unread and answered.
         QByteArray text;
         QString unreadable;
-        const FileRead read = inbox.Read(name, &text, &unreadable);
-        inbox.RemoveEntry(name);
+        const FileRead read = inbox.Read(file, &text, &unreadable);
+        if (!S_ISREG(info.st_mode))
+            inbox.RemoveEntry(name);
         if (read == FileRead::Absent)
             return {};
-        if (read == FileRead::Refused)
-            return {"error: " + unreadable};
+        if (read == FileRead::Refused)  // told by the name it was sent as
+            return {"error: " + inbox.PathOf(name) + unreadable.mid(inbox.PathOf(file).size())};
         QStringList results;
         // Every byte: a NUL ends no file early.
         const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');

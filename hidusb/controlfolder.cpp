@@ -14,9 +14,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +99,42 @@ bool ProbeProgram(const FolderHandle &folder, bool *running, QString *problem)
     return true;
 }
 
+// Whether the inbox holds a command that the running program has not yet
+// applied and answered: a command file, or one it has taken.
+bool CommandsPending(const FolderHandle &folder)
+{
+    const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), false);
+    for (const QString &name : inbox.Entries()) {
+        struct stat info {};
+        // A folder named like a command file is answered and left as it is.
+        if ((IsCommandFile(name) || IsTakenCommandFile(name)) && inbox.Stat(name, &info) && !S_ISDIR(info.st_mode))
+            return true;
+    }
+    return false;
+}
+
+// Waits until the running program has applied the commands sent to it, so
+// that its running world and its result, which it writes before it removes
+// a command file, tell what came of them. Bounded: a program that does not
+// take them (its inbox went while it ran) still gets an answer, and `note`
+// says so.
+void WaitForSentCommands(const FolderHandle &folder, QString *note)
+{
+    constexpr int kMaxWaitMs = 2000;
+    constexpr int kLookEveryMs = 5;
+    QElapsedTimer clock;
+    clock.start();
+    while (CommandsPending(folder)) {
+        if (clock.elapsed() >= kMaxWaitMs) {
+            *note = QStringLiteral("the running program has not taken the commands in %1 (after %2 s)")
+                        .arg(folder.PathOf(QLatin1String(kInboxName)))
+                        .arg(kMaxWaitMs / 1000);
+            return;
+        }
+        QThread::msleep(kLookEveryMs);
+    }
+}
+
 // The running program's world from the file its library writes; the saved
 // world while there is none yet (the program is starting).
 void ReadRunningWorld(const FolderHandle &folder, FolderWorld *out)
@@ -116,6 +155,14 @@ void ReadRunningWorld(const FolderHandle &folder, FolderWorld *out)
     if (!out->fromProgram)
         out->problem = QStringLiteral("the running program's world is not known: %1 does not read")
                            .arg(folder.PathOf(QLatin1String(kRunningWorldName)));
+}
+
+// Whether the running program takes the commands of its inbox, as it last said.
+bool TakesCommands(const FolderHandle &folder)
+{
+    FolderWorld told;
+    ReadRunningWorld(folder, &told);
+    return told.problem.isEmpty() && told.fromProgram && told.takesCommands;
 }
 
 bool WriteCommandFile(const FolderHandle &folder, const QString &command, QString *problem)
@@ -196,6 +243,14 @@ void HoldProgramLock()
         folder.RemoveFile(QLatin1String(kResultName), nullptr);
         for (const char *name : {kRunningWorldName, kResultName, kStateFileName})
             folder.RemoveLeftTemporaries(QLatin1String(name));
+        // A command file a killed program had taken was its last, and one a
+        // killed tool was writing was never sent.
+        const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), false);
+        for (const QString &entry : inbox.Entries()) {
+            QString of;
+            if (IsTakenCommandFile(entry) || (IsTemporaryFile(entry, &of) && IsCommandFile(of)))
+                inbox.RemoveFile(entry, nullptr);
+        }
     }
     lock.Take(LOCK_SH);  // waits while a tool changes the saved world
     lock.Keep();
@@ -215,10 +270,16 @@ FolderWorld WorldOfFolder()
     const FolderHandle folder = FolderHandle::Control(false);
     if (!ProbeProgram(folder, &out.running, &out.problem))
         return out;
-    if (out.running)
+    if (out.running) {
+        QString waited;
+        if (TakesCommands(folder))
+            WaitForSentCommands(folder, &waited);
         ReadRunningWorld(folder, &out);
-    else
+        if (out.note.isEmpty())
+            out.note = waited;
+    } else {
         out.world = StartingWorld(&out.note);
+    }
     return out;
 }
 
@@ -226,8 +287,18 @@ CommandResult LastResult()
 {
     CommandResult out;
     const FolderHandle folder = FolderHandle::Control(false);
+    bool running = false;
+    QString probeProblem;
+    const bool probed = ProbeProgram(folder, &running, &probeProblem);
     QByteArray text;
     QString problem;
+    // Something else in place of the result is told at once; else the
+    // commands sent are waited for.
+    struct stat info {};
+    const bool resultRefused = folder.Stat(QLatin1String(kResultName), &info) && !S_ISREG(info.st_mode);
+    QString waited;
+    if (running && !resultRefused && TakesCommands(folder))
+        WaitForSentCommands(folder, &waited);
     switch (folder.Read(QLatin1String(kResultName), &text, &problem)) {
     case FileRead::Absent:
         out.problem = QStringLiteral("no result yet");
@@ -239,9 +310,9 @@ CommandResult LastResult()
         break;
     }
     out.text = QString::fromUtf8(text);
-    bool running = false;
-    if (ProbeProgram(folder, &running, &out.note))
+    if (probed)
         out.stale = !running;
+    out.note = probed ? waited : probeProblem;
     return out;
 }
 

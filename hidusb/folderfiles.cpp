@@ -110,19 +110,21 @@ QString TemporaryName(const QString &name)
         .arg(QRandomGenerator::global()->generate(), kTemporarySuffixDigits, 16, QLatin1Char('0'));
 }
 
-bool IsTemporaryOf(const QString &entry, const QString &name)
+}  // namespace
+
+bool IsTemporaryFile(const QString &entry, QString *of)
 {
-    const QString head = '.' + name + '.';
-    if (entry.size() != head.size() + kTemporarySuffixDigits || !entry.startsWith(head))
+    const int suffixAt = entry.size() - kTemporarySuffixDigits;
+    if (suffixAt < 3 || !entry.startsWith('.') || entry.at(suffixAt - 1) != '.')
         return false;
-    for (int at = head.size(); at < entry.size(); ++at) {
+    for (int at = suffixAt; at < entry.size(); ++at) {
         if (!isxdigit(entry.at(at).toLatin1()))
             return false;
     }
+    if (of)
+        *of = entry.mid(1, suffixAt - 2);
     return true;
 }
-
-}  // namespace
 
 FolderHandle::FolderHandle(int fd, const QString &path, const QString &problem, bool missing)
     : fd_(fd), path_(path), problem_(problem), missing_(missing)
@@ -294,9 +296,19 @@ bool FolderHandle::RemoveFile(const QString &name, QString *problem) const
 void FolderHandle::RemoveLeftTemporaries(const QString &name) const
 {
     for (const QString &entry : Entries()) {
-        if (IsTemporaryOf(entry, name))
+        QString of;
+        if (IsTemporaryFile(entry, &of) && of == name)
             RemoveFile(entry, nullptr);
     }
+}
+
+bool FolderHandle::Rename(const QString &from, const QString &to) const
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::renameat(fd_, QFile::encodeName(from).constData(), fd_, QFile::encodeName(to).constData()) == 0;
 }
 
 bool FolderHandle::RemoveEntry(const QString &name) const

@@ -68,6 +68,9 @@ public:
     // Removes the temporary files a writer of `name` left when it was killed
     // before its rename (regular files only).
     void RemoveLeftTemporaries(const QString &name) const;
+    // Renames the entry `from` itself (a link, not what it points to) to
+    // `to` in this folder; false with errno set when it could not.
+    bool Rename(const QString &from, const QString &to) const;
     // Removes the entry `name` itself, whatever it is (a link, not what it
     // points to; a folder only when empty).
     bool RemoveEntry(const QString &name) const;
@@ -84,6 +87,10 @@ private:
     QString problem_;
     bool missing_ = false;  // not open because nothing is there
 };
+
+// Whether `entry` is the temporary file of a write of some name,
+// ".<name>.<8 hex digits>"; `of` gets the name.
+bool IsTemporaryFile(const QString &entry, QString *of = nullptr);
 
 // A file of the control folder by its name, e.g. "world-state.json", with the
 // folder made first for a write. Problems read "<path>: <what is wrong>".

@@ -271,7 +271,8 @@ struct FolderWorld {
     bool running = false;       // a program's library runs on the folder
     bool fromProgram = false;   // `world` is the running program's, as it last wrote it
     World world;                // else StartingWorld(): the saved world the next start has
-    QString note;               // a problem of the scenario or the saved state (StartingWorld)
+    QString note;               // a problem of the scenario or the saved state (StartingWorld), or
+                                // that the running program has not taken the commands sent to it
     bool takesCommands = true;  // the running program reads its inbox ...
     QString noCommands;         // ... or why not
 };
@@ -283,7 +284,8 @@ struct CommandResult {
     QString problem;   // none could be read: why (nothing yet, something else in its place)
     QString text;      // the lines, each with its command
     bool stale = false;  // no program runs: the text is of one that ended
-    QString note;      // when the text may be stale and the folder cannot tell
+    QString note;      // when the text may be stale: the folder cannot tell, or the running
+                       // program has not taken the commands sent to it
 };
 HIDUSB_API CommandResult LastResult();
 

@@ -228,6 +228,17 @@ extern const char kRunningWorldName[];  // running-world.json: the running world
 extern const char kResultName[];        // last-result.txt: what the program made of the last commands
 extern const char kInboxName[];         // inbox: the folder of command files
 
+// A command file of the inbox: a name ending in ".cmd", in any case.
+bool IsCommandFile(const QString &name);
+// The name a program gives a command file it has taken ("x.cmd" becomes
+// ".x.cmd.taken"): the file stays in the inbox under it until the program's
+// running world and the file's outcome are written.
+QString TakenCommandFileName(const QString &name);
+bool IsTakenCommandFile(const QString &name);
+// Waits (a few seconds at most) until the saver thread has written every
+// change made so far.
+void WaitUntilWorldSaved();
+
 // The control folder from outside a program (controlfolder.cpp, worldstate.cpp).
 QString RunningWorldFile();
 // The running world as the saver thread writes it for the vogm-world tool:

@@ -283,6 +283,14 @@ void SaveWorldNow(Core &c, std::unique_lock<std::mutex> &lock)
     c.idleWake.wait_for(lock, std::chrono::seconds(10), [&c] { return !c.saveDirty && !c.saving; });
 }
 
+void WaitUntilWorldSaved()
+{
+    auto lock = Lock();
+    Core &c = Lib();
+    // The bound only keeps a broken disk from holding the caller.
+    c.idleWake.wait_for(lock, std::chrono::seconds(10), [&c] { return !c.saveDirty && !c.saving; });
+}
+
 void StartStateSaver(Core &c)
 {
     std::thread([&c] { SaverLoop(c); }).detach();

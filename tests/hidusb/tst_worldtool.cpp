@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace HidSim;
 
@@ -165,6 +168,7 @@ private slots:
     void whatStandsInPlaceOfAControlFileIsLeftAlone_data();
     void whatStandsInPlaceOfAControlFileIsLeftAlone();
     void showTellsTheRunningWorld();
+    void whatIsShownComesAfterTheCommandsSent();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -283,6 +287,13 @@ void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
         WriteFile(folder + '/' + name, "{");
     QVERIFY(QFile::link(dir.filePath("user.txt"), folder + "/.world-state.json.feedf00d"));
     WriteFile(dir.filePath("user.txt"), "the user's");
+    // Command files a killed program had taken or a killed tool was writing,
+    // and files that only look alike.
+    QVERIFY(QDir().mkpath(folder + "/inbox"));
+    const QStringList takenLeft{".1-2.cmd.taken", ".x.CMD.taken", ".3-4.cmd.0123abcd"};
+    const QStringList inboxOthers{"x.cmd.taken", ".x.txt.taken", ".x.cmd.taken2", ".3-4.txt.0123abcd", ".3-4.cmd.0123abc"};
+    for (const QString &name : takenLeft + inboxOthers)
+        WriteFile(folder + "/inbox/" + name, "unplug r4k\n", 60);
 
     QProcess program;
     QVERIFY(StartProgram(&program, folder));
@@ -291,6 +302,11 @@ void TestWorldTool::aStartClearsTheTemporariesOfAKilledWriter()
         QVERIFY2(!hidden.contains(name), qPrintable(name));
     for (const QString &name : others + QStringList{".world-state.json.feedf00d"})
         QVERIFY2(hidden.contains(name), qPrintable(name));
+    QStringList inbox = QDir(folder + "/inbox").entryList(QDir::Files | QDir::Hidden);
+    inbox.sort();
+    QStringList expected = inboxOthers;
+    expected.sort();
+    QCOMPARE(inbox, expected);
     QCOMPARE(FileText(dir.filePath("user.txt")), QByteArray("the user's"));
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
@@ -434,6 +450,41 @@ void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone()
 // unplugged), and result what it made of the commands; once it ended, show
 // tells the saved world and result says that its text is of a program that
 // ended. The next start begins without that result.
+// A script gives a command and asks at once what came of it: show and result
+// tell the world and the outcome after the commands sent before them.
+void TestWorldTool::whatIsShownComesAfterTheCommandsSent()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QProcess program;
+    QVERIFY(StartProgram(&program, folder));
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const QString state : {"unplugged", "plugged"}) {
+            const QString command = state == "unplugged" ? "unplug r4k" : "plug r4k";
+            QCOMPARE(RunTool(command, folder).exitCode, 0);
+            const ToolRun shown = RunTool("show r4k", folder);
+            QVERIFY2(shown.out.contains(", " + state + ", "), qPrintable(QString::number(round) + ": " + shown.out));
+            QCOMPARE(RunTool("result", folder).out, "ok: " + command + "\n");
+        }
+    }
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+
+    // A program that does not take what is sent to it (here: this process,
+    // holding the lock as a program does, with the world the killed one
+    // told): show and result answer after a while, and say so.
+    const int lock = ::open(QFile::encodeName(folder + "/program.lock").constData(), O_RDWR);
+    QVERIFY(lock >= 0 && ::flock(lock, LOCK_SH) == 0);
+    QCOMPARE(RunTool("unplug r4k", folder).exitCode, 0);
+    const QString note = "note: the running program has not taken the commands in " + folder + "/inbox";
+    const ToolRun shown = RunTool("show r4k", folder);
+    QVERIFY2(shown.out.contains(note) && shown.out.contains(", plugged, "), qPrintable(shown.out));
+    const ToolRun result = RunTool("result", folder);
+    QVERIFY2(result.out.startsWith(note) && result.out.endsWith("ok: plug r4k\n"), qPrintable(result.out));
+    ::close(lock);
+}
+
 void TestWorldTool::showTellsTheRunningWorld()
 {
     QTemporaryDir dir;

@@ -320,7 +320,7 @@ private slots:
             QCOMPARE(program.ErrorText(), QString());
         } else {
             const QString line = QStringLiteral("The program's runtime folder is not used: ") + ownPath + ": " + refusal;
-            QCOMPARE(program.ErrorText().split('\n').first(), line);
+            QCOMPARE(program.ErrorText(), line + '\n');
         }
         // What was there stays as it was; a missing session folder is made.
         if (session == "nothing")
@@ -330,6 +330,44 @@ private slots:
         QCOMPARE(What(ownPath), ownUsed ? QStringLiteral("folder 700") : own);
         if (own == "link")
             QCOMPARE(What(elsewhere), QStringLiteral("folder 700"));
+    }
+
+    // A TMPDIR that names no folder gives the program no temporary folder to
+    // put its own runtime folder in: it goes to /tmp, never to the root
+    // folder (Qt names the temporary folder "" then).
+    void runtimeFolderWithoutATemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("temporary");  // what TMPDIR names
+        QTest::newRow("a missing folder") << "nothing";
+        QTest::newRow("a file") << "file";
+    }
+
+    void runtimeFolderWithoutATemporaryFolder()
+    {
+        QFETCH(QString, temporary);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString temporaryPath = folder.filePath(QStringLiteral("temporary"));
+        QVERIFY(Place(temporaryPath, temporary));
+        const QString inRoot = QStringLiteral("/vogm-runtime-%1").arg(::geteuid());
+        const bool inRootBefore = What(inRoot) != "nothing";
+        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
+        environment.insert(QStringLiteral("TMPDIR"), temporaryPath);
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+
+        ProgramProcess program(kProgram, environment);
+        program.Start();
+        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
+        QVERIFY(program.Signal(SIGTERM));
+        QVERIFY(program.WaitEnded());
+        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+
+        const bool madeInRoot = !inRootBefore && What(inRoot) != "nothing";
+        if (madeInRoot)
+            ::rmdir(QFile::encodeName(inRoot).constData());
+        QVERIFY2(!madeInRoot, qPrintable(inRoot));
+        QCOMPARE(program.ErrorText(), QString());
+        QCOMPARE(What(temporaryPath), temporary);
     }
 };
 
