@@ -15,10 +15,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +102,48 @@ bool ProbeProgram(const FolderHandle &folder, bool *running, QString *problem)
     return true;
 }
 
+// Wakes a waiter when an entry of the inbox goes or comes (the program takes,
+// answers or removes a command file). Without a watch (no inotify left) the
+// waiter looks again after a short while.
+class InboxWatch
+{
+public:
+    explicit InboxWatch(const QString &inbox) : fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW;
+        if (fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(inbox).constData(), events) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~InboxWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    InboxWatch(const InboxWatch &) = delete;
+    InboxWatch &operator=(const InboxWatch &) = delete;
+
+    // Until a change of the inbox, or `ms` at most.
+    void Wait(int ms) const
+    {
+        constexpr int kLookAgainMs = 50;
+        if (fd < 0) {
+            QThread::msleep(qMin(ms, kLookAgainMs));
+            return;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, ms) <= 0)
+            return;
+        alignas(inotify_event) char events[4096];
+        while (::read(fd, events, sizeof events) > 0) {
+        }
+    }
+
+private:
+    int fd = -1;
+};
+
 // Whether the inbox holds a command that the running program has not yet
 // applied and answered: a command file, or one it has taken.
 bool CommandsPending(const FolderHandle &folder)
@@ -121,17 +166,21 @@ bool CommandsPending(const FolderHandle &folder)
 void WaitForSentCommands(const FolderHandle &folder, QString *note)
 {
     constexpr int kMaxWaitMs = 2000;
-    constexpr int kLookEveryMs = 5;
+    const QString inbox = folder.PathOf(QLatin1String(kInboxName));
+    // The watch comes first, so a command taken between the look and the
+    // wait still wakes it.
+    const InboxWatch watch(inbox);
     QElapsedTimer clock;
     clock.start();
     while (CommandsPending(folder)) {
-        if (clock.elapsed() >= kMaxWaitMs) {
+        const qint64 left = kMaxWaitMs - clock.elapsed();
+        if (left <= 0) {
             *note = QStringLiteral("the running program has not taken the commands in %1 (after %2 s)")
-                        .arg(folder.PathOf(QLatin1String(kInboxName)))
+                        .arg(inbox)
                         .arg(kMaxWaitMs / 1000);
             return;
         }
-        QThread::msleep(kLookEveryMs);
+        watch.Wait(int(left));
     }
 }
 
