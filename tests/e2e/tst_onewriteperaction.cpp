@@ -15,7 +15,8 @@
 // mouse's, and the DPI panels show it. What cannot be one image write (a
 // profile switch, a reset with its receiver options, a receiver option) has
 // its own device calls; a refused image write around them changes nothing
-// they did.
+// they did, and a reset the mouse refuses leaves the receiver's options too.
+// A row clicks only what its page shows.
 
 #include "buttoninterface.h"
 #include "configini.h"
@@ -105,8 +106,9 @@ constexpr int kMacroLoop = 1;
 constexpr int kSavedLoop = 3;
 const MacroItems kMacroEvents{MacroItem::Key("A", true), MacroItem::Delay(20), MacroItem::Key("A", false)};
 
-// The three ways a row meets the mouse.
-enum Way { NoFault, FirstRefused, RefusedAfterOne };
+// The ways a row meets the mouse: the three every row has, and a refusal of
+// the mouse's own call for an action that makes one besides its image writes.
+enum Way { NoFault, FirstRefused, RefusedAfterOne, OwnCallRefused };
 
 // What the mouse stores in each profile, its active profile, and its
 // receiver's options (none for a mouse on its cable).
@@ -223,7 +225,15 @@ struct Scene {
         return child;
     }
     void Click(const char *name) const { Click(Child(name)); }
-    static void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A person clicks only what the page shows: a click on a hidden button is
+    // noted, and fails the row.
+    void Click(QAbstractButton *button) const
+    {
+        if (!button->isVisible())
+            hiddenClicked << button->objectName();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    mutable QStringList hiddenClicked;
     bool Settle() const
     {
         return HidSim::WaitUntilIdle()
@@ -560,6 +570,10 @@ struct Action {
     bool refusalReachesIt = true;
     // What refuses its first write, when not the mouse's image write.
     QString refusal;
+    // What refuses the mouse's own call of the action (a reset), and the
+    // changing calls it then makes; a row of its own, which leaves the old state.
+    QString ownCallRefusal;
+    QStringList writesWhenOwnCallRefused;
     Check shows;
 
     Action() = default;
@@ -571,6 +585,12 @@ struct Action {
     Action &Writes(QStringList calls) { writes = std::move(calls); return *this; }
     Action &FirstImageWriteCarriesNothing() { refusalReachesIt = false; return *this; }
     Action &RefusedBy(QString command) { refusal = std::move(command); return *this; }
+    Action &OwnCallRefusedBy(QString command, QStringList calls)
+    {
+        ownCallRefusal = std::move(command);
+        writesWhenOwnCallRefused = std::move(calls);
+        return *this;
+    }
     Action &Shows(Check check) { shows = std::move(check); return *this; }
 };
 
@@ -792,13 +812,21 @@ QList<Action> Actions()
                    .Writes({"profile", "image"})
                    .FirstImageWriteCarriesNothing();
     // The reset: the image once more as the mouse expects, the reset, the
-    // model's receiver options, and the read's hand-back.
+    // model's receiver options, and the read's hand-back. The receiver holds
+    // other options than the model's, so the reset changes them; a reset the
+    // mouse refused leaves them.
     actions << Action("reset", [](Scene &s) {
-                          if (!SensorPage(s))
+                          if (!SettingsPage(s))
                               return false;
+                          s.Click(s.SettingsBox("checkBox_2"));
+                          s.Click(s.SettingsBox("ReUntil_2"));
+                          s.Click("SensorButton");
                           s.Click("Button500HZ");
                           s.Click("ButtonMain");
-                          return s.Settle();
+                          if (!s.Settle())
+                              return false;
+                          const Held changed = HeldBy(s.mouse);
+                          return changed.longRange && changed.led == 2;
                       },
                       [](Scene &s) {
                           s.Click("Reset");
@@ -812,7 +840,8 @@ QList<Action> Actions()
                           held.led = ConfigIni::GetInstance()->AdvancedItem(group, 1).toInt();
                       })
                    .Writes({"image", "reset", "LED", "long range", "image"})
-                   .FirstImageWriteCarriesNothing();
+                   .FirstImageWriteCarriesNothing()
+                   .OwnCallRefusedBy("failreset m2", {"image", "reset"});
     // A settings file of this mouse with another rate, level, lighting and button.
     actions << Action("import", [](Scene &s) {
                           if (!ButtonPage(s))
@@ -1023,9 +1052,18 @@ class TestOneWritePerAction : public TestSupport::MainWindowSuite
 {
     Q_OBJECT
 private slots:
+    void init();
     void anActionIsTakenWholeOrNotAtAll_data();
     void anActionIsTakenWholeOrNotAtAll();
 };
+
+// The devices answer at once: what a row looks at is which writes were
+// made and what the mouse holds, not how long its reads take.
+void TestOneWritePerAction::init()
+{
+    MainWindowSuite::init();
+    HidSim::SetTiming(Fixtures::FastTiming());
+}
 
 void TestOneWritePerAction::anActionIsTakenWholeOrNotAtAll_data()
 {
@@ -1035,6 +1073,8 @@ void TestOneWritePerAction::anActionIsTakenWholeOrNotAtAll_data()
         QTest::newRow(qPrintable(action.name)) << action << int(NoFault);
         QTest::newRow(qPrintable(action.name + ", first write refused")) << action << int(FirstRefused);
         QTest::newRow(qPrintable(action.name + ", refused after one")) << action << int(RefusedAfterOne);
+        if (!action.ownCallRefusal.isEmpty())
+            QTest::newRow(qPrintable(action.name + ", " + action.ownCallRefusal)) << action << int(OwnCallRefused);
     }
 }
 
@@ -1068,6 +1108,7 @@ void TestOneWritePerAction::anActionIsTakenWholeOrNotAtAll()
         }
     };
     QVERIFY(action.setUp(scene));
+    QVERIFY2(scene.hiddenClicked.isEmpty(), qPrintable("hidden: " + scene.hiddenClicked.join(' ')));
     QVERIFY(scene.Settle());
     kinds.clear();
 
@@ -1080,11 +1121,14 @@ void TestOneWritePerAction::anActionIsTakenWholeOrNotAtAll()
         QVERIFY(Fixtures::World(refusal));
     } else if (way == RefusedAfterOne) {
         QVERIFY(Fixtures::World("failwrite " + scene.mouse + " 1 after 1"));
+    } else if (way == OwnCallRefused) {
+        QVERIFY(Fixtures::World(action.ownCallRefusal));
     }
     HidSim::ClearCallLog();
     HidSim::ResetWriteStats();
 
     QVERIFY(action.act(scene));
+    QVERIFY2(scene.hiddenClicked.isEmpty(), qPrintable("hidden: " + scene.hiddenClicked.join(' ')));
     QVERIFY(scene.Settle());
     // A notice the last of it raised opens now, and is answered.
     QCoreApplication::processEvents();
@@ -1095,9 +1139,10 @@ void TestOneWritePerAction::anActionIsTakenWholeOrNotAtAll()
     QStringList wrong;
     // The writes, in order, and the images the mouse took.
     const QStringList calls = WritingCalls();
-    if (calls != action.writes)
-        wrong << QStringLiteral("writes %1, not %2").arg(calls.join('+'), action.writes.join('+'));
-    const int images = int(action.writes.count("image"));
+    const QStringList writes = way == OwnCallRefused ? action.writesWhenOwnCallRefused : action.writes;
+    if (calls != writes)
+        wrong << QStringLiteral("writes %1, not %2").arg(calls.join('+'), writes.join('+'));
+    const int images = int(writes.count("image"));
     const bool imageRefused = action.refusal.isEmpty() && images > 0;
     const int refusedImages =
         way == FirstRefused ? (imageRefused ? 1 : 0) : (way == RefusedAfterOne && images > 1 ? 1 : 0);
@@ -1111,7 +1156,7 @@ void TestOneWritePerAction::anActionIsTakenWholeOrNotAtAll()
     if (!old && after != chosen) {
         wrong << QStringLiteral("a third state (against the old: %1; against the chosen: %2)")
                      .arg(Differences(before, after), Differences(chosen, after));
-    } else if (old != (way == FirstRefused && action.refusalReachesIt)) {
+    } else if (old != ((way == FirstRefused && action.refusalReachesIt) || way == OwnCallRefused)) {
         wrong << (old ? QStringLiteral("the old state") : QStringLiteral("the chosen state"));
     }
     QStringList notices;
