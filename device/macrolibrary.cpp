@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -126,11 +127,16 @@ MacroLibrary::Entry MacroLibrary::EntryOf(const QString &fileName)
 
 MacroLibrary::FolderStamp MacroLibrary::StampOf(const QString &folder) const
 {
+    // Wider than any tick of the clock the file system takes its times from.
+    constexpr qint64 kRacyWindowNs = 50 * 1000 * 1000;
     struct stat info {};
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return FolderStamp();
-    return FolderStamp{qint64(info.st_dev), qint64(info.st_ino),
-                       qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 changedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return FolderStamp{qint64(info.st_dev), qint64(info.st_ino), changedNs, nowNs - changedNs < kRacyWindowNs};
 }
 
 void MacroLibrary::Watch()
@@ -182,7 +188,7 @@ void MacroLibrary::Refresh()
         return;
     }
     const FolderStamp stamp = StampOf(listedFolder);
-    if (!stale && stamp == listedStamp && stamp.inode >= 0)
+    if (!stale && !listedStamp.racy && stamp == listedStamp && stamp.inode >= 0)
         return;
     listedStamp = stamp;
     stale = false;

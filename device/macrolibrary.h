@@ -239,6 +239,10 @@ private:
         qint64 device = -1;
         qint64 inode = -1;
         qint64 changedNs = -1;
+        // The folder changed so shortly before it was looked at that a change
+        // made right after may carry the same time (file times come from a
+        // coarse clock): a listing of it is not trusted to be current.
+        bool racy = false;
         bool operator==(const FolderStamp &other) const
         {
             return device == other.device && inode == other.inode && changedNs == other.changedNs;

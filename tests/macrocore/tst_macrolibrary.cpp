@@ -25,6 +25,9 @@
 #include <cstddef>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray kAClick = "254\n0x04 1 0\n10ms\n0x04 1 1\n";
@@ -255,12 +258,18 @@ void TestMacroLibrary::viewsList()
     QCOMPARE(Rows(chooser), chooserFirst);
     QCOMPARE(Rows(editorList), editor);
 
+    // File times come from a coarse clock: a change right after the listing
+    // may leave the folder's time as it was, before the watcher has told.
+    struct stat listed {};
+    QCOMPARE(::stat(QFile::encodeName(m_folder).constData(), &listed), 0);
     for (const QString &file : later) {
         if (file.startsWith('-'))
             QVERIFY(QFile::remove(m_folder + "/" + file.mid(1)));
         else
             Put(m_folder, file);
     }
+    const timespec times[2] = {listed.st_atim, listed.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), times, 0), 0);
     chooser.ListAgain();
     QCOMPARE(Rows(chooser), chooserAgain);
     QCOMPARE(Rows(editorList), editorLater);
