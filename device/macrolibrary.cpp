@@ -533,9 +533,9 @@ void MacroLibrary::NoteHeld(const QString &name)
 {
     const std::optional<int> profile = ShownProfile();
     MacroMarks &known = Marks();
-    const QByteArray before = known.Serialized();
+    const QList<MacroMarks::Mark> before = known.All();
     known.Held(CurrentMouse(), QString(name).remove(QChar(0)), profile ? *profile : -1);
-    if (known.Serialized() != before)
+    if (known.All() != before)
         StoreMarks();
 }
 
@@ -730,7 +730,7 @@ MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
     usersChangeWaits = false;
     const QString mouse = CurrentMouse();
     MacroMarks &known = Marks();
-    const QByteArray before = known.Serialized();
+    const QList<MacroMarks::Mark> before = known.All();
     known.Claim(mouse);
     const FlashDataMap image = ReadImage();
 
@@ -804,7 +804,7 @@ MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
         }
     }
     known.SawProfile(mouse, *profile, ProfileCount(), look);
-    if (known.Serialized() != before)
+    if (known.All() != before)
         StoreMarks();
     UploadKept(serial);
     return payment;

@@ -235,6 +235,12 @@ bool MacroMarks::Mark::Covers(const QString &recordName) const
     return !recordName.isEmpty() && (RecordNameOf(held) == recordName || RecordNameOf(file) == recordName);
 }
 
+bool MacroMarks::Mark::operator==(const Mark &other) const
+{
+    return mouse == other.mouse && held == other.held && file == other.file && change == other.change
+           && reached == other.reached && holding == other.holding && seen == other.seen;
+}
+
 // ---- files --------------------------------------------------------------------------------
 
 QString MacroMarks::FilePath()
@@ -465,24 +471,32 @@ QList<MacroMarks::Mark> MacroMarks::Claim(const QString &mouse)
     QList<Mark> own;
     if (mouse.isEmpty())
         return own;
-    QList<Mark> kept;
+    // The earlier list's changes by macro and name; most files have none.
+    QHash<QString, Change> earlier;
+    QSet<QString> mine;
     for (const Mark &mark : qAsConst(m_marks)) {
-        if (mark.mouse != QLatin1String(kAnyMouse)) {
+        if (mark.mouse == QLatin1String(kAnyMouse))
+            earlier.insert(mark.held + QChar(0) + mark.file, mark.change);
+        else if (mark.mouse == mouse)
+            mine.insert(mark.held + QChar(0) + mark.file);
+    }
+    if (!earlier.isEmpty()) {
+        QList<Mark> kept;
+        for (const Mark &mark : qAsConst(m_marks)) {
+            const QString name = mark.held + QChar(0) + mark.file;
+            if (mark.mouse == QLatin1String(kAnyMouse)) {
+                if (!mine.contains(name))
+                    kept.append(Mark{mouse, mark.held, mark.file, mark.change, 0, 0, true});
+                continue;
+            }
             kept.append(mark);
-            continue;
+            if (mark.mouse == mouse && mark.change == Change::None && earlier.contains(name)) {
+                kept.last().change = earlier.value(name);
+                kept.last().reached = 0;
+            }
         }
-        const int taken = IndexOf(mouse, mark.held, mark.file);
-        if (taken < 0)
-            kept.append(Mark{mouse, mark.held, mark.file, mark.change, 0, 0, true});
+        m_marks = kept;
     }
-    for (Mark &mark : kept) {
-        const int earlier = IndexOf(QLatin1String(kAnyMouse), mark.held, mark.file);
-        if (mark.mouse == mouse && mark.change == Change::None && earlier >= 0) {
-            mark.change = m_marks.at(earlier).change;
-            mark.reached = 0;
-        }
-    }
-    m_marks = kept;
     for (const Mark &mark : qAsConst(m_marks)) {
         if (mark.mouse == mouse)
             own.append(mark);

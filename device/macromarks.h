@@ -94,6 +94,8 @@ public:
         bool OwesAnyOf(int profileCount) const;
         // A record whose name (as the mouse keeps it) is `recordName` may be a copy of this mark's macro.
         bool Covers(const QString &recordName) const;
+        bool operator==(const Mark &other) const;
+        bool operator!=(const Mark &other) const { return !(*this == other); }
     };
 
     // What a look at one profile of a mouse found, by index into All().
