@@ -443,24 +443,25 @@ void MacroLibrary::WriteSave(const QString &name)
     const bool removed = listed && Folder() == listedFolder && RowOfFile(FileNameOf(name)) < 0;
     MacroFile::Parsed before;
     const bool hadFile = !path.isEmpty() && MacroFile::Read(path, &before);
+    const bool eventsChanged = !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
+    const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
+    // Every profile of every mouse holding the macro is to get the changed
+    // file; one that has not had the last saved one yet gets it even when
+    // nothing changed. The marks say so before the file changes: a program
+    // ended between the two leaves at most a file its holders get again.
+    const QString mouse = CurrentMouse();
+    if (!removed && !path.isEmpty() && (eventsChanged || loopChanged)) {
+        Marks().Saved(mouse, name);
+        StoreMarks();
+    }
     if (removed || path.isEmpty() || !MacroFile::Write(path, save.loopCode, save.items)) {
         SaveResult result;
         result.gone = removed;
         FinishSave(name, result);
         return;
     }
-    const bool eventsChanged = !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
-    const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
     save.eventsChanged |= eventsChanged;
     save.loopChanged |= loopChanged;
-    // Every profile of every mouse holding the macro is to get the changed
-    // file; one that has not had the last saved one yet gets it even when
-    // nothing changed.
-    const QString mouse = CurrentMouse();
-    if (eventsChanged || loopChanged) {
-        Marks().Saved(mouse, name);
-        StoreMarks();
-    }
     const std::optional<int> profile = ShownProfile();
     const QList<MacroMarks::Mark> &all = Marks().All();
     const bool shownOwes = std::any_of(all.cbegin(), all.cend(), [&](const MacroMarks::Mark &mark) {

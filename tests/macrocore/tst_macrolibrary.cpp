@@ -18,12 +18,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 #include <cstddef>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,24 @@ QByteArray ExchangeFile(const QString &name, int keys, const char *tag = MacroEx
     return bytes;
 }
 
+// The names of the files put in place (renamed into `folders`) since
+// `watch` began, in the order the kernel saw them.
+QStringList FilesPutInPlace(int watch)
+{
+    QStringList names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t length;
+    while ((length = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (char *at = buffer; at < buffer + length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0)
+                names << QString::fromLocal8Bit(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 class TestMacroLibrary : public QObject
@@ -176,6 +198,7 @@ private slots:
     void save_data();
     void save();
     void loopAloneGoesAtOnceAndASecondSaveRestarts();
+    void aSaveIsMarkedBeforeItsFileChanges();
     void fromMouseKeepsAFileTheProfileHasNotHad_data();
     void fromMouseKeepsAFileTheProfileHasNotHad();
     void shownProfileGetsTheSavedFile();
@@ -597,6 +620,33 @@ void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
     QVERIFY(saved.first().at(1).value<SaveResult>().gone);
     QVERIFY(!saved.first().at(1).value<SaveResult>().written);
     QVERIFY(!QFile::exists(MacroFile::Folder() + "/m.ini"));
+}
+
+// The marks that say every holder owes the save are in place before the
+// saved file is: a program ended between the two (a crash, a power cut)
+// never leaves a changed file that a mouse's older copy would replace at the
+// next start.
+void TestMacroLibrary::aSaveIsMarkedBeforeItsFileChanges()
+{
+    PanelFixture::OpenReceiverMouse();
+    Put(MacroFile::Folder(), "m.ini", kAClick);
+    SeedMacroRow(3, "m");
+    QVERIFY(QDir().mkpath(QFileInfo(MacroMarks::FilePath()).path()));
+    MacroLibrary library;
+    library.EnsureCurrent();
+    QSignalSpy written(&library, &MacroLibrary::Written);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    for (const QString &folder : {QFileInfo(MacroMarks::FilePath()).path(), MacroFile::Folder()})
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_MOVED_TO) >= 0);
+
+    library.Save("m", AClick(50), 253);
+    QVERIFY(written.wait(TestSupport::kHangGuardMs) || written.count() == 1);
+    const QStringList placed = FilesPutInPlace(watch);
+    ::close(watch);
+    QCOMPARE(placed, (QStringList{"MacroMarks.json", "m.ini"}));
+    QCOMPARE(MarkTexts(), QStringList{"A m>m saved  unseen"});
+    QVERIFY(TestSupport::WaitFor([&] { return !library.IsSaving(); }));
 }
 
 void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()
