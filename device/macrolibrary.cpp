@@ -312,8 +312,15 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
 {
     const QString oldPath = PathOf(oldName);
     const QString newPath = PathOf(newName);
-    if (oldPath.isEmpty() || newPath.isEmpty() || !QFile::rename(oldPath, newPath))
+    if (oldPath.isEmpty() || newPath.isEmpty())
         return false;
+    const MacroMarks before = Marks();
+    Marks().Renamed(CurrentMouse(), oldName, newName);
+    StoreMarks();
+    if (!QFile::rename(oldPath, newPath)) {
+        PutBackMarks(before);
+        return false;
+    }
     const QString oldFile = FileNameOf(oldName);
     const QString newFile = FileNameOf(newName);
     const int row = RowOfFile(oldFile);
@@ -326,8 +333,6 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     } else {
         AddRow(newFile);
     }
-    Marks().Renamed(CurrentMouse(), oldName, newName);
-    StoreMarks();
     PayShownProfile(Asked::ByTheUser);
     return true;
 }
@@ -337,13 +342,18 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
 bool MacroLibrary::Remove(const QString &name)
 {
     const QString path = PathOf(name);
-    if (path.isEmpty() || !MacroFile::Remove(path))
+    if (path.isEmpty())
         return false;
+    const MacroMarks before = Marks();
+    Marks().Removed(CurrentMouse(), name);
+    StoreMarks();
+    if (!MacroFile::Remove(path)) {
+        PutBackMarks(before);
+        return false;
+    }
     const int row = RowOfFile(FileNameOf(name));
     if (row >= 0)
         RemoveRows({row});
-    Marks().Removed(CurrentMouse(), name);
-    StoreMarks();
     PayShownProfile(Asked::ByTheUser);
     return true;
 }
@@ -580,6 +590,13 @@ void MacroLibrary::StoreMarks()
     marksStored = marksReadable && known.Store();
     if (!marksStored)
         TellMarksNotKept();
+}
+
+// A change of the files that failed leaves the marks as they were before it.
+void MacroLibrary::PutBackMarks(const MacroMarks &before)
+{
+    Marks() = before;
+    StoreMarks();
 }
 
 bool MacroLibrary::MarksKept()
