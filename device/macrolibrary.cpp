@@ -451,8 +451,15 @@ void MacroLibrary::WriteSave(const QString &name)
     PendingSave &save = *saves.at(name);
     const QString path = PathOf(name);
     const bool removed = listed && Folder() == listedFolder && RowOfFile(FileNameOf(name)) < 0;
+    const auto notWritten = [this, &name, removed] {
+        SaveResult result;
+        result.gone = removed;
+        FinishSave(name, result);
+    };
+    if (removed || path.isEmpty())
+        return notWritten();
     MacroFile::Parsed before;
-    const bool hadFile = !path.isEmpty() && MacroFile::Read(path, &before);
+    const bool hadFile = MacroFile::Read(path, &before);
     const bool eventsChanged = !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
     const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
     // Every profile of every mouse holding the macro is to get the changed
@@ -460,16 +467,12 @@ void MacroLibrary::WriteSave(const QString &name)
     // nothing changed. The marks say so before the file changes: a program
     // ended between the two leaves at most a file its holders get again.
     const QString mouse = CurrentMouse();
-    if (!removed && !path.isEmpty() && (eventsChanged || loopChanged)) {
+    if (eventsChanged || loopChanged) {
         Marks().Saved(mouse, name);
         StoreMarks();
     }
-    if (removed || path.isEmpty() || !MacroFile::Write(path, save.loopCode, save.items)) {
-        SaveResult result;
-        result.gone = removed;
-        FinishSave(name, result);
-        return;
-    }
+    if (!MacroFile::Write(path, save.loopCode, save.items))
+        return notWritten();
     save.eventsChanged |= eventsChanged;
     save.loopChanged |= loopChanged;
     const std::optional<int> profile = ShownProfile();
