@@ -668,12 +668,13 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     MacroMarks &known = Marks();
     const QString mouse = CurrentMouse();
     const bool stateImage = IsStateImage(image);
-    const std::optional<int> profile = stateImage ? ShownProfile() : std::nullopt;
+    // -1: the image is not the shown profile's, or its profile is not known yet.
+    const int profile = stateImage ? ShownProfile().value_or(-1) : -1;
     const bool sameAsFile = IsLiveCopy(image, button, name, Copy::WithLoopCode);
     DropSavesWithoutFile(mouse, name);
-    if (profile) {
-        const int standing = known.Standing(mouse, name, *profile, IsLiveCopy(image, button, name, Copy::Events));
-        if (standing >= 0 && known.At(standing).Owes(*profile)) {
+    if (profile >= 0) {
+        const int standing = known.Standing(mouse, name, profile, IsLiveCopy(image, button, name, Copy::Events));
+        if (standing >= 0 && known.At(standing).Owes(profile)) {
             ScheduleSendToShownProfile();
             return FromMouseResult::Pending;
         }
