@@ -318,8 +318,15 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
 {
     const QString oldPath = PathOf(oldName);
     const QString newPath = PathOf(newName);
-    if (oldPath.isEmpty() || newPath.isEmpty() || !QFile::rename(oldPath, newPath))
+    if (oldPath.isEmpty() || newPath.isEmpty())
         return false;
+    const MacroMarks before = Marks();
+    Marks().Renamed(CurrentMouse(), oldName, newName);
+    StoreMarks();
+    if (!QFile::rename(oldPath, newPath)) {
+        PutBackMarks(before);
+        return false;
+    }
     const QString oldFile = FileNameOf(oldName);
     const QString newFile = FileNameOf(newName);
     const int row = RowOfFile(oldFile);
@@ -332,8 +339,6 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     } else {
         AddRow(newFile);
     }
-    Marks().Renamed(CurrentMouse(), oldName, newName);
-    StoreMarks();
     PayShownProfile(Asked::ByTheUser);
     return true;
 }
@@ -343,13 +348,18 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
 bool MacroLibrary::Remove(const QString &name)
 {
     const QString path = PathOf(name);
-    if (path.isEmpty() || !MacroFile::Remove(path))
+    if (path.isEmpty())
         return false;
+    const MacroMarks before = Marks();
+    Marks().Removed(CurrentMouse(), name);
+    StoreMarks();
+    if (!MacroFile::Remove(path)) {
+        PutBackMarks(before);
+        return false;
+    }
     const int row = RowOfFile(FileNameOf(name));
     if (row >= 0)
         RemoveRows({row});
-    Marks().Removed(CurrentMouse(), name);
-    StoreMarks();
     PayShownProfile(Asked::ByTheUser);
     return true;
 }
@@ -447,26 +457,30 @@ void MacroLibrary::WriteSave(const QString &name)
     PendingSave &save = *saves.at(name);
     const QString path = PathOf(name);
     const bool removed = listed && Folder() == listedFolder && RowOfFile(FileNameOf(name)) < 0;
-    MacroFile::Parsed before;
-    const bool hadFile = !path.isEmpty() && MacroFile::Read(path, &before);
-    if (removed || path.isEmpty() || !MacroFile::Write(path, save.loopCode, save.items)) {
+    const auto notWritten = [this, &name, removed] {
         SaveResult result;
         result.gone = removed;
         FinishSave(name, result);
-        return;
-    }
+    };
+    if (removed || path.isEmpty())
+        return notWritten();
+    MacroFile::Parsed before;
+    const bool hadFile = MacroFile::Read(path, &before);
     const bool eventsChanged = !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
     const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
-    save.eventsChanged |= eventsChanged;
-    save.loopChanged |= loopChanged;
     // Every profile of every mouse holding the macro is to get the changed
     // file; one that has not had the last saved one yet gets it even when
-    // nothing changed.
+    // nothing changed. The marks say so before the file changes: a program
+    // ended between the two leaves at most a file its holders get again.
     const QString mouse = CurrentMouse();
     if (eventsChanged || loopChanged) {
         Marks().Saved(mouse, name);
         StoreMarks();
     }
+    if (!MacroFile::Write(path, save.loopCode, save.items))
+        return notWritten();
+    save.eventsChanged |= eventsChanged;
+    save.loopChanged |= loopChanged;
     const std::optional<int> profile = ShownProfile();
     const QList<MacroMarks::Mark> &all = Marks().All();
     const bool shownOwes = std::any_of(all.cbegin(), all.cend(), [&](const MacroMarks::Mark &mark) {
@@ -539,9 +553,9 @@ void MacroLibrary::NoteHeld(const QString &name)
 {
     const std::optional<int> profile = ShownProfile();
     MacroMarks &known = Marks();
-    const QByteArray before = known.Serialized();
+    const QList<MacroMarks::Mark> before = known.All();
     known.Held(CurrentMouse(), QString(name).remove(QChar(0)), profile ? *profile : -1);
-    if (known.Serialized() != before)
+    if (known.All() != before)
         StoreMarks();
 }
 
@@ -585,6 +599,13 @@ void MacroLibrary::StoreMarks()
     marksStored = marksReadable && known.Store();
     if (!marksStored)
         TellMarksNotKept();
+}
+
+// A change of the files that failed leaves the marks as they were before it.
+void MacroLibrary::PutBackMarks(const MacroMarks &before)
+{
+    Marks() = before;
+    StoreMarks();
 }
 
 bool MacroLibrary::MarksKept()
@@ -653,7 +674,7 @@ MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image,
     MacroMarks &known = Marks();
     const QString mouse = CurrentMouse();
     const bool stateImage = IsStateImage(image);
-    // The shown profile of a state image, else -1.
+    // -1: the image is not the shown profile's, or its profile is not known yet.
     const int profile = stateImage ? ShownProfile().value_or(-1) : -1;
     const bool sameAsFile = IsLiveCopy(image, button, name, Copy::WithLoopCode);
     DropSavesWithoutFile(mouse, name);
@@ -737,7 +758,7 @@ MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
     usersChangeWaits = false;
     const QString mouse = CurrentMouse();
     MacroMarks &known = Marks();
-    const QByteArray before = known.Serialized();
+    const QList<MacroMarks::Mark> before = known.All();
     known.Claim(mouse);
     const FlashDataMap image = ReadImage();
 
@@ -811,7 +832,7 @@ MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
         }
     }
     known.SawProfile(mouse, *profile, ProfileCount(), look);
-    if (known.Serialized() != before)
+    if (known.All() != before)
         StoreMarks();
     UploadKept(serial);
     return payment;

@@ -37,7 +37,10 @@
 // again at its next read, or at the user's next change).
 //
 // The marks are read once (for the per-user folder of the time) and kept for
-// the run; each change is stored whole. When they cannot be read or stored,
+// the run; each change is stored whole, before the file of a save, rename or
+// delete changes (and put back when the file cannot be changed), so a program
+// ended between the two never leaves a changed file unmarked. When they
+// cannot be read or stored,
 // the user is told once (MarksNotKept), and no file is written from a mouse
 // for as long as that lasts; a file in their place that cannot be read is
 // not written over.
@@ -278,6 +281,7 @@ private:
     // The marks are read and could be stored.
     bool MarksKept();
     void StoreMarks();
+    void PutBackMarks(const MacroMarks &before);
     void TellMarksNotKept();
     // Device button `button` of `image` holds macro `name` as its file gives
     // it: its events (and name), or its loop code too.

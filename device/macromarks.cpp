@@ -11,9 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QVector>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <queue>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -180,6 +183,13 @@ QJsonObject ObjectOf(const Mark &mark)
                        {QLatin1String("seen"), mark.seen}};
 }
 
+// Which marks a full file lets go first: 0 owing nothing, 1 a change the
+// mouse was never seen holding, 2 any other.
+int DropRank(const Mark &mark)
+{
+    return mark.change == Change::None ? 0 : !mark.seen ? 1 : 2;
+}
+
 QString KeyOf(const Mark &mark)
 {
     return mark.mouse + QChar(0) + mark.held + QChar(0) + mark.file;
@@ -223,6 +233,12 @@ bool MacroMarks::Mark::OwesAnyOf(int profileCount) const
 bool MacroMarks::Mark::Covers(const QString &recordName) const
 {
     return !recordName.isEmpty() && (RecordNameOf(held) == recordName || RecordNameOf(file) == recordName);
+}
+
+bool MacroMarks::Mark::operator==(const Mark &other) const
+{
+    return mouse == other.mouse && held == other.held && file == other.file && change == other.change
+           && reached == other.reached && holding == other.holding && seen == other.seen;
 }
 
 // ---- files --------------------------------------------------------------------------------
@@ -300,13 +316,12 @@ QByteArray MacroMarks::Serialized() const
     for (const Mark &mark : m_marks)
         list.append(ObjectOf(mark));
     const QJsonObject root{{QLatin1String("format"), kFormat}, {QLatin1String("marks"), list}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 bool MacroMarks::Store()
 {
-    FitFile();
-    if (!WholeFile::Write(FilePath(), Serialized()))
+    if (!WholeFile::Write(FilePath(), FittedFile()))
         return false;
     if (m_tookEarlierList)
         QFile::remove(EarlierFilePath());
@@ -314,26 +329,51 @@ bool MacroMarks::Store()
 }
 
 // Marks owing nothing go first, then those of a change the mouse was never
-// seen holding, the oldest first; a few at a time, by their average size.
-void MacroMarks::FitFile()
+// seen holding, then the others; a few at a time, by their average size.
+QByteArray MacroMarks::FittedFile()
 {
-    qint64 size = Serialized().size();
-    while (size > kMaxFileBytes && !m_marks.isEmpty()) {
-        const qint64 perMark = std::max<qint64>(1, size / m_marks.size());
-        qint64 toDrop = (size - kMaxFileBytes) / perMark + 1;
-        const auto rank = [](const Mark &mark) { return mark.change == Change::None ? 0 : !mark.seen ? 1 : 2; };
-        for (int wanted = 0; wanted < 3 && toDrop > 0; ++wanted) {
-            for (int i = 0; i < m_marks.size() && toDrop > 0;) {
-                if (rank(m_marks.at(i)) == wanted) {
-                    m_marks.removeAt(i);
-                    --toDrop;
-                } else {
-                    ++i;
-                }
-            }
-        }
-        size = Serialized().size();
+    QByteArray file = Serialized();
+    while (file.size() > kMaxFileBytes && !m_marks.isEmpty()) {
+        const qint64 perMark = std::max<qint64>(1, file.size() / m_marks.size());
+        int toDrop = int((file.size() - kMaxFileBytes) / perMark + 1);
+        for (int rank = 0; rank < 3 && toDrop > 0; ++rank)
+            toDrop -= DropLevelled(rank, toDrop);
+        file = Serialized();
     }
+    return file;
+}
+
+// Each mark goes from the mouse that has the most marks of that rank, its
+// oldest first: one mouse's thousands never push out another's few.
+int MacroMarks::DropLevelled(int rank, int count)
+{
+    QHash<QString, QVector<int>> ofMouse;
+    for (int i = 0; i < m_marks.size(); ++i) {
+        if (DropRank(m_marks.at(i)) == rank)
+            ofMouse[m_marks.at(i).mouse].append(i);
+    }
+    std::priority_queue<std::pair<int, QString>> most;
+    for (auto it = ofMouse.cbegin(); it != ofMouse.cend(); ++it)
+        most.push({int(it.value().size()), it.key()});
+    QHash<QString, int> taken;
+    QVector<bool> drop(m_marks.size(), false);
+    int dropped = 0;
+    while (dropped < count && !most.empty()) {
+        const std::pair<int, QString> mouse = most.top();
+        most.pop();
+        drop[ofMouse.value(mouse.second).at(taken[mouse.second]++)] = true;
+        ++dropped;
+        if (mouse.first > 1)
+            most.push({mouse.first - 1, mouse.second});
+    }
+    QList<Mark> kept;
+    kept.reserve(m_marks.size() - dropped);
+    for (int i = 0; i < m_marks.size(); ++i) {
+        if (!drop.at(i))
+            kept.append(m_marks.at(i));
+    }
+    m_marks = kept;
+    return dropped;
 }
 
 // ---- looking marks up ---------------------------------------------------------------------
@@ -431,24 +471,32 @@ QList<MacroMarks::Mark> MacroMarks::Claim(const QString &mouse)
     QList<Mark> own;
     if (mouse.isEmpty())
         return own;
-    QList<Mark> kept;
+    // The earlier list's changes by macro and name; most files have none.
+    QHash<QString, Change> earlier;
+    QSet<QString> mine;
     for (const Mark &mark : qAsConst(m_marks)) {
-        if (mark.mouse != QLatin1String(kAnyMouse)) {
+        if (mark.mouse == QLatin1String(kAnyMouse))
+            earlier.insert(mark.held + QChar(0) + mark.file, mark.change);
+        else if (mark.mouse == mouse)
+            mine.insert(mark.held + QChar(0) + mark.file);
+    }
+    if (!earlier.isEmpty()) {
+        QList<Mark> kept;
+        for (const Mark &mark : qAsConst(m_marks)) {
+            const QString name = mark.held + QChar(0) + mark.file;
+            if (mark.mouse == QLatin1String(kAnyMouse)) {
+                if (!mine.contains(name))
+                    kept.append(Mark{mouse, mark.held, mark.file, mark.change, 0, 0, true});
+                continue;
+            }
             kept.append(mark);
-            continue;
+            if (mark.mouse == mouse && mark.change == Change::None && earlier.contains(name)) {
+                kept.last().change = earlier.value(name);
+                kept.last().reached = 0;
+            }
         }
-        const int taken = IndexOf(mouse, mark.held, mark.file);
-        if (taken < 0)
-            kept.append(Mark{mouse, mark.held, mark.file, mark.change, 0, 0, true});
+        m_marks = kept;
     }
-    for (Mark &mark : kept) {
-        const int earlier = IndexOf(QLatin1String(kAnyMouse), mark.held, mark.file);
-        if (mark.mouse == mouse && mark.change == Change::None && earlier >= 0) {
-            mark.change = m_marks.at(earlier).change;
-            mark.reached = 0;
-        }
-    }
-    m_marks = kept;
     for (const Mark &mark : qAsConst(m_marks)) {
         if (mark.mouse == mouse)
             own.append(mark);

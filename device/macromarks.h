@@ -34,8 +34,10 @@
 // marks owing nothing (those least recently seen holding a copy go first)
 // and kMaxUnseenPerMouse marks of changes made while it was shown that it was
 // never seen holding (the oldest go first). The file is never larger than
-// Load reads: Store drops marks owing nothing first, then unseen ones, the
-// oldest first, until it fits.
+// Load reads: Store drops marks owing nothing first, then unseen ones, then
+// any, each from the mouse with the most of that kind, its oldest first (so
+// no mouse's thousands push out another mouse's few changes owed), until it
+// fits.
 //
 // A mouse is known by its model, customer id and pairing address (MouseOf);
 // no mark of one mouse ever touches another mouse's buttons. Marks carried
@@ -92,6 +94,8 @@ public:
         bool OwesAnyOf(int profileCount) const;
         // A record whose name (as the mouse keeps it) is `recordName` may be a copy of this mark's macro.
         bool Covers(const QString &recordName) const;
+        bool operator==(const Mark &other) const;
+        bool operator!=(const Mark &other) const { return !(*this == other); }
     };
 
     // What a look at one profile of a mouse found, by index into All().
@@ -175,7 +179,10 @@ private:
     // Marks of one key become one.
     void Merge();
     void KeepWithinBounds(const QString &mouse);
-    void FitFile();
+    // The file as stored: marks dropped until it fits (see above).
+    QByteArray FittedFile();
+    // Drops up to `count` marks of `rank` (DropRank); returns how many went.
+    int DropLevelled(int rank, int count);
 
     QList<Mark> m_marks;
     bool m_tookEarlierList = false;

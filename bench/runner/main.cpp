@@ -904,9 +904,15 @@ int main(int argc, char **argv)
                       home.path() + QStringLiteral("/writes"))
             && ok;
     if (wanted("macrosave")) {
+        // Each in a home of its own: what one leaves (the macro's file, the
+        // marks of the profiles still owing its saves, the mouse's stored
+        // flash) would decide what the next one's mouse and file hold.
         const QStringList variants[] = {{}, {"--rows", "2"}, {"--loop"}};
-        for (const QStringList &arguments : variants)
-            ok = RunChild(macroSave, arguments, appFolder, home.path() + QStringLiteral("/macrosave")) && ok;
+        int variant = 0;
+        for (const QStringList &arguments : variants) {
+            const QString own = home.path() + QStringLiteral("/macrosave-%1").arg(variant++);
+            ok = RunChild(macroSave, arguments, appFolder, own) && ok;
+        }
     }
     if (wanted("macrofolder"))
         ok = PrintMacroFolderCost(devicePage, home.path() + QStringLiteral("/macrofolder"), runs) && ok;

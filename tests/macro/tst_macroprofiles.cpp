@@ -178,21 +178,20 @@ QString MarksKeyOf(const QString &name)
     return QString();
 }
 
-// A marks file past the size the program reads, in the earlier format a long
-// use of an earlier version could grow: both mice owe the save of N, among
-// thousands of marks of other mice.
-QByteArray MarksPastTheLimit()
+// A marks file in the earlier format a long use of an earlier version could
+// grow: both mice owe the save of N, among `crowd` changes owed on other mice.
+QByteArray EarlierMarks(int crowd, QJsonDocument::JsonFormat format)
 {
     QJsonArray marks;
     for (const char *mouse : {kMouse, kCableMouse})
         marks.append(QJsonObject{{"mouse", MarksKeyOf(mouse)}, {"held", "N"}, {"file", "N"}, {"change", "saved"},
                                  {"reached", QJsonArray{}}});
-    for (int i = 0; i < 8000; ++i) {
+    for (int i = 0; i < crowd; ++i) {
         const QString name = QStringLiteral("macro%1").arg(i);
         marks.append(QJsonObject{{"mouse", QStringLiteral("9-18-%1").arg(i % 50)}, {"held", name}, {"file", name},
                                  {"change", "saved"}, {"reached", QJsonArray{0, 1}}});
     }
-    return QJsonDocument(QJsonObject{{"format", 2}, {"marks", marks}}).toJson();
+    return QJsonDocument(QJsonObject{{"format", 2}, {"marks", marks}}).toJson(format);
 }
 
 QList<Holder> HoldersOf(const QString &mouse, int profile)
@@ -742,6 +741,7 @@ void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo_data()
     QTest::newRow("saved, a link in place of the marks") << "save" << "link";
     QTest::newRow("saved, a folder in place of the marks") << "save" << "folder";
     QTest::newRow("saved before, a marks file past the limit") << "" << "large";
+    QTest::newRow("saved before, a marks file crowded by other mice") << "" << "crowded";
 }
 
 // Macro N is held on button 4 of all four profiles of both mice; the third
@@ -771,12 +771,18 @@ void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
         QVERIFY(QFile::link(marks + ".elsewhere", marks));
     else if (marksFile == "folder")
         QVERIFY(QDir().mkpath(marks));
-    if (marksFile == "large") {
-        // An earlier run saved N; both mice still owe it.
+    const bool savedBefore = marksFile == "large" || marksFile == "crowded";
+    if (savedBefore) {
+        // An earlier run saved N; both mice still owe it. Past the limit, the
+        // file is not read; below it, it is read, and what is stored of it
+        // again (in the present format, larger) must fit.
+        const QByteArray content = marksFile == "large" ? EarlierMarks(8000, QJsonDocument::Indented)
+                                                        : EarlierMarks(10500, QJsonDocument::Compact);
+        QCOMPARE(content.size() > MacroMarks::kMaxFileBytes, marksFile == "large");
         QFile file(marks);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(MarksPastTheLimit()) > MacroMarks::kMaxFileBytes);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
     }
-    QVERIFY(MacroFile::Write(FileOf("N"), kLoop, marksFile == "large" ? kSaved : kOld));
+    QVERIFY(MacroFile::Write(FileOf("N"), kLoop, savedBefore ? kSaved : kOld));
     StartProgram(kReceiverPid);
     OpenOtherMouse(kCablePid);
     if (QTest::currentTestFailed())
@@ -807,7 +813,7 @@ void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
     } else if (change.startsWith("save")) {
         SaveOnTheMacroPage("N");
         CheckShownHolders(ButtonFourOf(kCableMouse, 0), "N", kSaved);
-    } else {
+    } else if (marksFile == "large") {
         // The marks cannot be read: the receiver mouse's older copy does not
         // replace the save, and nothing is known to be owed.
         events = kOld;
@@ -826,7 +832,8 @@ void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
     if (QTest::currentTestFailed())
         return;
 
-    const QStringList notices = marksFile.isEmpty() ? QStringList() : QStringList{"marks"};
+    const QStringList notices =
+        marksFile.isEmpty() || marksFile == "crowded" ? QStringList() : QStringList{"marks"};
     for (int run = 0; run < 2; ++run) {
         WalkButtonFour(name, events);
         if (QTest::currentTestFailed())

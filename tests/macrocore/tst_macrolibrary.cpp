@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -26,7 +27,9 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +161,30 @@ QByteArray ExchangeFile(const QString &name, int keys, const char *tag = MacroEx
     return bytes;
 }
 
+// What became of the files in the folders `watch` watches since it began,
+// in the order the kernel saw it: "+name" put in place (renamed there),
+// "-name" gone (renamed away or removed); temporaries left out.
+QStringList FileChanges(int watch)
+{
+    QStringList changes;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t length;
+    while ((length = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (char *at = buffer; at < buffer + length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            const QString name = event->len > 0 ? QString::fromLocal8Bit(event->name) : QString();
+            if (name.contains(".vogm-save-"))
+                ;  // a whole-file write's own temporary
+            else if (event->mask & IN_MOVED_TO)
+                changes << "+" + name;
+            else if (event->mask & (IN_MOVED_FROM | IN_DELETE))
+                changes << "-" + name;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return changes;
+}
+
 }  // namespace
 
 class TestMacroLibrary : public QObject
@@ -179,6 +206,8 @@ private slots:
     void save_data();
     void save();
     void loopAloneGoesAtOnceAndASecondSaveRestarts();
+    void aChangeIsMarkedBeforeItsFileChanges_data();
+    void aChangeIsMarkedBeforeItsFileChanges();
     void fromMouseKeepsAFileTheProfileHasNotHad_data();
     void fromMouseKeepsAFileTheProfileHasNotHad();
     void shownProfileGetsTheSavedFile();
@@ -606,6 +635,65 @@ void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
     QVERIFY(saved.first().at(1).value<SaveResult>().gone);
     QVERIFY(!saved.first().at(1).value<SaveResult>().written);
     QVERIFY(!QFile::exists(MacroFile::Folder() + "/m.ini"));
+}
+
+void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("files");  // what became of the files, in order
+    QTest::addColumn<QString>("mark");       // the macro's mark afterwards
+
+    QTest::newRow("save") << "save" << QStringList{"+MacroMarks.json", "+m.ini"} << "A m>m saved ";
+    // Then the shown profile takes the change, which is marked too.
+    QTest::newRow("rename") << "rename" << QStringList{"+MacroMarks.json", "-m.ini", "+n.ini", "+MacroMarks.json"}
+                            << "A m>n saved 0";
+    QTest::newRow("delete") << "delete" << QStringList{"+MacroMarks.json", "-m.ini", "+MacroMarks.json"}
+                            << "A m> deleted 0";
+    // The file cannot take the new name: the marks are as before.
+    QTest::newRow("rename to a name taken") << "rename, taken"
+                                            << QStringList{"+MacroMarks.json", "+MacroMarks.json"} << "A m>m";
+}
+
+// The marks of a save, a rename or a delete are in place before the file
+// changes: a program ended between the two (a crash, a power cut) never
+// leaves a changed file unmarked, which a mouse's older copy would replace
+// at the next start (or a deleted macro come back from).
+void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, files);
+    QFETCH(QString, mark);
+    PanelFixture::OpenReceiverMouse();
+    Put(MacroFile::Folder(), "m.ini", kAClick);
+    SeedMacroRow(3, "m");
+    MacroMarks held;
+    held.Held(MacroLibrary::CurrentMouse(), "m", 0);
+    QVERIFY(held.Store());
+    if (change.endsWith("taken"))
+        QVERIFY(QDir().mkpath(MacroFile::Folder() + "/n.ini"));
+    MacroLibrary library;
+    library.EnsureCurrent();
+    QSignalSpy written(&library, &MacroLibrary::Written);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    for (const QString &folder : {QFileInfo(MacroMarks::FilePath()).path(), MacroFile::Folder()}) {
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder).constData(),
+                                  IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) >= 0);
+    }
+
+    if (change == "save") {
+        library.Save("m", AClick(50), 253);
+        QVERIFY(written.wait(TestSupport::kHangGuardMs) || written.count() == 1);
+    } else if (change == "delete") {
+        QVERIFY(library.Remove("m"));
+    } else {
+        QCOMPARE(library.Rename("m", "n"), change == "rename");
+    }
+    const QStringList changes = FileChanges(watch);
+    ::close(watch);
+    QCOMPARE(changes, files);
+    QCOMPARE(MarkTexts(), QStringList{mark});
+    QVERIFY(TestSupport::WaitFor([&] { return !library.IsSaving(); }));
 }
 
 void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()

@@ -102,6 +102,7 @@ private slots:
     void marksFollowTheMacroNotItsName();
     void aChangeOwedWinsOverALaterMacroOfItsName();
     void marksStayBounded();
+    void aFullFileKeepsTheFewChangesAMouseOwes();
     void theEarlierListGoesToTheFirstMouse();
 };
 
@@ -391,23 +392,66 @@ void TestMacroMarks::marksStayBounded()
     list.append(QJsonObject{{"mouse", "a"}, {"held", "kept"}, {"file", "kept"}, {"change", "saved"},
                             {"reached", QJsonArray{}}, {"holding", QJsonArray{1}}, {"seen", true}});
     const QJsonArray everyProfile{0, 1, 2, 3};
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         const QString name = QStringLiteral("%1%2").arg(QString(24, QChar('x'))).arg(i, 4, 10, QChar('0'));
         list.append(QJsonObject{{"mouse", QStringLiteral("mouse-%1").arg(i / 250)}, {"held", name}, {"file", name},
                                 {"change", "none"}, {"reached", everyProfile}, {"holding", everyProfile},
                                 {"seen", true}});
     }
     MacroMarks large = MacroMarks::Parse(QJsonDocument(QJsonObject{{"format", 3}, {"marks", list}}).toJson());
-    QCOMPARE(large.All().size(), 5001);
+    QCOMPARE(large.All().size(), 8001);
     QVERIFY(large.Serialized().size() > MacroMarks::kMaxFileBytes);
     QVERIFY(large.Store());
     QVERIFY(QFileInfo(MacroMarks::FilePath()).size() <= MacroMarks::kMaxFileBytes);
     QVERIFY(large.All().size() > 1000);
     QCOMPARE(large.All().first().file, QString("kept"));
-    QCOMPARE(large.All().last().file, QString(24, QChar('x')) + "4999");
+    QCOMPARE(large.All().last().file, QString(24, QChar('x')) + "7999");
     bool readable = false;
     QCOMPARE(MacroMarks::Load(&readable).Serialized(), large.Serialized());
     QVERIFY(readable);
+}
+
+// A file past the size reading takes, crowded by thousands of changes owed on
+// other mice (an earlier version grew such files): the mice with the most
+// marks lose their oldest, so the few changes another mouse owes stay.
+void TestMacroMarks::aFullFileKeepsTheFewChangesAMouseOwes()
+{
+    const QJsonArray noProfile;
+    const QJsonArray everyProfile{0, 1, 2, 3};
+    QJsonArray list;
+    for (const char *mouse : {"a", "b"}) {
+        list.append(QJsonObject{{"mouse", mouse}, {"held", "N"}, {"file", "N"}, {"change", "saved"},
+                                {"reached", noProfile}, {"holding", everyProfile}, {"seen", true}});
+    }
+    constexpr int kCrowdingMice = 50;
+    constexpr int kCrowdingMarks = 9000;
+    for (int i = 0; i < kCrowdingMarks; ++i) {
+        const QString name = QStringLiteral("%1%2").arg(QString(24, QChar('x'))).arg(i, 4, 10, QChar('0'));
+        list.append(QJsonObject{{"mouse", QStringLiteral("mouse-%1").arg(i % kCrowdingMice)}, {"held", name},
+                                {"file", name}, {"change", "saved"}, {"reached", QJsonArray{0}},
+                                {"holding", everyProfile}, {"seen", true}});
+    }
+    MacroMarks crowded = MacroMarks::Parse(QJsonDocument(QJsonObject{{"format", 3}, {"marks", list}}).toJson());
+    QCOMPARE(crowded.All().size(), kCrowdingMarks + 2);
+    QVERIFY(crowded.Serialized().size() > MacroMarks::kMaxFileBytes);
+    QVERIFY(crowded.Store());
+    QVERIFY(QFileInfo(MacroMarks::FilePath()).size() <= MacroMarks::kMaxFileBytes);
+
+    bool readable = false;
+    const MacroMarks read = MacroMarks::Load(&readable);
+    QVERIFY(readable);
+    QCOMPARE(read.Serialized(), crowded.Serialized());
+    QCOMPARE(Texts(read).mid(0, 2), (QStringList{"a N>N saved  holds 0123", "b N>N saved  holds 0123"}));
+    QHash<QString, int> left;
+    for (const MacroMarks::Mark &mark : read.All())
+        ++left[mark.mouse];
+    QVERIFY(read.All().size() < kCrowdingMarks);
+    for (int i = 0; i < kCrowdingMice; ++i) {
+        const int kept = left.value(QStringLiteral("mouse-%1").arg(i));
+        QVERIFY2(qAbs(kept - left.value("mouse-0")) <= 1, qPrintable(QString::number(kept)));
+    }
+    // Each mouse kept its most recent marks.
+    QCOMPARE(read.All().last().file, QString(24, QChar('x')) + QString::number(kCrowdingMarks - 1));
 }
 
 // The earlier list of pending names knew no mouse: its names count for any
