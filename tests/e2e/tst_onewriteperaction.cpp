@@ -253,18 +253,6 @@ using Step = std::function<bool(Scene &)>;
 using Expect = std::function<void(Scene &, Held &)>;
 using Check = std::function<void(Scene &)>;
 
-// A press or a release of the left button at `at` of `widget`, delivered to
-// its window as the window system delivers it.
-void MouseAt(QEvent::Type type, QWidget *widget, const QPoint &at)
-{
-    QWidget *top = widget->window();
-    const QPoint inWindow = widget->mapTo(top, at);
-    if (type == QEvent::MouseButtonPress)
-        QTest::mousePress(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
-    else
-        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
-}
-
 void SendMouse(QWidget *widget, QEvent::Type type, const QPoint &at, Qt::MouseButtons held)
 {
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -622,8 +610,8 @@ QList<Action> Actions()
                       [](Scene &s) {
                           auto *slider = s.Child<QSlider>("horizontalSliderC");
                           const QPoint groove(slider->width() * 3 / 4, slider->height() / 2);
-                          MouseAt(QEvent::MouseButtonPress, slider, groove);
-                          MouseAt(QEvent::MouseButtonRelease, slider, groove);
+                          TestSupport::LeftButtonAt(QEvent::MouseButtonPress, slider, groove);
+                          TestSupport::LeftButtonAt(QEvent::MouseButtonRelease, slider, groove);
                           return true;
                       },
                       [](Scene &s, Held &held) {

@@ -57,18 +57,6 @@ using Fixtures::ImageOf;
 using Fixtures::StoredProfiles;
 using Profiles = QList<QByteArray>;
 
-// A press or a release of the left button at `at` of `widget`, delivered to
-// its window as the window system delivers it.
-void MouseAt(QEvent::Type type, QWidget *widget, const QPoint &at)
-{
-    QWidget *top = widget->window();
-    const QPoint inWindow = widget->mapTo(top, at);
-    if (type == QEvent::MouseButtonPress)
-        QTest::mousePress(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
-    else
-        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
-}
-
 // What a row sees of the program.
 struct Scene {
     DialogMain *window = nullptr;
@@ -97,7 +85,7 @@ struct Scene {
     {
         pressedOn = widget;
         pressedAt = at;
-        MouseAt(QEvent::MouseButtonPress, widget, at);
+        TestSupport::LeftButtonAt(QEvent::MouseButtonPress, widget, at);
         Release();
     }
     void Release()
@@ -105,7 +93,7 @@ struct Scene {
         if (!pressedOn)
             return;
         QWidget *widget = std::exchange(pressedOn, nullptr);
-        MouseAt(QEvent::MouseButtonRelease, widget, pressedAt);
+        TestSupport::LeftButtonAt(QEvent::MouseButtonRelease, widget, pressedAt);
     }
     QStringList RunningTimers() const
     {
@@ -447,13 +435,13 @@ void TestRefusedChanges::aRefusalEndsAHeldPressOnASlider()
     const QByteArray before = HidSim::StoredImage(mouse);
     const int writesBefore = writes();
 
-    MouseAt(QEvent::MouseButtonPress, held, groove);
+    TestSupport::LeftButtonAt(QEvent::MouseButtonPress, held, groove);
     // A failed check still lets go of the button, or the next rows would
     // find it held.
     bool down = true;
     const auto letGo = [&] {
         if (std::exchange(down, false))
-            MouseAt(QEvent::MouseButtonRelease, held, groove);
+            TestSupport::LeftButtonAt(QEvent::MouseButtonRelease, held, groove);
     };
     const auto letGoAnyway = qScopeGuard(letGo);
     // Held until the repeat has taken a step, or until no timer of the

@@ -80,6 +80,16 @@ bool OpenTile(DialogMain *window, const QString &pid)
            && HidSim::WaitUntilIdle();
 }
 
+void LeftButtonAt(QEvent::Type type, QWidget *widget, const QPoint &at)
+{
+    QWidget *top = widget->window();
+    const QPoint inWindow = widget->mapTo(top, at);
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    else
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+}
+
 void TurnWheel(QWidget *widget, const QPoint &pos, int notches, Qt::Orientation orientation)
 {
     QWindow *window = widget->window()->windowHandle();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QEvent>
 #include <QWidget>
 #include <functional>
 
@@ -45,6 +46,10 @@ bool OpenTile(DialogMain *window, const QString &pid);
 // window, which hands it to the widget under the pointer and, while none
 // takes it, on to its parents.
 void TurnWheel(QWidget *widget, const QPoint &pos, int notches, Qt::Orientation orientation = Qt::Vertical);
+
+// A press or a release (`type`) of the left button at `at` of `widget`,
+// delivered to its window as the window system delivers it.
+void LeftButtonAt(QEvent::Type type, QWidget *widget, const QPoint &at);
 
 // The base of the suites that keep one main window for all their cases, as
 // the program keeps one: each case starts on the device list of a fresh
