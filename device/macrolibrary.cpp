@@ -320,13 +320,9 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     const QString newPath = PathOf(newName);
     if (oldPath.isEmpty() || newPath.isEmpty())
         return false;
-    const MacroMarks before = Marks();
-    Marks().Renamed(CurrentMouse(), oldName, newName);
-    StoreMarks();
-    if (!QFile::rename(oldPath, newPath)) {
-        PutBackMarks(before);
+    const auto renamed = [&](MacroMarks &known) { known.Renamed(CurrentMouse(), oldName, newName); };
+    if (!MarkedBeforeTheFiles(renamed, [&] { return QFile::rename(oldPath, newPath); }))
         return false;
-    }
     const QString oldFile = FileNameOf(oldName);
     const QString newFile = FileNameOf(newName);
     const int row = RowOfFile(oldFile);
@@ -350,13 +346,9 @@ bool MacroLibrary::Remove(const QString &name)
     const QString path = PathOf(name);
     if (path.isEmpty())
         return false;
-    const MacroMarks before = Marks();
-    Marks().Removed(CurrentMouse(), name);
-    StoreMarks();
-    if (!MacroFile::Remove(path)) {
-        PutBackMarks(before);
+    const auto removed = [&](MacroMarks &known) { known.Removed(CurrentMouse(), name); };
+    if (!MarkedBeforeTheFiles(removed, [&] { return MacroFile::Remove(path); }))
         return false;
-    }
     const int row = RowOfFile(FileNameOf(name));
     if (row >= 0)
         RemoveRows({row});
@@ -470,14 +462,11 @@ void MacroLibrary::WriteSave(const QString &name)
     const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
     // Every profile of every mouse holding the macro is to get the changed
     // file; one that has not had the last saved one yet gets it even when
-    // nothing changed. The marks say so before the file changes: a program
-    // ended between the two leaves at most a file its holders get again.
+    // nothing changed.
     const QString mouse = CurrentMouse();
-    if (eventsChanged || loopChanged) {
-        Marks().Saved(mouse, name);
-        StoreMarks();
-    }
-    if (!MacroFile::Write(path, save.loopCode, save.items))
+    const auto write = [&] { return MacroFile::Write(path, save.loopCode, save.items); };
+    const auto saved = [&](MacroMarks &known) { known.Saved(mouse, name); };
+    if (!(eventsChanged || loopChanged ? MarkedBeforeTheFiles(saved, write) : write()))
         return notWritten();
     save.eventsChanged |= eventsChanged;
     save.loopChanged |= loopChanged;
@@ -601,11 +590,22 @@ void MacroLibrary::StoreMarks()
         TellMarksNotKept();
 }
 
-// A change of the files that failed leaves the marks as they were before it.
-void MacroLibrary::PutBackMarks(const MacroMarks &before)
+// The marks say what a change of the files leaves owed before the files
+// change: a program ended between the two never leaves a changed file
+// unmarked (which a mouse's older copy would replace at the next start, or a
+// deleted macro come back from). A change of the files that failed leaves
+// the marks as they were before it.
+bool MacroLibrary::MarkedBeforeTheFiles(const std::function<void(MacroMarks &)> &mark,
+                                        const std::function<bool()> &changeFiles)
 {
+    const MacroMarks before = Marks();
+    mark(Marks());
+    StoreMarks();
+    if (changeFiles())
+        return true;
     Marks() = before;
     StoreMarks();
+    return false;
 }
 
 bool MacroLibrary::MarksKept()

@@ -69,6 +69,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -281,7 +282,9 @@ private:
     // The marks are read and could be stored.
     bool MarksKept();
     void StoreMarks();
-    void PutBackMarks(const MacroMarks &before);
+    // `mark` changes the marks, which are stored; then `changeFiles` changes
+    // the files. False, with the marks put back, when the files did not change.
+    bool MarkedBeforeTheFiles(const std::function<void(MacroMarks &)> &mark, const std::function<bool()> &changeFiles);
     void TellMarksNotKept();
     // Device button `button` of `image` holds macro `name` as its file gives
     // it: its events (and name), or its loop code too.

@@ -644,6 +644,9 @@ void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges_data()
     QTest::addColumn<QString>("mark");       // the macro's mark afterwards
 
     QTest::newRow("save") << "save" << QStringList{"+MacroMarks.json", "+m.ini"} << "A m>m saved ";
+    // A link in place of the file, which a write never follows: the marks are as before.
+    QTest::newRow("save that cannot be written") << "save, link"
+                                                 << QStringList{"+MacroMarks.json", "+MacroMarks.json"} << "A m>m";
     // Then the shown profile takes the change, which is marked too.
     QTest::newRow("rename") << "rename" << QStringList{"+MacroMarks.json", "-m.ini", "+n.ini", "+MacroMarks.json"}
                             << "A m>n saved 0";
@@ -673,7 +676,13 @@ void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges()
         QVERIFY(QDir().mkpath(MacroFile::Folder() + "/n.ini"));
     MacroLibrary library;
     library.EnsureCurrent();
+    if (change.endsWith("link")) {
+        Put(m_folder, "m.ini", kAClick);
+        QVERIFY(QFile::remove(MacroFile::Folder() + "/m.ini"));
+        QVERIFY(QFile::link(m_folder + "/m.ini", MacroFile::Folder() + "/m.ini"));
+    }
     QSignalSpy written(&library, &MacroLibrary::Written);
+    QSignalSpy saved(&library, &MacroLibrary::Saved);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
     for (const QString &folder : {QFileInfo(MacroMarks::FilePath()).path(), MacroFile::Folder()}) {
@@ -681,9 +690,9 @@ void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges()
                                   IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) >= 0);
     }
 
-    if (change == "save") {
+    if (change.startsWith("save")) {
         library.Save("m", AClick(50), 253);
-        QVERIFY(written.wait(TestSupport::kHangGuardMs) || written.count() == 1);
+        QVERIFY(TestSupport::WaitFor([&] { return written.count() == 1 || saved.count() == 1; }));
     } else if (change == "delete") {
         QVERIFY(library.Remove("m"));
     } else {
