@@ -80,9 +80,6 @@ public:
     // The rows of the buttons `fields` touch show `image`'s functions again.
     void ShowAgain(const FlashDataMap &image, const ImageFields &fields);
 
-    // ---- macro rows
-    // Device buttons of the rows that play macro `name` (see the model).
-
 signals:
     // A row button was clicked (the row is checked already).
     void RowClicked(int row);

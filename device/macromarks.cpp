@@ -709,8 +709,3 @@ void MacroMarks::DropAt(int index)
     if (index >= 0 && index < m_marks.size())
         m_marks.removeAt(index);
 }
-
-void MacroMarks::Clear()
-{
-    m_marks.clear();
-}

@@ -167,8 +167,6 @@ public:
     void SawProfile(const QString &mouse, int profile, int profileCount, const Look &look);
     // The mark at `index` goes.
     void DropAt(int index);
-    // Every mark goes (tests).
-    void Clear();
 
 private:
     int IndexOf(const QString &mouse, const QString &held, const QString &file) const;
