@@ -486,11 +486,6 @@ WriteResult WriteFlashDataMap()
     return WriteImage([](FlashDataMap &) {});
 }
 
-WriteResult WriteFlashDataMapQuietly()
-{
-    return WriteImage([](FlashDataMap &) {}, WriteNotice::Quiet);
-}
-
 WriteResult SwitchProfile(int index, const std::function<void()> &showMouseProfile)
 {
     const auto profile = static_cast<unsigned char>(index & 0xFF);

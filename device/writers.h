@@ -135,8 +135,6 @@ bool CheckDeviceOnline();
 
 // Sends the image as it is.
 WriteResult WriteFlashDataMap();
-// The same without a notice.
-WriteResult WriteFlashDataMapQuietly();
 
 // Switches the open mouse to profile `index`: Done asks for the new profile's
 // whole read (writes are held until it is stored). Otherwise
