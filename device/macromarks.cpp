@@ -636,22 +636,33 @@ void MacroMarks::Merge()
     m_marks = merged;
 }
 
+// Of the marks owing nothing, those of copies no profile holds any more go
+// before those of copies a profile still holds.
 void MacroMarks::KeepWithinBounds(const QString &mouse)
 {
-    const auto drop = [this, &mouse](int limit, const std::function<bool(const Mark &)> &kind) {
-        int count = int(std::count_if(m_marks.cbegin(), m_marks.cend(),
-                                      [&](const Mark &mark) { return mark.mouse == mouse && kind(mark); }));
-        for (int i = 0; i < m_marks.size() && count > limit;) {
+    const auto count = [this, &mouse](const std::function<bool(const Mark &)> &kind) {
+        return int(std::count_if(m_marks.cbegin(), m_marks.cend(),
+                                 [&](const Mark &mark) { return mark.mouse == mouse && kind(mark); }));
+    };
+    // Drops up to `excess` marks of `kind`, the oldest first; returns how many went.
+    const auto drop = [this, &mouse](int excess, const std::function<bool(const Mark &)> &kind) {
+        int dropped = 0;
+        for (int i = 0; i < m_marks.size() && dropped < excess;) {
             if (m_marks.at(i).mouse == mouse && kind(m_marks.at(i))) {
                 m_marks.removeAt(i);
-                --count;
+                ++dropped;
             } else {
                 ++i;
             }
         }
+        return dropped;
     };
-    drop(kMaxHeldPerMouse, [](const Mark &mark) { return mark.change == Change::None; });
-    drop(kMaxUnseenPerMouse, [](const Mark &mark) { return mark.change != Change::None && !mark.seen; });
+    const auto owesNothing = [](const Mark &mark) { return mark.change == Change::None; };
+    const auto unseen = [](const Mark &mark) { return mark.change != Change::None && !mark.seen; };
+    int excess = count(owesNothing) - kMaxHeldPerMouse;
+    excess -= drop(excess, [](const Mark &mark) { return mark.change == Change::None && mark.holding == 0; });
+    drop(excess, owesNothing);
+    drop(count(unseen) - kMaxUnseenPerMouse, unseen);
 }
 
 // A paid mark's profile has the change; its buttons hold the saved file, or

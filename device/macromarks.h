@@ -31,7 +31,8 @@
 // mark no profile holds a copy of (a mouse only marked because it was shown),
 // and any other owes nothing more. A mark owing nothing goes once every
 // profile was seen without a copy. A mouse keeps at most kMaxHeldPerMouse
-// marks owing nothing (those least recently seen holding a copy go first)
+// marks owing nothing (those no profile holds a copy of go first, then those
+// least recently seen holding a copy)
 // and kMaxUnseenPerMouse marks of changes made while it was shown that it was
 // never seen holding (the oldest go first). The file is never larger than
 // Load reads: Store drops marks owing nothing first, then unseen ones, then

@@ -386,6 +386,18 @@ void TestMacroMarks::marksStayBounded()
     QCOMPARE(marks.All().last().file, QString("h0"));
     QCOMPARE(marks.All().at(MacroMarks::kMaxUnseenPerMouse).file, QString("h745"));
 
+    // Macros given to a button of profile 0 and taken off it again, one after
+    // another, never push out the mark of a copy profile 3 still holds: that
+    // mouse still owes a later change of it.
+    MacroMarks churned;
+    churned.Held("c", "M", 3);
+    for (int i = 0; i <= MacroMarks::kMaxHeldPerMouse; ++i) {
+        churned.Held("c", QStringLiteral("x%1").arg(i), 0);
+        Look(churned, "c", 0, {});
+    }
+    QCOMPARE(churned.All().size(), MacroMarks::kMaxHeldPerMouse);
+    QCOMPARE(Texts(churned).first(), QString("c M>M holds 3"));
+
     // A file of marks past the size reading takes, as a long use could make
     // one: the marks owing nothing go first, the oldest first, until it fits.
     QJsonArray list;
