@@ -100,6 +100,24 @@ QString TemporaryName(const QString &name)
 
 }  // namespace
 
+QString ReadOpenFile(int fd, QByteArray *content)
+{
+    content->clear();
+    struct stat info {};
+    QString what;
+    if (::fstat(fd, &info) != 0)
+        what = SystemError(errno);
+    else if (!S_ISREG(info.st_mode))
+        what = NotThe(info.st_mode, kRegularFile);
+    else if (info.st_size > kMaxFileBytes)
+        what = QStringLiteral("larger than 16 MiB");
+    else if (!ReadAll(fd, info.st_size, content))
+        what = SystemError(errno);
+    if (!what.isEmpty())
+        content->clear();
+    return what;
+}
+
 bool IsTemporaryFile(const QString &entry, QString *of)
 {
     const int suffixAt = entry.size() - kTemporarySuffixDigits;
@@ -218,21 +236,9 @@ FileRead FolderHandle::Read(const QString &name, QByteArray *content, QString *p
     const int fd = ::openat(fd_, QFile::encodeName(name).constData(), O_RDONLY | kSafeOpen);
     if (fd < 0)
         return errno == ENOENT ? FileRead::Absent : refuse(OpenError(errno));
-    QString what;
-    if (::fstat(fd, &info) != 0)
-        what = SystemError(errno);
-    else if (!S_ISREG(info.st_mode))  // swapped in since it was looked at
-        what = NotThe(info.st_mode, kRegularFile);
-    else if (info.st_size > kMaxFileBytes)
-        what = QStringLiteral("larger than 16 MiB");
-    else if (!ReadAll(fd, info.st_size, content))
-        what = SystemError(errno);
+    const QString what = ReadOpenFile(fd, content);  // checked again: swapped in since it was looked at
     ::close(fd);
-    if (!what.isEmpty()) {
-        content->clear();
-        return refuse(what);
-    }
-    return FileRead::Read;
+    return what.isEmpty() ? FileRead::Read : refuse(what);
 }
 
 bool FolderHandle::Write(const QString &name, const QByteArray &content, QString *problem) const
