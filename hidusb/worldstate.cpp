@@ -428,11 +428,6 @@ QString WorldStateFile()
     return ControlFolder() + '/' + kStateFileName;
 }
 
-QString RunningWorldFile()
-{
-    return ControlFolder() + '/' + kRunningWorldName;
-}
-
 bool SaveDeviceState(const World &world, const QString &device, QString *error)
 {
     QByteArray before;
