@@ -15,7 +15,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace HidSim {
@@ -248,25 +247,10 @@ bool MouseReachable(Core &c, const Target &t)
 
 bool ReadRegularFile(const QString &path, QByteArray *content, QString *error)
 {
-    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
     content->clear();
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    QString problem;
-    if (fd < 0 || ::fstat(fd, &info) != 0)
-        problem = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!S_ISREG(info.st_mode))
-        problem = QStringLiteral("not a regular file");
-    else if (info.st_size > kMaxBytes)
-        problem = QStringLiteral("larger than 16 MiB");
-    if (problem.isEmpty()) {
-        QFile file;
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            *content = file.read(kMaxBytes);
-        if (file.error() != QFileDevice::NoError)
-            problem = file.errorString();
-    }
+    const QString problem = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : ReadOpenFile(fd, content);
     if (fd >= 0)
         ::close(fd);
     if (!problem.isEmpty() && error)

@@ -31,28 +31,16 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What an entry is when it is not a regular file.
-QString NotARegularFile(mode_t mode)
+// What an entry is when it is not the `wanted` kind, e.g. "a FIFO, not a folder".
+QString NotThe(mode_t mode, const char *wanted)
 {
     if (S_ISLNK(mode))
         return QStringLiteral("a symbolic link, not followed");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO, not a regular file");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder, not a regular file");
-    return QStringLiteral("not a regular file");
+    const char *kind = S_ISFIFO(mode) ? "a FIFO, " : S_ISDIR(mode) ? "a folder, " : S_ISREG(mode) ? "a file, " : "";
+    return QLatin1String(kind) + QLatin1String("not ") + QLatin1String(wanted);
 }
 
-QString NotAFolder(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link, not followed");
-    if (S_ISREG(mode))
-        return QStringLiteral("a file, not a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO, not a folder");
-    return QStringLiteral("not a folder");
-}
+constexpr char kRegularFile[] = "a regular file";
 
 bool WriteAll(int fd, const QByteArray &content)
 {
@@ -111,6 +99,24 @@ QString TemporaryName(const QString &name)
 }
 
 }  // namespace
+
+QString ReadOpenFile(int fd, QByteArray *content)
+{
+    content->clear();
+    struct stat info {};
+    QString what;
+    if (::fstat(fd, &info) != 0)
+        what = SystemError(errno);
+    else if (!S_ISREG(info.st_mode))
+        what = NotThe(info.st_mode, kRegularFile);
+    else if (info.st_size > kMaxFileBytes)
+        what = QStringLiteral("larger than 16 MiB");
+    else if (!ReadAll(fd, info.st_size, content))
+        what = SystemError(errno);
+    if (!what.isEmpty())
+        content->clear();
+    return what;
+}
 
 bool IsTemporaryFile(const QString &entry, QString *of)
 {
@@ -181,7 +187,9 @@ FolderHandle FolderHandle::Subfolder(const QString &name, bool create) const
     const int error = errno;
     struct stat info {};
     const bool there = Stat(name, &info);
-    return FolderHandle(-1, path, path + ": " + (there ? NotAFolder(info.st_mode) : SystemError(error)),
+    // A folder there that cannot be opened is told by the system's reason.
+    const bool other = there && !S_ISDIR(info.st_mode);
+    return FolderHandle(-1, path, path + ": " + (other ? NotThe(info.st_mode, "a folder") : SystemError(error)),
                         !there && error == ENOENT);
 }
 
@@ -224,25 +232,13 @@ FileRead FolderHandle::Read(const QString &name, QByteArray *content, QString *p
         return errno == ENOENT ? FileRead::Absent : refuse(SystemError(errno));
     // Looked at before it is opened: opening a device can do something.
     if (!S_ISREG(info.st_mode))
-        return refuse(NotARegularFile(info.st_mode));
+        return refuse(NotThe(info.st_mode, kRegularFile));
     const int fd = ::openat(fd_, QFile::encodeName(name).constData(), O_RDONLY | kSafeOpen);
     if (fd < 0)
         return errno == ENOENT ? FileRead::Absent : refuse(OpenError(errno));
-    QString what;
-    if (::fstat(fd, &info) != 0)
-        what = SystemError(errno);
-    else if (!S_ISREG(info.st_mode))  // swapped in since it was looked at
-        what = NotARegularFile(info.st_mode);
-    else if (info.st_size > kMaxFileBytes)
-        what = QStringLiteral("larger than 16 MiB");
-    else if (!ReadAll(fd, info.st_size, content))
-        what = SystemError(errno);
+    const QString what = ReadOpenFile(fd, content);  // checked again: swapped in since it was looked at
     ::close(fd);
-    if (!what.isEmpty()) {
-        content->clear();
-        return refuse(what);
-    }
-    return FileRead::Read;
+    return what.isEmpty() ? FileRead::Read : refuse(what);
 }
 
 bool FolderHandle::Write(const QString &name, const QByteArray &content, QString *problem) const
@@ -253,7 +249,7 @@ bool FolderHandle::Write(const QString &name, const QByteArray &content, QString
     struct stat info {};
     const bool there = Stat(name, &info);
     if (there && !S_ISREG(info.st_mode))
-        return refuse(NotARegularFile(info.st_mode));
+        return refuse(NotThe(info.st_mode, kRegularFile));
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -287,7 +283,7 @@ bool FolderHandle::RemoveFile(const QString &name, QString *problem) const
     if (!Stat(name, &info))
         return errno == ENOENT || refuse(SystemError(errno));
     if (!S_ISREG(info.st_mode))
-        return refuse(NotARegularFile(info.st_mode) + QStringLiteral(", left as it is"));
+        return refuse(NotThe(info.st_mode, kRegularFile) + QStringLiteral(", left as it is"));
     if (::unlinkat(fd_, QFile::encodeName(name).constData(), 0) != 0 && errno != ENOENT)
         return refuse(SystemError(errno));
     return true;
@@ -329,11 +325,11 @@ int FolderHandle::OpenLockFile(const QString &name, QString *problem) const
     QString what;
     int fd = -1;
     if (Stat(name, &info) && !S_ISREG(info.st_mode))
-        what = NotARegularFile(info.st_mode);
+        what = NotThe(info.st_mode, kRegularFile);
     else if ((fd = ::openat(fd_, QFile::encodeName(name).constData(), O_RDWR | O_CREAT | kSafeOpen, 0644)) < 0)
         what = OpenError(errno);
     else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        what = NotARegularFile(info.st_mode);
+        what = NotThe(info.st_mode, kRegularFile);
     if (what.isEmpty())
         return fd;
     if (fd >= 0)

@@ -88,6 +88,11 @@ private:
     bool missing_ = false;  // not open because nothing is there
 };
 
+// Reads the open file `fd` whole, checked on the descriptor: a regular file
+// of at most 16 MiB. Empty when `content` holds it, else what is wrong (and
+// `content` is empty).
+QString ReadOpenFile(int fd, QByteArray *content);
+
 // Whether `entry` is the temporary file of a write of some name,
 // ".<name>.<8 hex digits>"; `of` gets the name.
 bool IsTemporaryFile(const QString &entry, QString *of = nullptr);

@@ -240,7 +240,6 @@ bool IsTakenCommandFile(const QString &name);
 void WaitUntilWorldSaved();
 
 // The control folder from outside a program (controlfolder.cpp, worldstate.cpp).
-QString RunningWorldFile();
 // The running world as the saver thread writes it for the vogm-world tool:
 // whether the program takes commands (and why not), every device with what
 // `vogm-world show` tells of it, the mice's stored flash included.

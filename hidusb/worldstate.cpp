@@ -394,7 +394,6 @@ bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands
         r.hasLed = entry.value("hasLed").toBool();
         if (r.name.isEmpty() || !ApplyReceiverState(entry, running, &r))
             return false;
-        r.mouse = entry.value("mouse").toString();
         running.receivers.push_back(r);
     }
     *world = running;
@@ -426,11 +425,6 @@ const char kInboxName[] = "inbox";
 QString WorldStateFile()
 {
     return ControlFolder() + '/' + kStateFileName;
-}
-
-QString RunningWorldFile()
-{
-    return ControlFolder() + '/' + kRunningWorldName;
 }
 
 bool SaveDeviceState(const World &world, const QString &device, QString *error)

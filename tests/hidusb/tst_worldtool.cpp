@@ -446,10 +446,6 @@ void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone()
     QVERIFY2(told.contains(Told(kind, file.section('/', -1))), qPrintable(told));
 }
 
-// While a program runs, show tells its running world (an unplugged receiver
-// unplugged), and result what it made of the commands; once it ended, show
-// tells the saved world and result says that its text is of a program that
-// ended. The next start begins without that result.
 // A script gives a command and asks at once what came of it: show and result
 // tell the world and the outcome after the commands sent before them.
 void TestWorldTool::whatIsShownComesAfterTheCommandsSent()
@@ -485,6 +481,10 @@ void TestWorldTool::whatIsShownComesAfterTheCommandsSent()
     ::close(lock);
 }
 
+// While a program runs, show tells its running world (an unplugged receiver
+// unplugged), and result what it made of the commands; once it ended, show
+// tells the saved world and result says that its text is of a program that
+// ended. The next start begins without that result.
 void TestWorldTool::showTellsTheRunningWorld()
 {
     QTemporaryDir dir;
