@@ -281,6 +281,7 @@ private slots:
         QTest::newRow("unset") << "-" << "nothing" << true << QString();
         QTest::newRow("a file") << "file" << "nothing" << true << QString();
         QTest::newRow("a folder open to others") << "folder 755" << "nothing" << true << QString();
+        QTest::newRow("a link to a folder of its own") << "link" << "nothing" << true << QString();
         QTest::newRow("a folder of its own") << "folder 700" << "nothing" << false << QString();
         QTest::newRow("a missing folder, made as Qt makes it") << "nothing" << "nothing" << false << QString();
         QTest::newRow("unset, the own folder is there") << "-" << "folder 700" << true << QString();
@@ -301,7 +302,7 @@ private slots:
         const QString sessionPath = temporary.filePath(QStringLiteral("session"));
         const QString ownPath = temporary.filePath(QStringLiteral("vogm-runtime-%1").arg(::geteuid()));
         const QString elsewhere = temporary.filePath(QStringLiteral("elsewhere"));
-        QVERIFY(Place(sessionPath, session) && Place(ownPath, own, elsewhere));
+        QVERIFY(Place(sessionPath, session, elsewhere) && Place(ownPath, own, elsewhere));
         QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
         environment.insert(QStringLiteral("TMPDIR"), temporary.path());
         if (session == "-")
@@ -328,7 +329,7 @@ private slots:
         else if (session != "-")
             QCOMPARE(What(sessionPath), session);
         QCOMPARE(What(ownPath), ownUsed ? QStringLiteral("folder 700") : own);
-        if (own == "link")
+        if (session == "link" || own == "link")
             QCOMPARE(What(elsewhere), QStringLiteral("folder 700"));
     }
 
