@@ -114,6 +114,26 @@ class TestSmoke : public QObject
         return QStringLiteral("file");
     }
 
+    // Starts the program with TMPDIR `temporary` and XDG_RUNTIME_DIR
+    // `session` (unset when empty) and ends it with SIGTERM once its main
+    // window shows: true when it ended with 0. `errors` takes what it printed
+    // on standard error.
+    bool StartShownAndEnd(const QString &temporary, const QString &session, QString *errors)
+    {
+        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        if (session.isEmpty())
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session);
+        ProgramProcess program(kProgram, environment);
+        program.Start();
+        const bool ended = program.WaitShown(kMainWindow) && program.Signal(SIGTERM) && program.WaitEnded()
+                           && program.Process().exitCode() == 0;
+        *errors = program.ErrorText();
+        return ended;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -303,25 +323,16 @@ private slots:
         const QString ownPath = temporary.filePath(QStringLiteral("vogm-runtime-%1").arg(::geteuid()));
         const QString elsewhere = temporary.filePath(QStringLiteral("elsewhere"));
         QVERIFY(Place(sessionPath, session, elsewhere) && Place(ownPath, own, elsewhere));
-        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
-        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
-        if (session == "-")
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        else
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sessionPath);
 
-        ProgramProcess program(kProgram, environment);
-        program.Start();
-        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
-        QVERIFY(program.Signal(SIGTERM));
-        QVERIFY(program.WaitEnded());
-        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+        QString errors;
+        const QString sessionNamed = session == "-" ? QString() : sessionPath;
+        QVERIFY2(StartShownAndEnd(temporary.path(), sessionNamed, &errors), qPrintable(errors));
 
         if (refusal.isEmpty()) {
-            QCOMPARE(program.ErrorText(), QString());
+            QCOMPARE(errors, QString());
         } else {
             const QString line = QStringLiteral("The program's runtime folder is not used: ") + ownPath + ": " + refusal;
-            QCOMPARE(program.ErrorText(), line + '\n');
+            QCOMPARE(errors, line + '\n');
         }
         // What was there stays as it was; a missing session folder is made.
         if (session == "nothing")
@@ -352,22 +363,15 @@ private slots:
         QVERIFY(Place(temporaryPath, temporary));
         const QString inRoot = QStringLiteral("/vogm-runtime-%1").arg(::geteuid());
         const bool inRootBefore = What(inRoot) != "nothing";
-        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
-        environment.insert(QStringLiteral("TMPDIR"), temporaryPath);
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
 
-        ProgramProcess program(kProgram, environment);
-        program.Start();
-        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
-        QVERIFY(program.Signal(SIGTERM));
-        QVERIFY(program.WaitEnded());
-        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+        QString errors;
+        QVERIFY2(StartShownAndEnd(temporaryPath, QString(), &errors), qPrintable(errors));
 
         const bool madeInRoot = !inRootBefore && What(inRoot) != "nothing";
         if (madeInRoot)
             ::rmdir(QFile::encodeName(inRoot).constData());
         QVERIFY2(!madeInRoot, qPrintable(inRoot));
-        QCOMPARE(program.ErrorText(), QString());
+        QCOMPARE(errors, QString());
         QCOMPARE(What(temporaryPath), temporary);
     }
 };
