@@ -79,7 +79,8 @@ void DisplayNeededHandler(QtMsgType type, const QMessageLogContext &context, con
 }
 
 // The runtime folder's rules, as Qt checks them before it takes one: a
-// folder (a link to one counts), ours, and no one else's to read or write.
+// folder itself (Qt refuses a link, even to a folder), ours, and no one
+// else's to read or write.
 constexpr mode_t kRuntimeFolderMode = 0700;
 
 // Makes the folder `path` (not its parents) with mode 700, whatever the
@@ -103,8 +104,8 @@ bool UsableRuntimeFolder(const QByteArray &path)
     if (path.isEmpty())
         return false;
     struct stat status {};
-    if (::stat(path.constData(), &status) != 0
-        && (errno != ENOENT || !MakeRuntimeFolder(path) || ::stat(path.constData(), &status) != 0))
+    if (::lstat(path.constData(), &status) != 0
+        && (errno != ENOENT || !MakeRuntimeFolder(path) || ::lstat(path.constData(), &status) != 0))
         return false;
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 0777) == kRuntimeFolderMode;
 }

@@ -33,8 +33,9 @@ QStringList UserFolderNames();
 // nothing with OpenGL, so the GL driver is not loaded for its windows), and a
 // QT_QPA_PLATFORM that names a platform the program does not bring gets "xcb"
 // to fall back to; TZ=":/etc/localtime" when TZ is not set; and, when
-// XDG_RUNTIME_DIR names no folder Qt would take (unset, missing, not ours,
-// open to others), the program's own runtime folder: vogm-runtime-<user id>
+// XDG_RUNTIME_DIR names no folder Qt would take (unset, a file, a link, not
+// ours, open to others; a missing one is made, as Qt makes it), the program's
+// own runtime folder: vogm-runtime-<user id>
 // in the temporary folder (TMPDIR when it names a folder, else /tmp), made
 // with mode 700 when it is not there, and taken only when it is a folder
 // itself (no link), ours and 700. A refused folder

@@ -489,6 +489,22 @@ void LowerCount(FlashDataMap &image, int count)
     image.DpiLevelCount = uint8_t(count);
 }
 
+// The DPI panel `Panel` gives level 1, the current one, the colour
+// (10, 20, 30) through its marker and the colour dialog.
+template <typename Panel>
+bool ColourOfLevel1(Scene &s)
+{
+    s.Click(s.In<Panel>("BrightRedButtonA"));
+    return AcceptColour(s.Root()->findChild<Panel *>()->GetColorDialog(), QColor(10, 20, 30));
+}
+
+void Level1Coloured(FlashDataMap &image)
+{
+    image.DpiLevels[1].Red = 10;
+    image.DpiLevels[1].Green = 20;
+    image.DpiLevels[1].Blue = 30;
+}
+
 Expect ImageChange(const std::function<void(FlashDataMap &)> &change)
 {
     return [change](Scene &, Held &held) { held.Change(change); };
@@ -633,17 +649,7 @@ QList<Action> Actions()
                           SetCurrentLevelValue(i, DpiLevelsModel::StepDown(DecodeLevelDpi(i.DpiLevels[i.DpiLevel])));
                       }))
                    .Shows(dpiShown);
-    actions << Action("DPI colour", SensorPage,
-                      [](Scene &s) {
-                          s.Click("BrightRedButtonA");  // the current level's marker
-                          return AcceptColour(s.Root()->findChild<SensorDPI *>()->GetColorDialog(),
-                                              QColor(10, 20, 30));
-                      },
-                      ImageChange([](FlashDataMap &i) {
-                          i.DpiLevels[1].Red = 10;
-                          i.DpiLevels[1].Green = 20;
-                          i.DpiLevels[1].Blue = 30;
-                      }))
+    actions << Action("DPI colour", SensorPage, ColourOfLevel1<SensorDPI>, ImageChange(Level1Coloured))
                    .Shows(dpiShown);
     // The level count below the current level: the current level, the
     // exchange of the two level records and the count, taken whole or not.
@@ -936,17 +942,7 @@ QList<Action> Actions()
                           held.Change([value](FlashDataMap &i) { SetCurrentLevelValue(i, value); });
                       })
                    .Shows(altDpiShown);
-    actions << Action("panel DPI colour", AlternativePanels,
-                      [](Scene &s) {
-                          s.Click(s.In<SensorDPIB>("BrightRedButtonA"));
-                          return AcceptColour(s.Root()->findChild<SensorDPIB *>()->GetColorDialog(),
-                                              QColor(10, 20, 30));
-                      },
-                      ImageChange([](FlashDataMap &i) {
-                          i.DpiLevels[1].Red = 10;
-                          i.DpiLevels[1].Green = 20;
-                          i.DpiLevels[1].Blue = 30;
-                      }))
+    actions << Action("panel DPI colour", AlternativePanels, ColourOfLevel1<SensorDPIB>, ImageChange(Level1Coloured))
                    .Shows(altDpiShown);
     actions << Action("panel DPI count below the current level", AlternativePanels,
                       [](Scene &s) {

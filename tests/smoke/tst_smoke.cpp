@@ -114,6 +114,26 @@ class TestSmoke : public QObject
         return QStringLiteral("file");
     }
 
+    // Starts the program with TMPDIR `temporary` and XDG_RUNTIME_DIR
+    // `session` (unset when empty) and ends it with SIGTERM once its main
+    // window shows: true when it ended with 0. `errors` takes what it printed
+    // on standard error.
+    bool StartShownAndEnd(const QString &temporary, const QString &session, QString *errors)
+    {
+        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        if (session.isEmpty())
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session);
+        ProgramProcess program(kProgram, environment);
+        program.Start();
+        const bool ended = program.WaitShown(kMainWindow) && program.Signal(SIGTERM) && program.WaitEnded()
+                           && program.Process().exitCode() == 0;
+        *errors = program.ErrorText();
+        return ended;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -281,6 +301,7 @@ private slots:
         QTest::newRow("unset") << "-" << "nothing" << true << QString();
         QTest::newRow("a file") << "file" << "nothing" << true << QString();
         QTest::newRow("a folder open to others") << "folder 755" << "nothing" << true << QString();
+        QTest::newRow("a link to a folder of its own") << "link" << "nothing" << true << QString();
         QTest::newRow("a folder of its own") << "folder 700" << "nothing" << false << QString();
         QTest::newRow("a missing folder, made as Qt makes it") << "nothing" << "nothing" << false << QString();
         QTest::newRow("unset, the own folder is there") << "-" << "folder 700" << true << QString();
@@ -301,26 +322,17 @@ private slots:
         const QString sessionPath = temporary.filePath(QStringLiteral("session"));
         const QString ownPath = temporary.filePath(QStringLiteral("vogm-runtime-%1").arg(::geteuid()));
         const QString elsewhere = temporary.filePath(QStringLiteral("elsewhere"));
-        QVERIFY(Place(sessionPath, session) && Place(ownPath, own, elsewhere));
-        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
-        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
-        if (session == "-")
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        else
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sessionPath);
+        QVERIFY(Place(sessionPath, session, elsewhere) && Place(ownPath, own, elsewhere));
 
-        ProgramProcess program(kProgram, environment);
-        program.Start();
-        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
-        QVERIFY(program.Signal(SIGTERM));
-        QVERIFY(program.WaitEnded());
-        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+        QString errors;
+        const QString sessionNamed = session == "-" ? QString() : sessionPath;
+        QVERIFY2(StartShownAndEnd(temporary.path(), sessionNamed, &errors), qPrintable(errors));
 
         if (refusal.isEmpty()) {
-            QCOMPARE(program.ErrorText(), QString());
+            QCOMPARE(errors, QString());
         } else {
             const QString line = QStringLiteral("The program's runtime folder is not used: ") + ownPath + ": " + refusal;
-            QCOMPARE(program.ErrorText(), line + '\n');
+            QCOMPARE(errors, line + '\n');
         }
         // What was there stays as it was; a missing session folder is made.
         if (session == "nothing")
@@ -328,7 +340,7 @@ private slots:
         else if (session != "-")
             QCOMPARE(What(sessionPath), session);
         QCOMPARE(What(ownPath), ownUsed ? QStringLiteral("folder 700") : own);
-        if (own == "link")
+        if (session == "link" || own == "link")
             QCOMPARE(What(elsewhere), QStringLiteral("folder 700"));
     }
 
@@ -351,22 +363,15 @@ private slots:
         QVERIFY(Place(temporaryPath, temporary));
         const QString inRoot = QStringLiteral("/vogm-runtime-%1").arg(::geteuid());
         const bool inRootBefore = What(inRoot) != "nothing";
-        QProcessEnvironment environment = ProgramProcess::Environment(m_scenario, m_worldFolder, TestSupport::AppFolder());
-        environment.insert(QStringLiteral("TMPDIR"), temporaryPath);
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
 
-        ProgramProcess program(kProgram, environment);
-        program.Start();
-        QVERIFY2(program.WaitShown(kMainWindow), qPrintable(program.ErrorText()));
-        QVERIFY(program.Signal(SIGTERM));
-        QVERIFY(program.WaitEnded());
-        QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+        QString errors;
+        QVERIFY2(StartShownAndEnd(temporaryPath, QString(), &errors), qPrintable(errors));
 
         const bool madeInRoot = !inRootBefore && What(inRoot) != "nothing";
         if (madeInRoot)
             ::rmdir(QFile::encodeName(inRoot).constData());
         QVERIFY2(!madeInRoot, qPrintable(inRoot));
-        QCOMPARE(program.ErrorText(), QString());
+        QCOMPARE(errors, QString());
         QCOMPARE(What(temporaryPath), temporary);
     }
 };
