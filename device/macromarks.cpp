@@ -183,11 +183,15 @@ QJsonObject ObjectOf(const Mark &mark)
                        {QLatin1String("seen"), mark.seen}};
 }
 
-// Which marks a full file lets go first: 0 owing nothing, 1 a change the
-// mouse was never seen holding, 2 any other.
+// Which marks a full file lets go first: 0 owing nothing with no copy on any
+// profile, 1 owing nothing, 2 a change the mouse was never seen holding, 3
+// any other. A held copy's mark is what keeps a later change owed there.
+constexpr int kDropRanks = 4;
 int DropRank(const Mark &mark)
 {
-    return mark.change == Change::None ? 0 : !mark.seen ? 1 : 2;
+    if (mark.change == Change::None)
+        return mark.holding == 0 ? 0 : 1;
+    return !mark.seen ? 2 : 3;
 }
 
 QString KeyOf(const Mark &mark)
@@ -328,15 +332,16 @@ bool MacroMarks::Store()
     return true;
 }
 
-// Marks owing nothing go first, then those of a change the mouse was never
-// seen holding, then the others; a few at a time, by their average size.
+// Marks owing nothing go first (those no profile holds before the others),
+// then those of a change the mouse was never seen holding, then the others;
+// a few at a time, by their average size.
 QByteArray MacroMarks::FittedFile()
 {
     QByteArray file = Serialized();
     while (file.size() > kMaxFileBytes && !m_marks.isEmpty()) {
         const qint64 perMark = std::max<qint64>(1, file.size() / m_marks.size());
         int toDrop = int((file.size() - kMaxFileBytes) / perMark + 1);
-        for (int rank = 0; rank < 3 && toDrop > 0; ++rank)
+        for (int rank = 0; rank < kDropRanks && toDrop > 0; ++rank)
             toDrop -= DropLevelled(rank, toDrop);
         file = Serialized();
     }

@@ -35,8 +35,8 @@
 // least recently seen holding a copy)
 // and kMaxUnseenPerMouse marks of changes made while it was shown that it was
 // never seen holding (the oldest go first). The file is never larger than
-// Load reads: Store drops marks owing nothing first, then unseen ones, then
-// any, each from the mouse with the most of that kind, its oldest first (so
+// Load reads: Store drops marks owing nothing first (those no profile holds a
+// copy of before the others), then unseen ones, then any, each from the mouse with the most of that kind, its oldest first (so
 // no mouse's thousands push out another mouse's few changes owed), until it
 // fits.
 //

@@ -421,6 +421,23 @@ void TestMacroMarks::marksStayBounded()
     bool readable = false;
     QCOMPARE(MacroMarks::Load(&readable).Serialized(), large.Serialized());
     QVERIFY(readable);
+
+    // Of those owing nothing, the marks of copies no profile holds go first:
+    // a mouse's oldest mark, of a copy profile 2 still holds, stays.
+    QJsonArray unheld;
+    unheld.append(QJsonObject{{"mouse", "mouse-0"}, {"held", "still"}, {"file", "still"}, {"change", "none"},
+                              {"reached", QJsonArray{2}}, {"holding", QJsonArray{2}}, {"seen", true}});
+    for (int i = 0; i < 8000; ++i) {
+        const QString name = QStringLiteral("%1%2").arg(QString(24, QChar('y'))).arg(i, 4, 10, QChar('0'));
+        unheld.append(QJsonObject{{"mouse", QStringLiteral("mouse-%1").arg(i / 250)}, {"held", name},
+                                  {"file", name}, {"change", "none"}, {"reached", QJsonArray{0}},
+                                  {"holding", QJsonArray{}}, {"seen", true}});
+    }
+    MacroMarks letGo = MacroMarks::Parse(QJsonDocument(QJsonObject{{"format", 3}, {"marks", unheld}}).toJson());
+    QVERIFY(letGo.Serialized().size() > MacroMarks::kMaxFileBytes);
+    QVERIFY(letGo.Store());
+    QVERIFY(letGo.All().size() < 8001);
+    QCOMPARE(Texts(letGo).first(), QString("mouse-0 still>still holds 2"));
 }
 
 // A file past the size reading takes, crowded by thousands of changes owed on
