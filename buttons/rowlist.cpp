@@ -98,7 +98,7 @@ void RowList::GiveDefault(int device, const Function &function)
 
 void RowList::GiveMacro(int device, const QString &name, const MacroRecord &record, int loopCode)
 {
-    if (!WriteFailed(m_model.GiveMacro(device, record, loopCode)) && m_captionTexts)
+    if (!WriteFailed(m_model.GiveMacro(device, record, loopCode, name)) && m_captionTexts)
         RowOfDevice(device)->setText(m_captionTexts().macroPrefix + name);
 }
 
@@ -110,8 +110,7 @@ void RowList::ShowButtonFunction(int button, int type, int param1, int param2, c
         return;
     const KeyEntry entry{uint8_t(type), uint8_t(param1), uint8_t(param2)};
     ShowCaption(button, Function::Stored(entry, image.KeySequences[button], image.Macros[button]));
-    // The library takes the record as the macro's file, unless the profile
-    // shown has not had the saved file yet: that goes to the mouse instead.
+    // The library keeps the record and the macro's file in step (or apart).
     if (type == Function::kMacro)
         MacroLibrary::Instance()->FromMouse(image, button);
 }

@@ -165,12 +165,12 @@ WriteResult ButtonAssignments::GiveDefault(int device, const Function &function)
     return Kept(device, restored, result);
 }
 
-WriteResult ButtonAssignments::GiveMacro(int device, const MacroRecord &record, int loopCode)
+WriteResult ButtonAssignments::GiveMacro(int device, const MacroRecord &record, int loopCode, const QString &file)
 {
     if (RowOfDevice(device) < 0)
         return WriteResult::Refused;
     const Function macro = Function::Macro(device, record, loopCode);
-    return Kept(device, macro, MacroLibrary::SendToButton(device, macro.Entry(), record));
+    return Kept(device, macro, MacroLibrary::SendToButton(device, macro.Entry(), record, file));
 }
 
 // ---- the macro library and the model's configuration ------------------------------

@@ -71,8 +71,8 @@ public:
     // The same, and the button's key record is cleared with it (a button's
     // default after its macro went).
     WriteResult GiveDefault(int device, const Function &function);
-    // Device button `device` plays macro `record` with `loopCode`.
-    WriteResult GiveMacro(int device, const MacroRecord &record, int loopCode);
+    // Device button `device` plays macro `record` (of macro file `file`) with `loopCode`.
+    WriteResult GiveMacro(int device, const MacroRecord &record, int loopCode, const QString &file = QString());
     // ---- the macro library and the model's configuration
     enum class MacroBuild {
         Built,

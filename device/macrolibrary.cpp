@@ -8,7 +8,8 @@
 #include "globals.h"
 #include "macroexport.h"
 #include "macrofile.h"
-#include "macromarks.h"
+#include "macroagreement.h"
+#include "macrosync.h"
 #include "waits.h"
 #include "wholefile.h"
 
@@ -29,7 +30,7 @@
 
 namespace {
 
-using Change = MacroMarks::Change;
+using Outcome = MacroSync::Outcome;
 const char kIniSuffix[] = ".ini";
 constexpr int kMacroFunction = 6;
 // Past this many vanished files a relisting starts the rows afresh rather
@@ -40,15 +41,6 @@ constexpr int kRemovalsBeforeReset = 64;
 QString StoredName(const uint8_t *record)
 {
     return ReadMacroRecord(LoadRecord(record)).name;
-}
-
-// The buttons the button page shows are the ones a macro is sent to.
-constexpr int kShownButtons = 6;
-
-// How many profiles the mouse said it has; a mouse that names none has one.
-int ProfileCount()
-{
-    return std::max(DeviceState::Instance()->Profiles().total, 1);
 }
 
 bool IsStateImage(const FlashDataMap &image)
@@ -308,8 +300,6 @@ bool MacroLibrary::Create(const QString &name)
     const QString path = PathOf(name);
     if (path.isEmpty() || !MacroFile::CreateEmpty(path))
         return false;
-    if (Marks().Forget(name))
-        StoreMarks();
     AddRow(FileNameOf(name));
     return true;
 }
@@ -320,8 +310,8 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     const QString newPath = PathOf(newName);
     if (oldPath.isEmpty() || newPath.isEmpty())
         return false;
-    const auto renamed = [&](MacroMarks &known) { known.Renamed(CurrentMouse(), oldName, newName); };
-    if (!MarkedBeforeTheFiles(renamed, [&] { return QFile::rename(oldPath, newPath); }))
+    const auto renamed = [&](MacroAgreement &known) { known.Renamed(oldName, newName); };
+    if (!AgreedBeforeTheFiles(renamed, [&] { return QFile::rename(oldPath, newPath); }))
         return false;
     const QString oldFile = FileNameOf(oldName);
     const QString newFile = FileNameOf(newName);
@@ -335,24 +325,24 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     } else {
         AddRow(newFile);
     }
-    PayShownProfile(Asked::ByTheUser);
+    LookAtShownProfile(Asked::ByTheUser);
     return true;
 }
 
-// Every mouse holding the macro is to give its buttons their defaults back;
-// the shown profile gets them at once.
+// Every copy agreed to be one of the macro is to give its button the default
+// function back; the shown profile's get it at once.
 bool MacroLibrary::Remove(const QString &name)
 {
     const QString path = PathOf(name);
     if (path.isEmpty())
         return false;
-    const auto removed = [&](MacroMarks &known) { known.Removed(CurrentMouse(), name); };
-    if (!MarkedBeforeTheFiles(removed, [&] { return MacroFile::Remove(path); }))
+    const auto removed = [&](MacroAgreement &known) { known.Removed(name); };
+    if (!AgreedBeforeTheFiles(removed, [&] { return MacroFile::Remove(path); }))
         return false;
     const int row = RowOfFile(FileNameOf(name));
     if (row >= 0)
         RemoveRows({row});
-    PayShownProfile(Asked::ByTheUser);
+    LookAtShownProfile(Asked::ByTheUser);
     return true;
 }
 
@@ -382,8 +372,6 @@ ImportResult MacroLibrary::Import(const QByteArray &bytes, QString *importedName
         MacroFile::Remove(path);
         return ImportResult::WriteFailed;
     }
-    if (Marks().Forget(name))
-        StoreMarks();
     AddRow(FileNameOf(name));
     if (importedName)
         *importedName = name;
@@ -419,11 +407,8 @@ void MacroLibrary::Save(const QString &name, const MacroItems &items, int loopCo
     save.writeTimer->start(Waits::Scaled(kSaveWriteWaitMs));
 }
 
-// Every holder of the macro is to get its saved file again.
 void MacroLibrary::SendSaved(const QString &name, SendWhen when)
 {
-    Marks().Saved(CurrentMouse(), name);
-    StoreMarks();
     ScheduleSend(name, when);
 }
 
@@ -460,23 +445,14 @@ void MacroLibrary::WriteSave(const QString &name)
     const bool hadFile = MacroFile::Read(path, &before);
     const bool eventsChanged = !hadFile || MacroFile::ItemLines(before.items) != MacroFile::ItemLines(save.items);
     const bool loopChanged = !hadFile || before.loopCode != save.loopCode;
-    // Every profile of every mouse holding the macro is to get the changed
-    // file; one that has not had the last saved one yet gets it even when
-    // nothing changed.
-    const QString mouse = CurrentMouse();
-    const auto write = [&] { return MacroFile::Write(path, save.loopCode, save.items); };
-    const auto saved = [&](MacroMarks &known) { known.Saved(mouse, name); };
-    if (!(eventsChanged || loopChanged ? MarkedBeforeTheFiles(saved, write) : write()))
+    // Every copy of the macro as last agreed is to get the changed file; one
+    // of the shown profile that has not had the last saved one yet gets it
+    // even when nothing changed.
+    if (!MacroFile::Write(path, save.loopCode, save.items))
         return notWritten();
     save.eventsChanged |= eventsChanged;
     save.loopChanged |= loopChanged;
-    const std::optional<int> profile = ShownProfile();
-    const QList<MacroMarks::Mark> &all = Marks().All();
-    const bool shownOwes = std::any_of(all.cbegin(), all.cend(), [&](const MacroMarks::Mark &mark) {
-        return mark.mouse == mouse && mark.file == name && mark.change == Change::Saved
-               && (!profile || mark.Owes(*profile));
-    });
-    const bool send = save.eventsChanged || save.loopChanged || shownOwes;
+    const bool send = save.eventsChanged || save.loopChanged || ShownProfileOwes(name);
     emit Written(name);
     if (!saves.count(name))
         return;  // a slot of Written saved the macro again or removed it
@@ -502,7 +478,7 @@ void MacroLibrary::SendSave(const QString &name)
             MacroFile::BuildRecord(PathOf(name), name, &record) == MacroFile::LoadResult::OverLimit;
     }
     if (!result.overLimit) {
-        const Payment payment = PayShownProfile(Asked::ByTheUser);
+        const Payment payment = LookAtShownProfile(Asked::ByTheUser);
         for (int button : payment.buttonsOfFile.value(name))
             result.rows.append({button, payment.result});
     }
@@ -528,24 +504,26 @@ bool MacroLibrary::Waits(const QString &name) const
     return save != saves.end() && (save->second->writeTimer->isActive() || save->second->sendTimer->isActive());
 }
 
-// A button the macro reached makes the mouse one that holds it.
-WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const MacroRecord &record)
+// A copy the mouse took from the file agrees with it.
+WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const MacroRecord &record,
+                                       const QString &file)
 {
     const MacroRecordBytes bytes = StoreRecord(record);
     const WriteResult result = WriteKeyMacro(button, &entry, bytes.data());
-    if (result == WriteResult::Done)
-        Instance()->NoteHeld(ReadMacroRecord(record).name);
-    return result;
-}
-
-void MacroLibrary::NoteHeld(const QString &name)
-{
     const std::optional<int> profile = ShownProfile();
-    MacroMarks &known = Marks();
-    const QList<MacroMarks::Mark> before = known.All();
-    known.Held(CurrentMouse(), QString(name).remove(QChar(0)), profile ? *profile : -1);
-    if (known.All() != before)
-        StoreMarks();
+    if (result != WriteResult::Done || !profile || button < 0 || button >= MacroAgreement::kButtons)
+        return result;
+    MacroAgreement::Agreed agreed;
+    agreed.mouse = CurrentMouse();
+    agreed.profile = *profile;
+    agreed.button = button;
+    agreed.held = QString(ReadMacroRecord(record).name).remove(QChar(0));
+    agreed.file = file.isEmpty() ? agreed.held : file;
+    agreed.content = MacroSync::DigestOf(bytes.data(), entry.Param2);
+    MacroLibrary *library = Instance();
+    library->Agreement().Set(agreed);
+    library->StoreAgreement();
+    return result;
 }
 
 MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
@@ -560,65 +538,198 @@ MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
     if (built != MacroFile::LoadResult::Loaded)
         return download;
     download.sent = true;
-    download.result = SendToButton(button, entry, record);
+    download.result = SendToButton(button, entry, record, name);
     return download;
 }
 
-// ---- the marks ----------------------------------------------------------------------------
+// ---- the agreed states --------------------------------------------------------------------
 
-MacroMarks &MacroLibrary::Marks()
+struct MacroLibrary::FileSide {
+    MacroSync::FileSide side = MacroSync::FileSide::Absent;
+    MacroSync::Digest content;
+    // The record the file gives a mouse (under the file's name) and its loop code.
+    MacroRecord record = EmptyMacroRecord();
+    int loopCode = 0;
+};
+
+struct MacroLibrary::ButtonCase {
+    bool skipped = true;  // no macro there, a name no file may have, or its Save waits
+    QString held;         // the name the copy carries on the mouse
+    QString file;         // the macro it is a copy of: its own name unless renamed here
+    // A state kept for the copy leads nowhere (a rename whose file went by
+    // other means, or a renamed copy changed on both sides): it is forgotten,
+    // and the copy is one of its own name.
+    bool forget = false;
+    bool deletedHere = false;
+    MacroSync::Digest copy;
+    MacroSync::Digest fileContent;
+    Outcome outcome = Outcome::KeepUnusable;
+};
+
+MacroAgreement &MacroLibrary::Agreement()
 {
-    const QString path = MacroMarks::FilePath();
-    if (path != marksPath) {
-        marksPath = path;
-        marks = MacroMarks::Load(&marksReadable);
-        marksStored = true;
-        marksTroubleTold = false;
-        if (!marksReadable)
-            TellMarksNotKept();
+    const QString path = MacroAgreement::FilePath();
+    if (path != agreementPath) {
+        agreementPath = path;
+        const MacroAgreement::Loaded loaded = MacroAgreement::Load([this](const QString &name) {
+            const FileSide file = FileSideOf(name, nullptr);
+            return file.side == MacroSync::FileSide::Present ? file.content : QByteArray();
+        });
+        agreement = loaded.agreement;
+        agreementBlocked = loaded.blocked;
+        agreementNotStoredTold = false;
+        if (!loaded.setAside.isEmpty() || loaded.blocked)
+            emit AgreementSetAside(loaded.setAside);
     }
-    return marks;
+    return agreement;
 }
 
-// A file in place that could not be read is not written over: what it holds
-// may still be read once it can be (by a later version, or after a repair).
-void MacroLibrary::StoreMarks()
+// What could not be read nor set aside is not written over; the user was told.
+void MacroLibrary::StoreAgreement()
 {
-    MacroMarks &known = Marks();
-    marksStored = marksReadable && known.Store();
-    if (!marksStored)
-        TellMarksNotKept();
+    if (Agreement().Store() || agreementBlocked)
+        return;
+    if (!std::exchange(agreementNotStoredTold, true))
+        emit AgreementNotStored();
 }
 
-// The marks say what a change of the files leaves owed before the files
-// change: a program ended between the two never leaves a changed file
-// unmarked (which a mouse's older copy would replace at the next start, or a
-// deleted macro come back from). A change of the files that failed leaves
-// the marks as they were before it.
-bool MacroLibrary::MarkedBeforeTheFiles(const std::function<void(MacroMarks &)> &mark,
+// The states a rename or a delete leaves are stored before the file changes:
+// a program ended between the two never takes the renamed or deleted macro's
+// copies for another macro's. A change of the files that failed leaves the
+// states as they were before it.
+bool MacroLibrary::AgreedBeforeTheFiles(const std::function<void(MacroAgreement &)> &change,
                                         const std::function<bool()> &changeFiles)
 {
-    const MacroMarks before = Marks();
-    mark(Marks());
-    StoreMarks();
+    const MacroAgreement before = Agreement();
+    change(Agreement());
+    StoreAgreement();
     if (changeFiles())
         return true;
-    Marks() = before;
-    StoreMarks();
+    Agreement() = before;
+    StoreAgreement();
     return false;
 }
 
-bool MacroLibrary::MarksKept()
+MacroLibrary::FileSide MacroLibrary::FileSideOf(const QString &name, QHash<QString, FileSide> *cache) const
 {
-    Marks();
-    return marksReadable && marksStored;
+    if (cache && cache->contains(name))
+        return cache->value(name);
+    FileSide file;
+    const QString path = PathOf(name);
+    if (path.isEmpty()) {
+        file.side = MacroSync::FileSide::Unusable;
+    } else if (MacroFile::Exists(path)) {
+        file.side = MacroSync::FileSide::Unusable;
+        if (MacroFile::BuildRecord(path, name, &file.record, &file.loopCode) == MacroFile::LoadResult::Loaded) {
+            const MacroRecordBytes bytes = StoreRecord(file.record);
+            file.side = MacroSync::FileSide::Present;
+            file.content = MacroSync::DigestOf(bytes.data(), uint8_t(file.loopCode));
+        }
+    }
+    if (cache)
+        cache->insert(name, file);
+    return file;
 }
 
-void MacroLibrary::TellMarksNotKept()
+MacroLibrary::ButtonCase MacroLibrary::CaseOf(const FlashDataMap &image, const QString &mouse, int profile,
+                                              int button, QHash<QString, FileSide> *files) const
 {
-    if (std::exchange(marksTroubleTold, true))
+    ButtonCase kept;
+    if (image.Keys[button].Type != kMacroFunction)
+        return kept;
+    kept.held = QString(StoredName(image.Macros[button])).remove(QChar(0));
+    if (PathOf(kept.held).isEmpty())
+        return kept;
+    kept.copy = MacroSync::DigestOf(image.Macros[button], image.Keys[button].Param2);
+    const MacroAgreement::Agreed *agreed = agreement.Find(mouse, profile, button, kept.held);
+    const auto decide = [&](const MacroAgreement::Agreed *state) {
+        kept.file = state && !state->deleted ? state->file : kept.held;
+        kept.deletedHere = state && state->deleted;
+        const FileSide file = FileSideOf(kept.file, files);
+        kept.fileContent = file.content;
+        MacroSync::Sides sides;
+        sides.agreedKnown = state != nullptr;
+        sides.deletedHere = kept.deletedHere;
+        sides.agreed = state ? state->content : QByteArray();
+        sides.file = file.side;
+        sides.fileContent = file.content;
+        sides.copy = kept.copy;
+        kept.outcome = MacroSync::Decide(sides);
+        return file.side;
+    };
+    const MacroSync::FileSide side = decide(agreed);
+    const bool renamedHere = agreed && !agreed->deleted && MacroNamePrefix(agreed->file) != kept.held;
+    if (renamedHere && (side == MacroSync::FileSide::Absent || kept.outcome == Outcome::KeepBoth)) {
+        kept.forget = true;
+        decide(nullptr);
+    }
+    kept.skipped = Waits(kept.file);
+    return kept;
+}
+
+namespace {
+
+// The names the buttons with a row of `image` hold, by button.
+QHash<int, QString> HeldNames(const FlashDataMap &image)
+{
+    QHash<int, QString> held;
+    for (int button = 0; button < MacroAgreement::kButtons; ++button) {
+        if (image.Keys[button].Type == kMacroFunction)
+            held.insert(button, QString(StoredName(image.Macros[button])).remove(QChar(0)));
+    }
+    return held;
+}
+
+// The record on `button` of `wanted` carries the name `name` from now on; its
+// events and its entry stay.
+void RenameRecord(FlashDataMap *wanted, int button, const QString &name)
+{
+    MacroRecord record = LoadRecord(wanted->Macros[button]);
+    const QByteArray bytes = MacroRecordNameBytes(name);
+    std::memset(record.Name, 0, sizeof record.Name);
+    std::memcpy(record.Name, bytes.constData(), size_t(bytes.size()));
+    record.NameLength = uint8_t(bytes.size());
+    const MacroRecordBytes stored = StoreRecord(record);
+    std::memcpy(wanted->Macros[button], stored.data(), stored.size());
+}
+
+}  // namespace
+
+// Copies changed on the mouse (the file as agreed) and copies of a name that
+// has no file become the files, as the mouse holds them.
+void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile)
+{
+    QHash<QString, FileSide> files;
+    for (int button = 0; button < MacroAgreement::kButtons; ++button) {
+        const ButtonCase kept = CaseOf(image, mouse, profile, button, &files);
+        if (kept.skipped || (kept.outcome != Outcome::FileGetsCopy && kept.outcome != Outcome::FileFromCopy))
+            continue;
+        const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
+        const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
+        if (!WholeFile::Write(PathOf(kept.file), content))
+            continue;  // the file stays as it was, and so does the copy
+        files.remove(kept.file);
+        MacroAgreement::Agreed agreed;
+        agreed.mouse = mouse;
+        agreed.profile = profile;
+        agreed.button = button;
+        agreed.held = kept.held;
+        agreed.file = kept.file;
+        agreed.content = kept.copy;
+        agreement.Set(agreed);
+        if (listed && Folder() == listedFolder)
+            AddRow(FileNameOf(kept.file));
+        emit TakenFromMouse(kept.file);
+    }
+}
+
+void MacroLibrary::TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept)
+{
+    const MacroAgreement::Told told{mouse, kept.held, kept.copy, kept.deletedHere ? QByteArray() : kept.fileContent};
+    if (agreement.WasTold(told))
         return;
-    emit MarksNotKept();
+    agreement.NoteTold(told);
+    emit KeptApart(kept.held, profile, kept.deletedHere);
 }
 
 // ---- from the mouse and to the shown profile -----------------------------------------------
@@ -636,7 +747,7 @@ std::optional<int> MacroLibrary::ShownProfile()
 
 QString MacroLibrary::CurrentMouse()
 {
-    return MacroMarks::MouseOf(DeviceState::Instance()->Device());
+    return MacroAgreement::MouseOf(DeviceState::Instance()->Device());
 }
 
 void MacroLibrary::ScheduleSendToShownProfile()
@@ -644,106 +755,35 @@ void MacroLibrary::ScheduleSendToShownProfile()
     profileSend->start();
 }
 
-bool MacroLibrary::IsLiveCopy(const FlashDataMap &image, int button, const QString &name, Copy copy) const
-{
-    const QString path = PathOf(name);
-    MacroRecord record = EmptyMacroRecord();
-    int loopCode = 0;
-    if (path.isEmpty() || MacroFile::BuildRecord(path, name, &record, &loopCode) != MacroFile::LoadResult::Loaded)
-        return false;
-    const MacroRecordBytes bytes = StoreRecord(record);
-    return std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0
-           && (copy == Copy::Events || image.Keys[button].Param2 == uint8_t(loopCode));
-}
-
-// The record becomes the file only where that loses nothing the user did:
-// the profile it was read from owes no change of the macro (a record whose
-// profile is not known yet is decided again once the mouse names it), the
-// marks are kept, and no mouse seen holding the macro of that name still owes
-// the user's last change of it. A file that already holds the record is left
-// as it is.
-MacroLibrary::FromMouseResult MacroLibrary::FromMouse(const FlashDataMap &image, int button)
+void MacroLibrary::FromMouse(const FlashDataMap &image, int button)
 {
     if (button < 0 || button >= kKeyCount || image.Keys[button].Type != kMacroFunction)
-        return FromMouseResult::Skipped;
-    const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
-    const QString name = QString(uploaded.name).remove(QChar(0));
-    const QString path = PathOf(name);
-    if (path.isEmpty())
-        return FromMouseResult::Skipped;
-    MacroMarks &known = Marks();
-    const QString mouse = CurrentMouse();
-    const bool stateImage = IsStateImage(image);
-    // -1: the image is not the shown profile's, or its profile is not known yet.
-    const int profile = stateImage ? ShownProfile().value_or(-1) : -1;
-    const bool sameAsFile = IsLiveCopy(image, button, name, Copy::WithLoopCode);
-    DropSavesWithoutFile(mouse, name);
-    if (profile >= 0) {
-        const int standing = known.Standing(mouse, name, profile, IsLiveCopy(image, button, name, Copy::Events));
-        if (standing >= 0 && known.At(standing).Owes(profile)) {
-            ScheduleSendToShownProfile();
-            return FromMouseResult::Pending;
-        }
-    } else if (!sameAsFile && known.OwesUnder(mouse, name, ProfileCount())) {
-        KeepUntilTheProfileIsKnown(image, button);
-        ScheduleSendToShownProfile();
-        return FromMouseResult::Pending;
-    }
-    // While the marks cannot be kept, no file is written from a mouse; a copy
-    // equal to the file still makes the mouse one that holds the macro.
-    if (!MarksKept() || (MacroFile::Exists(path) && known.HolderOwes(name))) {
-        if (sameAsFile)
-            NoteHeld(name);
-        return FromMouseResult::Kept;
-    }
-    const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
-    QByteArray held;
-    if (!WholeFile::Read(path, &held, MacroFile::kMaxFileBytes) || held != content)
-        WholeFile::Write(path, content);
-    if (listed && Folder() == listedFolder && MacroFile::Exists(path))
-        AddRow(FileNameOf(name));
-    NoteHeld(name);
-    emit TakenFromMouse(name);
-    return FromMouseResult::Taken;
-}
-
-// A save owed under the record's name whose file has gone leaves nothing to
-// send: the mouse's record rebuilds the file.
-void MacroLibrary::DropSavesWithoutFile(const QString &mouse, const QString &recordName)
-{
-    MacroMarks &known = Marks();
-    bool dropped = false;
-    for (int i = known.All().size() - 1; i >= 0; --i) {
-        const MacroMarks::Mark &mark = known.At(i);
-        if (mark.mouse == mouse && mark.change == Change::Saved && mark.Covers(recordName)
-            && !MacroFile::Exists(PathOf(mark.file))) {
-            known.DropAt(i);
-            dropped = true;
-        }
-    }
-    if (dropped)
-        StoreMarks();
-}
-
-// Only the state's own image of the open connection is decided again.
-void MacroLibrary::KeepUntilTheProfileIsKnown(const FlashDataMap &image, int button)
-{
-    if (!IsStateImage(image) || !ImageIsDevicesOwn())
         return;
-    const uint64_t serial = DeviceState::Instance()->ImageSerial();
-    if (keptSerial != serial)
-        keptButtons.clear();
-    keptSerial = serial;
-    keptButtons.insert(button);
+    if (IsStateImage(image) && ImageIsDevicesOwn())
+        ScheduleSendToShownProfile();
 }
 
-// Each shown button (one with a row) holding a copy of a macro stands for one
-// mark (MacroMarks::Standing); the buttons of a mark that the profile owes a
-// change get it: the saved file's record and loop code, or their default
-// function for a deleted macro. Every change goes in one write, whole or not
-// at all; the profile is marked for each mark once the mouse took it (or when
-// none of its buttons held the macro).
-MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
+bool MacroLibrary::ShownProfileOwes(const QString &name)
+{
+    const std::optional<int> profile = ShownProfile();
+    if (!profile)
+        return false;
+    Agreement();
+    const FlashDataMap image = ReadImage();
+    const QString mouse = CurrentMouse();
+    QHash<QString, FileSide> files;
+    for (int button = 0; button < MacroAgreement::kButtons; ++button) {
+        const ButtonCase kept = CaseOf(image, mouse, *profile, button, &files);
+        if (!kept.skipped && kept.file == name && kept.outcome == Outcome::CopyGetsFile)
+            return true;
+    }
+    return false;
+}
+
+// First the files that are to get a copy, then one write of every button that
+// is to get a file, a renamed record or its default function. The agreed
+// states follow once the mouse took the write.
+MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
 {
     Payment payment;
     const std::optional<int> profile = ShownProfile();
@@ -757,57 +797,65 @@ MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
         return payment;
     usersChangeWaits = false;
     const QString mouse = CurrentMouse();
-    MacroMarks &known = Marks();
-    const QList<MacroMarks::Mark> before = known.All();
-    known.Claim(mouse);
+    MacroAgreement &known = Agreement();
+    const QByteArray before = known.Serialized();
     const FlashDataMap image = ReadImage();
+    known.Looked(mouse, *profile, HeldNames(image));
+    TakeFilesFromCopies(image, mouse, *profile);
 
-    MacroMarks::Look look;
-    QMap<int, QVector<int>> buttonsOfMark;
-    for (int button = 0; button < kShownButtons; ++button) {
-        if (image.Keys[button].Type != kMacroFunction)
-            continue;
-        const QString name = StoredName(image.Macros[button]);
-        // Only where another macro's change is owed under that name does a copy of the live one need telling apart.
-        const bool live = known.NameOwedByAnother(mouse, name, *profile) && IsLiveCopy(image, button, name, Copy::Events);
-        const int standing = known.Standing(mouse, name, *profile, live);
-        if (standing < 0)
-            continue;
-        buttonsOfMark[standing].append(button);
-        look.holding.insert(standing);
-    }
-
+    QHash<QString, FileSide> files;
     FlashDataMap wanted = image;
     QSet<int> touched;
-    for (auto it = buttonsOfMark.cbegin(); it != buttonsOfMark.cend(); ++it) {
-        const MacroMarks::Mark &mark = known.At(it.key());
-        if (!mark.Owes(*profile))
+    QList<MacroAgreement::Agreed> agreedOnceTaken;
+    QVector<int> defaulted;
+    for (int button = 0; button < MacroAgreement::kButtons; ++button) {
+        const ButtonCase kept = CaseOf(image, mouse, *profile, button, &files);
+        if (kept.skipped)
             continue;
-        if (Waits(mark.file)) {
-            look.unpaid.insert(it.key());  // its Save sends it after the wait
-            continue;
+        if (kept.forget)
+            known.Drop(mouse, *profile, button);
+        MacroAgreement::Agreed next;
+        next.mouse = mouse;
+        next.profile = *profile;
+        next.button = button;
+        next.held = MacroNamePrefix(kept.file);
+        next.file = kept.file;
+        switch (kept.outcome) {
+        case Outcome::InStep:
+            next.content = kept.copy;
+            if (next.held == kept.held) {
+                known.Set(next);
+            } else {
+                RenameRecord(&wanted, button, next.file);
+                touched.insert(button);
+                agreedOnceTaken.append(next);
+            }
+            break;
+        case Outcome::CopyGetsFile: {
+            const FileSide file = FileSideOf(kept.file, &files);
+            const MacroRecordBytes bytes = StoreRecord(file.record);
+            std::memcpy(wanted.Macros[button], bytes.data(), bytes.size());
+            wanted.Keys[button].Param2 = uint8_t(file.loopCode);
+            touched.insert(button);
+            next.content = file.content;
+            agreedOnceTaken.append(next);
+            payment.buttonsOfFile[kept.file].append(button);
+            break;
         }
-        if (mark.change == Change::Deleted) {
-            touched |= GiveDefaults(it.value(), &wanted);
-            continue;
-        }
-        MacroRecord record = EmptyMacroRecord();
-        int loopCode = 0;
-        const MacroFile::LoadResult built = MacroFile::BuildRecord(PathOf(mark.file), mark.file, &record, &loopCode);
-        if (built == MacroFile::LoadResult::Unreadable) {
-            look.gone.insert(it.key());  // nothing saved is left to send
-            continue;
-        }
-        if (built != MacroFile::LoadResult::Loaded) {
-            look.unpaid.insert(it.key());  // the mouse cannot hold it; its copies stay, and so does the file
-            continue;
-        }
-        const QSet<int> given = GiveSaved(image, it.value(), record, loopCode, &wanted);
-        touched |= given;
-        QVector<int> &buttons = payment.buttonsOfFile[mark.file];
-        for (int button : it.value()) {
-            if (given.contains(button))
-                buttons.append(button);
+        case Outcome::Defaults:
+            if (!GiveDefaults({button}, &wanted).isEmpty()) {
+                touched.insert(button);
+                defaulted.append(button);
+            }
+            break;
+        case Outcome::KeepDeleted:
+        case Outcome::KeepBoth:
+            TellKeptApart(mouse, *profile, kept);
+            break;
+        case Outcome::FileGetsCopy:
+        case Outcome::FileFromCopy:
+        case Outcome::KeepUnusable:
+            break;  // a file that could not be written keeps the copy apart
         }
     }
 
@@ -824,42 +872,23 @@ MacroLibrary::Payment MacroLibrary::PayShownProfile(Asked asked)
             refusedOnSerial = serial;
             refusedOnRead = readsTaken;
         }
-        // Refused, the profile still owes it all; held for the mouse's read,
-        // the read that brings it looks at the profile again.
-        if (payment.result != WriteResult::Done) {
-            for (auto it = buttonsOfMark.cbegin(); it != buttonsOfMark.cend(); ++it)
-                look.unpaid.insert(it.key());
+        // Refused, nothing changed on the mouse, and nothing is agreed anew;
+        // held for the mouse's read, the read that brings it looks again.
+        if (payment.result == WriteResult::Done) {
+            for (const MacroAgreement::Agreed &agreed : qAsConst(agreedOnceTaken))
+                known.Set(agreed);
+            for (int button : qAsConst(defaulted))
+                known.Drop(mouse, *profile, button);
         }
     }
-    known.SawProfile(mouse, *profile, ProfileCount(), look);
-    if (known.All() != before)
-        StoreMarks();
-    UploadKept(serial);
+    if (known.Serialized() != before)
+        StoreAgreement();
     return payment;
 }
 
 void MacroLibrary::SendToShownProfile()
 {
-    PayShownProfile(Asked::Automatically);
-}
-
-// `buttons` of `image` other than the saved file's record and loop code;
-// `wanted` holds them as they are to be.
-QSet<int> MacroLibrary::GiveSaved(const FlashDataMap &image, const QVector<int> &buttons, const MacroRecord &record,
-                                  int loopCode, FlashDataMap *wanted)
-{
-    QSet<int> given;
-    const MacroRecordBytes bytes = StoreRecord(record);
-    for (int button : buttons) {
-        KeyEntry entry = image.Keys[button];
-        if (entry.Param2 == uint8_t(loopCode) && std::memcmp(image.Macros[button], bytes.data(), bytes.size()) == 0)
-            continue;
-        entry.Param2 = uint8_t(loopCode);
-        wanted->Keys[button] = entry;
-        std::memcpy(wanted->Macros[button], bytes.data(), bytes.size());
-        given.insert(button);
-    }
-    return given;
+    LookAtShownProfile(Asked::Automatically);
 }
 
 // `wanted` gives `buttons` the functions a delete on the button page gives
@@ -877,16 +906,4 @@ QSet<int> MacroLibrary::GiveDefaults(const QVector<int> &buttons, FlashDataMap *
         given.insert(button);
     }
     return given;
-}
-
-// The records kept while the profile was unknown are decided again now.
-void MacroLibrary::UploadKept(uint64_t serial)
-{
-    if (keptSerial != serial || keptButtons.isEmpty())
-        return;
-    QList<int> buttons = std::exchange(keptButtons, {}).values();
-    std::sort(buttons.begin(), buttons.end());
-    const FlashDataMap image = ReadImage();
-    for (int button : buttons)
-        FromMouse(image, button);
 }

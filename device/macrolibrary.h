@@ -13,52 +13,41 @@
 // difference is applied. The rows are in no order of their own: each view
 // orders and filters them through its own proxy (macrolistmodels.h).
 //
-// Save. The file is written after a short wait, the macro marked as changed
-// for every mouse holding it, and then the shown profile gets what it owes
-// (the saved file on every button holding a copy of the macro, and anything
-// else it owes) in one write: a change of the loop mode alone at once, changed
-// events after a longer wait; a second Save of the same macro restarts both
-// waits. The waits are timers. The outcome comes in Saved. A rename and a
-// delete are sent the same way, at once, by the library alone: the pages only
-// show what the buttons hold.
+// Save. The file is written after a short wait, and then the shown profile
+// gets what it owes (the saved file on every button holding a copy of the
+// macro as last agreed) in one write: a change of the loop mode alone at
+// once, changed events after a longer wait; a second Save of the same macro
+// restarts both waits. The waits are timers. The outcome comes in Saved. A
+// rename and a delete are sent the same way, at once, by the library alone:
+// the pages only show what the buttons hold.
 //
-// Mice and profiles. One name is one macro on this computer: the saved file
-// is the truth for every mouse and profile that holds the macro, also those
-// not shown when it was saved, renamed or deleted. The marks (macromarks.h)
-// follow each macro, whatever names come and go after a change: they name
-// every mouse the program has seen holding it (it read the macro there or
-// sent it there, or the mouse was shown when the user changed it), and which
-// of its profiles have the user's last change. Whenever the image is the
-// mouse's own dump and the mouse has named its profile, the shown profile's
-// buttons that hold a copy of a macro whose last change the profile owes get
-// that change in one write (SendToShownProfile): the saved file, or for a
-// deleted macro the buttons' default functions. The profile is marked once
-// the mouse took it; a refusal is told and the profile still owes it (asked
-// again at its next read, or at the user's next change).
+// Mice and profiles. Each button's copy of a macro on each mouse profile and
+// the macro's file are kept in step by the state both last agreed on
+// (macroagreement.h), compared as macrosync.h says: a change on one side only
+// flows to the other, and where the program does not know which is newer,
+// both are kept and the user is told once (KeptApart). Whenever the image is
+// the mouse's own dump and the mouse has named its profile, the shown
+// profile is looked at (LookAtShownProfile): first every file that is to get
+// a copy is written, then every button that is to get a file (or its
+// default function, or a renamed record) gets it in one write through the
+// write path. The agreed states change once the mouse took the write; a
+// refusal is told and leaves them, so the profile is asked again at its next
+// read or the user's next change.
 //
-// The marks are read once (for the per-user folder of the time) and kept for
-// the run; each change is stored whole, before the file of a save, rename or
-// delete changes (and put back when the file cannot be changed), so a program
-// ended between the two never leaves a changed file unmarked. When they
-// cannot be read or stored,
-// the user is told once (MarksNotKept), and no file is written from a mouse
-// for as long as that lasts; a file in their place that cannot be read is
-// not written over.
-//
-// A macro read back from the mouse (FromMouse) becomes the file of its name,
-// as the mouse holds it, only where that can lose nothing the user did: the
-// shown profile owes no change of it, and no mouse seen holding the macro of
-// that name still owes the user's last change of it. A mouse never seen
-// holding the macro keeps its own copy then (nothing is sent to it), and the
-// file keeps the user's; a copy equal to the file is noted as held. Otherwise
-// (or while its profile is not known yet) the file is kept, and the change
-// goes to the mouse instead.
+// The agreed states are read once (for the per-user folder of the time) and
+// kept for the run; a rename or a delete changes them, and they are stored,
+// before the file changes (and are put back when it cannot), so a program
+// ended between the two never takes a renamed or deleted macro's copies for
+// another macro's. A file in their place that cannot be read is set aside
+// and the user told where it went (AgreementSetAside); states that cannot be
+// stored are told once (AgreementNotStored) and kept for the run.
 //
 // GUI thread only.
 
 #include "flashdatamap.h"
 #include "macroitem.h"
-#include "macromarks.h"
+#include "macroagreement.h"
+#include "macrosync.h"
 #include "macrorecord.h"
 #include "writers.h"
 
@@ -157,13 +146,15 @@ public:
     // ---- changes; each returns whether the folder changed
     // An empty file for a new macro; false when anything of that name is there.
     bool Create(const QString &name);
-    // Moves the file; the row keeps its place. The marks follow the file, and
-    // no profile of any mouse holding the macro (or of the current mouse) has
-    // the rename yet; the shown profile is sent what it owes.
+    // Moves the file; the row keeps its place. Every copy agreed to be one of
+    // the macro is one of the new name now (each keeps its own events and
+    // loop code unless it was to get the file anyway); the shown profile is
+    // looked at.
     bool Rename(const QString &oldName, const QString &newName);
-    // True when no file of the macro is left; its row goes, every mouse
-    // holding it (and the current mouse) owes the delete on every profile,
-    // and the shown profile is sent what it owes.
+    // True when no file of the macro is left; its row goes, every copy agreed
+    // to be one of it is one of a deleted macro now, and the shown profile is
+    // looked at. False, with the file and the states as they were, when the
+    // file could not be removed.
     bool Remove(const QString &name);
     // Adds the macro of an exchange file (macroexport.h): decoded whole, a
     // name the folder lists back (cut to the record's 30 bytes), not taken,
@@ -173,44 +164,38 @@ public:
 
     // Writes macro `name` with `items` and `loopCode` and sends it (see above).
     void Save(const QString &name, const MacroItems &items, int loopCode);
-    // Sends macro `name`'s saved file again to every mouse holding it (the
-    // shown profile after the events' wait or at once), and reports it in
-    // Saved as a written save.
+    // Sends macro `name`'s saved file again to the shown profile's copies of
+    // it that are to get it (after the events' wait or at once), and reports
+    // it in Saved as a written save.
     enum class SendWhen { AfterWait, Now };
     void SendSaved(const QString &name, SendWhen when);
     // True from Save until its Saved (for any macro without a name).
     bool IsSaving(const QString &name = QString()) const;
 
-    enum class FromMouseResult {
-        Skipped,  // no macro entry, or a name unsafe as a file name
-        Pending,  // the shown profile owes the macro's last change (or is not
-                  // known yet): the file is kept
-        Kept,     // a holder of the macro still owes the user's change, or the
-                  // marks cannot be kept: the file and the mouse's copy stay
-        Taken,    // the file holds the record now
-    };
-    // The macro that device button `button` holds in `image` becomes the file
-    // of its name (its loop code the entry's), and a row when listed. A kept
-    // file of the state's own image is decided again once its profile is known.
-    FromMouseResult FromMouse(const FlashDataMap &image, int button);
+    // A macro read from the mouse on `button` of `image`: the shown profile
+    // is looked at once the image is the mouse's own dump of a profile it
+    // named (nothing is decided from any other image).
+    void FromMouse(const FlashDataMap &image, int button);
 
-    // Gives the shown profile of the current mouse the changes it owes (saved
-    // files, defaults for deleted macros) on its buttons holding the macros,
-    // in one write through the write path, and marks the profile once the
-    // mouse took it. Nothing while the image is not the mouse's own dump or its
-    // profile is not known (the read that brings them sends), and nothing
-    // again after a refusal until the next read or the user's next change. A
-    // macro whose Save waits is left for its send. Runs on its own once after
-    // each whole read and each profile report.
+    // Looks at the shown profile of the current mouse (see above): files
+    // written from copies changed on the mouse or without a file, then one
+    // write for every button that is to get a file, a renamed record or its
+    // default function. Nothing while the image is not the mouse's own dump
+    // or its profile is not known (the read that brings them looks), and
+    // nothing sent again after a refusal until the next read or the user's
+    // next change. A macro whose Save waits is left for its send. Runs on its
+    // own once after each whole read and each profile report.
     void SendToShownProfile();
     // The profile the image is of: known while the image is the mouse's own
     // dump and the mouse named its profile after that dump.
     static std::optional<int> ShownProfile();
-    // The current mouse as the marks know it.
+    // The current mouse as the agreed states know it.
     static QString CurrentMouse();
-    // Writes `record` with `entry` to button `button` of the mouse through the
-    // one write path; once the mouse took it, the mouse holds the macro.
-    static WriteResult SendToButton(int button, const KeyEntry &entry, const MacroRecord &record);
+    // Writes `record` (of macro file `file`; the record's own name when empty)
+    // with `entry` to button `button` of the mouse through the one write
+    // path; once the mouse took it, the copy and the file agree.
+    static WriteResult SendToButton(int button, const KeyEntry &entry, const MacroRecord &record,
+                                    const QString &file = QString());
 
     struct Download {
         bool sent = false;
@@ -226,10 +211,20 @@ signals:
     // The file of a Save was written; Saved follows once it was sent.
     void Written(QString name);
     void Saved(QString name, SaveResult result);
-    // FromMouse rewrote (or found unchanged) the file of macro `name`.
+    // A look wrote the file of macro `name` from a mouse's copy, or found
+    // them in step.
     void TakenFromMouse(QString name);
-    // The marks could not be read or stored; once a run.
-    void MarksNotKept();
+    // Profile `profile` of the shown mouse holds a macro `name` that differs
+    // from the file of that name (`deletedHere`: from the macro deleted
+    // here), and neither is known to be newer: both were kept. Once per
+    // mouse, name and the two contents.
+    void KeptApart(QString name, int profile, bool deletedHere);
+    // The agreed states could not be stored; once a run.
+    void AgreementNotStored();
+    // What stood in place of the agreed states could not be read: it was
+    // moved to `path` (empty: it could not be moved, and nothing is stored
+    // over it). Once a run.
+    void AgreementSetAside(QString path);
     // The row of `oldFile` is about to take the name `newFile`.
     void FileRenamed(QString oldFile, QString newFile);
 
@@ -275,30 +270,31 @@ private:
     };
     // A user's change sends even after a refusal on this read.
     enum class Asked { Automatically, ByTheUser };
-    Payment PayShownProfile(Asked asked);
+    Payment LookAtShownProfile(Asked asked);
     bool Waits(const QString &name) const;
-    // The marks, read for the per-user folder of the time.
-    MacroMarks &Marks();
-    // The marks are read and could be stored.
-    bool MarksKept();
-    void StoreMarks();
-    // `mark` changes the marks, which are stored; then `changeFiles` changes
-    // the files. False, with the marks put back, when the files did not change.
-    bool MarkedBeforeTheFiles(const std::function<void(MacroMarks &)> &mark, const std::function<bool()> &changeFiles);
-    void TellMarksNotKept();
-    // Device button `button` of `image` holds macro `name` as its file gives
-    // it: its events (and name), or its loop code too.
-    enum class Copy { Events, WithLoopCode };
-    bool IsLiveCopy(const FlashDataMap &image, int button, const QString &name, Copy copy) const;
-    void KeepUntilTheProfileIsKnown(const FlashDataMap &image, int button);
-    void DropSavesWithoutFile(const QString &mouse, const QString &recordName);
+    // The agreed states, read for the per-user folder of the time.
+    MacroAgreement &Agreement();
+    void StoreAgreement();
+    // `change` changes the agreed states, which are stored; then `changeFiles`
+    // changes the files. False, with the states put back, when the files did
+    // not change.
+    bool AgreedBeforeTheFiles(const std::function<void(MacroAgreement &)> &change,
+                              const std::function<bool()> &changeFiles);
+    struct FileSide;
+    // What the file of macro `name` holds as a mouse would hold it.
+    FileSide FileSideOf(const QString &name, QHash<QString, FileSide> *cache) const;
+    struct ButtonCase;
+    // What is to become of the copy on `button` of `image` (profile `profile`
+    // of `mouse`).
+    ButtonCase CaseOf(const FlashDataMap &image, const QString &mouse, int profile, int button,
+                      QHash<QString, FileSide> *files) const;
+    // Writes the files that are to get a copy from the shown profile.
+    void TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile);
+    void TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept);
     void ScheduleSendToShownProfile();
-    void UploadKept(uint64_t serial);
-    static QSet<int> GiveSaved(const FlashDataMap &image, const QVector<int> &buttons, const MacroRecord &record,
-                               int loopCode, FlashDataMap *wanted);
+    // The shown profile holds a copy of macro `name` that is to get its file.
+    bool ShownProfileOwes(const QString &name);
     static QSet<int> GiveDefaults(const QVector<int> &buttons, FlashDataMap *wanted);
-    // The current mouse holds macro `name`.
-    void NoteHeld(const QString &name);
 
     QString fixedFolder;
     QString listedFolder;
@@ -312,10 +308,6 @@ private:
     std::map<QString, std::unique_ptr<PendingSave>> saves;
     // Runs SendToShownProfile once the event that asked for it is over.
     QTimer *profileSend = nullptr;
-    // Buttons whose record FromMouse kept because the profile of the image
-    // (of connection keptSerial) was not known yet.
-    QSet<int> keptButtons;
-    uint64_t keptSerial = 0;
     // Whole reads taken; the read on which a send to the shown profile was
     // refused does not ask the mouse again on its own (a mouse that keeps
     // refusing would be asked for ever); the next read does, and so does the
@@ -325,9 +317,10 @@ private:
     uint64_t refusedOnSerial = 0;
     // A change of the user's waits for the profile to be known.
     bool usersChangeWaits = false;
-    MacroMarks marks;
-    QString marksPath;
-    bool marksReadable = true;
-    bool marksStored = true;
-    bool marksTroubleTold = false;
+    MacroAgreement agreement;
+    QString agreementPath;
+    // Something in place of the states could not be read nor set aside: it
+    // is not written over.
+    bool agreementBlocked = false;
+    bool agreementNotStoredTold = false;
 };

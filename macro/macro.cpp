@@ -345,8 +345,10 @@ void Macro::on_DeleteHong_clicked()
 
     const QString name = SelectedMacroName();
     const QString file = ui->listWidgetHong->currentIndex().data(MacroLibrary::FileNameRole).toString();
-    if (!library->Remove(name))
+    if (!library->Remove(name)) {
+        ShowMacroNotice(deleteFailText);
         return;
+    }
     PostMsg::GetInstance()->EmitDeleteMacroButton(macroCaptionPrefix + name);
     // A row whose file is not the macro's own file (one listed under its
     // whole name) goes from the list all the same.

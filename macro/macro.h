@@ -277,8 +277,10 @@ private:
     QString newMenuText;
     QString importMenuText;
     QString macroCaptionPrefix;
-    // Notices: Save could not write the file; an import file that cannot be read.
+    // Notices: Save could not write the file, Delete could not remove it; an
+    // import file that cannot be read.
     QString saveFailText;
+    QString deleteFailText = QStringLiteral("The macro file could not be deleted");
     QString importFailText;
     QString notAssignableText;
 

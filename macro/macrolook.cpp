@@ -173,6 +173,7 @@ void Macro::SlotChangeLanguage(int index)
             {QStringLiteral("Key5"), StoreTarget(&importMenuText)},
             {QStringLiteral("MacroReal"), StoreTarget(&macroCaptionPrefix)},
             {QStringLiteral("SaveFail"), StoreTarget(&saveFailText)},
+            {QStringLiteral("DeleteFail"), StoreTarget(&deleteFailText)},
             {QStringLiteral("ImportFail"), StoreTarget(&importFailText)},
             {QStringLiteral("KeyNotAssignable"), StoreTarget(&notAssignableText)},
         });

@@ -15,6 +15,7 @@
 #include "languagereader.h"
 #include "macroini.h"
 #include "match.h"
+#include "macroagreement.h"
 #include "macrolibrary.h"
 #include "mousenotices.h"
 #include "notices.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QDebug>
 #include <QIcon>
 #include <QKeyEvent>
@@ -111,8 +113,26 @@ DialogMain::DialogMain(UpdateRun *run, QWidget *parent) : QDialog(parent), ui(ne
     ConnectHub();
     CreateTrayIcon();
     SlotChangeLanguage(CurrentLanguageIndex());
-    connect(MacroLibrary::Instance(), &MacroLibrary::MarksNotKept, this,
-            [this] { MouseNotices::TellText(m_marksNotKeptText, this, 0, kOfflineNoticeOffsetY); });
+    ConnectMacroNotices();
+}
+
+// What the macro library keeps apart, and the record it keeps that by, is told
+// here whichever page is shown.
+void DialogMain::ConnectMacroNotices()
+{
+    MacroLibrary *library = MacroLibrary::Instance();
+    const auto tell = [this](const QString &text) {
+        MouseNotices::TellText(text, this, 0, kOfflineNoticeOffsetY);
+    };
+    connect(library, &MacroLibrary::AgreementNotStored, this, [this, tell] { tell(m_marksNotStoredText); });
+    connect(library, &MacroLibrary::AgreementSetAside, this, [this, tell](const QString &path) {
+        tell(path.isEmpty() ? m_marksStuckText.arg(QDir::toNativeSeparators(MacroAgreement::FilePath()))
+                            : m_marksAsideText.arg(QDir::toNativeSeparators(path)));
+    });
+    connect(library, &MacroLibrary::KeptApart, this,
+            [this, tell](const QString &name, int profile, bool deletedHere) {
+                tell((deletedHere ? m_keptDeletedText : m_keptApartText).arg(name).arg(profile + 1));
+            });
 }
 
 DialogMain::~DialogMain()
@@ -409,7 +429,15 @@ void DialogMain::SlotChangeLanguage(int index)
                                                             {QStringLiteral("MainForm"), StoreTarget(&m_mainFormText)},
                                                             {QStringLiteral("Exit"), StoreTarget(&m_exitText)},
                                                             {QStringLiteral("MarksFail"),
-                                                             StoreTarget(&m_marksNotKeptText)},
+                                                             StoreTarget(&m_marksNotStoredText)},
+                                                            {QStringLiteral("MarksAside"),
+                                                             StoreTarget(&m_marksAsideText)},
+                                                            {QStringLiteral("MarksStuck"),
+                                                             StoreTarget(&m_marksStuckText)},
+                                                            {QStringLiteral("MacroKeptApart"),
+                                                             StoreTarget(&m_keptApartText)},
+                                                            {QStringLiteral("MacroKeptDeleted"),
+                                                             StoreTarget(&m_keptDeletedText)},
                                                         });
     reader.Load(index);
 }

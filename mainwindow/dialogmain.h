@@ -81,6 +81,7 @@ private:
     void EnsureDevicePage();
     void TakeChoiceBeforeDevicePage(DeviceAllInfo SelectInfo);
     void ConnectHub();
+    void ConnectMacroNotices();
     void CreateTrayIcon();
     bool UseTray() const;
     void HideWindow(bool fromDevicePage);
@@ -119,9 +120,24 @@ private:
     QPoint m_pressWindowPos;
     QString m_mainFormText;
     QString m_exitText;
-    QString m_marksNotKeptText = QStringLiteral(
-        "The record of which macros the mice hold (MacroMarks.json) could not be read or saved. Until it can, a "
-        "macro read from a mouse does not replace your macro file");
+    QString m_marksNotStoredText = QStringLiteral(
+        "The record of which macro copies on the mice agree with your macro files (MacroAgreed.json) could not be "
+        "saved. Nothing was lost: where the program does not know which is newer, it keeps both a mouse's copy and "
+        "your macro file");
+    QString m_marksAsideText = QStringLiteral(
+        "The record of which macro copies on the mice agree with your macro files could not be read. It was set "
+        "aside as %1 and a new one was started: until a mouse's copy and your macro file agree again, neither "
+        "replaces the other");
+    QString m_marksStuckText = QStringLiteral(
+        "The record of which macro copies on the mice agree with your macro files (%1) could not be read nor set "
+        "aside. Until you remove it, a mouse's copy and your macro file of the same name never replace each other");
+    QString m_keptApartText = QStringLiteral(
+        "Profile %2 of this mouse holds another macro named \u201c%1\u201d than yours, and it is not known which one "
+        "is newer, so both were kept. To give the mouse yours, choose it again for that button on the button page; "
+        "to add the mouse's to your macros, rename yours");
+    QString m_keptDeletedText = QStringLiteral(
+        "Profile %2 of this mouse holds the macro \u201c%1\u201d, changed after you deleted your macro of that name. It "
+        "was kept on the mouse");
     QString m_pictureDir;
     bool m_closing = false;
     bool m_buildingDevicePage = false;

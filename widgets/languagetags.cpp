@@ -8,7 +8,8 @@ QVector<ClassTexts> BuildClasses()
 {
     return {
         // Main window and device selection
-        {"DialogMain", "DialogMain", {"MainForm", "Exit", "MarksFail"}},
+        {"DialogMain", "DialogMain",
+         {"MainForm", "Exit", "MarksFail", "MarksAside", "MarksStuck", "MacroKeptApart", "MacroKeptDeleted"}},
         {"DialogChange", "DialogChange",
          {"label_2", "RepairDevice", "label_3", "label", "NewHong", "NoApear", "OfflineTips1",
           "OfflineTips2", "MouseIsNewTips"}},
@@ -67,7 +68,7 @@ QVector<ClassTexts> BuildClasses()
                      "StopRecord", "Save", "DefaultDelay", "ReNumber", "AutoInsertDelay", "ReUntilLoose",
                      "ReUntilClick", "ReUntil"}
              + Numbered("ChooseEvent", 1, 8) + Numbered("Key", 1, 5)
-                 + QStringList{"MacroReal", "SaveFail", "ImportFail", "KeyNotAssignable"}},
+                 + QStringList{"MacroReal", "SaveFail", "DeleteFail", "ImportFail", "KeyNotAssignable"}},
         {"AddDelayTime", "AddDelayTime", {"label", "NewHong", "NewHong_2"}},
         {"addKey", "AddKey", {"label", "NewHong", "NewHong_2", "KeyNotAssignable"}},
         {"QuestionDialog", "Question", {"label", "label_2", "NewHong", "NewHong_2", "NameRefused"}},

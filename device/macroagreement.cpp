@@ -1,0 +1,544 @@
+#include "macroagreement.h"
+
+#include "macrofile.h"
+#include "paths.h"
+#include "wholefile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <algorithm>
+#include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFormat = 4;
+// The earlier marks: format 1 knew saved files only, format 2 named each
+// mark's change, format 3 said which profiles hold a copy.
+constexpr int kEarliestMarks = 1;
+constexpr int kMarksWithHolders = 3;
+constexpr int kLatestMarks = 3;
+constexpr int kDigestBytes = 16;
+constexpr quint32 kEveryProfile = ~quint32(0);
+
+using Agreed = MacroAgreement::Agreed;
+using Told = MacroAgreement::Told;
+
+bool IsKnownProfile(int profile)
+{
+    return profile >= 0 && profile < MacroAgreement::kMaxProfiles;
+}
+
+bool IsKnownButton(int button)
+{
+    return button == MacroAgreement::kAnyButton || (button >= 0 && button < MacroAgreement::kButtons);
+}
+
+bool SameKey(const Agreed &a, const Agreed &b)
+{
+    return a.profile == b.profile && a.button == b.button && a.mouse == b.mouse
+           && (a.button != MacroAgreement::kAnyButton || a.held == b.held);
+}
+
+// Adds the key of `agreed` to `keys`; true when it was there already.
+bool Repeated(QSet<QString> *keys, const Agreed &agreed)
+{
+    const QString key = agreed.mouse + QChar(0) + QString::number(agreed.profile) + QChar(0)
+                        + QString::number(agreed.button)
+                        + (agreed.button == MacroAgreement::kAnyButton ? QChar(0) + agreed.held : QString());
+    const int before = keys->size();
+    keys->insert(key);
+    return keys->size() == before;
+}
+
+std::optional<int> IntOf(const QJsonValue &value)
+{
+    if (!value.isDouble() || value.toDouble() != double(value.toInt()))
+        return std::nullopt;
+    return value.toInt();
+}
+
+// A digest is written as its 32 hex digits; "" is a content not known.
+std::optional<QByteArray> DigestOf(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QByteArray text = value.toString().toLatin1();
+    const QByteArray digest = QByteArray::fromHex(text);
+    if (!text.isEmpty() && (digest.size() != kDigestBytes || digest.toHex() != text))
+        return std::nullopt;
+    return digest;
+}
+
+std::optional<Agreed> AgreedOf(const QJsonObject &object)
+{
+    Agreed agreed;
+    agreed.mouse = object.value(QLatin1String("mouse")).toString();
+    agreed.held = object.value(QLatin1String("held")).toString();
+    agreed.file = object.value(QLatin1String("file")).toString();
+    agreed.deleted = object.value(QLatin1String("deleted")).toBool(false);
+    const std::optional<int> profile = IntOf(object.value(QLatin1String("profile")));
+    const std::optional<int> button = IntOf(object.value(QLatin1String("button")));
+    const std::optional<QByteArray> content = DigestOf(object.value(QLatin1String("content")));
+    if (agreed.mouse.isEmpty() || !IsSafeMacroName(agreed.held) || !profile || !IsKnownProfile(*profile) || !button
+        || !IsKnownButton(*button) || !content)
+        return std::nullopt;
+    if (agreed.deleted ? !agreed.file.isEmpty() : !IsSafeMacroName(agreed.file))
+        return std::nullopt;
+    agreed.profile = *profile;
+    agreed.button = *button;
+    agreed.content = *content;
+    return agreed;
+}
+
+QJsonObject ObjectOf(const Agreed &agreed)
+{
+    QJsonObject object{{QLatin1String("mouse"), agreed.mouse},
+                       {QLatin1String("profile"), agreed.profile},
+                       {QLatin1String("button"), agreed.button},
+                       {QLatin1String("held"), agreed.held},
+                       {QLatin1String("content"), QString::fromLatin1(agreed.content.toHex())}};
+    if (agreed.deleted)
+        object.insert(QLatin1String("deleted"), true);
+    else
+        object.insert(QLatin1String("file"), agreed.file);
+    return object;
+}
+
+std::optional<Told> ToldOf(const QJsonObject &object)
+{
+    Told told;
+    told.mouse = object.value(QLatin1String("mouse")).toString();
+    told.name = object.value(QLatin1String("name")).toString();
+    const std::optional<QByteArray> copy = DigestOf(object.value(QLatin1String("copy")));
+    const std::optional<QByteArray> file = DigestOf(object.value(QLatin1String("file")));
+    if (told.mouse.isEmpty() || !IsSafeMacroName(told.name) || !copy || !file)
+        return std::nullopt;
+    told.copy = *copy;
+    told.file = *file;
+    return told;
+}
+
+QJsonObject ObjectOf(const Told &told)
+{
+    return QJsonObject{{QLatin1String("mouse"), told.mouse},
+                       {QLatin1String("name"), told.name},
+                       {QLatin1String("copy"), QString::fromLatin1(told.copy.toHex())},
+                       {QLatin1String("file"), QString::fromLatin1(told.file.toHex())}};
+}
+
+// ---- the earlier marks ----------------------------------------------------------------------
+
+std::optional<quint32> ProfileBitsOf(const QJsonValue &value)
+{
+    if (!value.isUndefined() && !value.isArray())
+        return std::nullopt;
+    quint32 bits = 0;
+    for (const QJsonValue &entry : value.toArray()) {
+        const std::optional<int> profile = IntOf(entry);
+        if (!profile || !IsKnownProfile(*profile))
+            return std::nullopt;
+        bits |= quint32(1) << *profile;
+    }
+    return bits;
+}
+
+// A mark of the earlier marks said, for one macro and mouse, which profiles
+// had the user's last change of it (`reached`) and, from format 3 on, which
+// held a copy. Where a profile holds a copy and had the change, that copy
+// agreed with the file as it is now; where it holds a copy and still owes a
+// delete, the copy is one of a macro deleted here, whose content was never
+// kept. Anything else is nothing agreed.
+void CarryMark(const QJsonObject &mark, int format, const MacroAgreement::FileContent &fileContent,
+               QList<Agreed> *carried)
+{
+    const QString mouse = mark.value(QLatin1String("mouse")).toString();
+    const QString held = mark.value(QLatin1String("held")).toString();
+    const QString file = mark.value(QLatin1String("file")).toString();
+    const QJsonValue changeValue = mark.value(QLatin1String("change"));
+    const QString change = format == kEarliestMarks && changeValue.isUndefined() ? QStringLiteral("saved")
+                                                                                  : changeValue.toString();
+    const std::optional<quint32> reached = ProfileBitsOf(mark.value(QLatin1String("reached")));
+    const std::optional<quint32> holding = format >= kMarksWithHolders
+                                               ? ProfileBitsOf(mark.value(QLatin1String("holding")))
+                                               : std::optional<quint32>(kEveryProfile);
+    if (mouse.isEmpty() || mouse == QLatin1String("*") || !IsSafeMacroName(held) || !reached || !holding)
+        return;
+    quint32 profiles = 0;
+    Agreed agreed;
+    agreed.mouse = mouse;
+    agreed.held = held;
+    if (change == QLatin1String("deleted")) {
+        profiles = ~*reached & *holding;
+        agreed.deleted = true;
+    } else if (change == QLatin1String("none") || change == QLatin1String("saved")) {
+        // Format 2 did not know what the profiles of a mark owing nothing held.
+        profiles = change == QLatin1String("none") ? (format >= kMarksWithHolders ? *holding : 0)
+                                                   : *reached & *holding;
+        agreed.file = file;
+        agreed.content = profiles && IsSafeMacroName(file) ? fileContent(file) : QByteArray();
+        if (agreed.content.isEmpty())
+            return;
+    } else {
+        return;
+    }
+    for (int profile = 0; profile < MacroAgreement::kMaxProfiles; ++profile) {
+        if (!(profiles & (quint32(1) << profile)))
+            continue;
+        agreed.profile = profile;
+        carried->append(agreed);
+    }
+}
+
+// ---- files -----------------------------------------------------------------------------------
+
+enum class InPlace { Nothing, Ours, Other };
+
+// What stands at `path`, without following a link; `*content` holds a regular file's bytes.
+InPlace ReadInPlace(const QString &path, qint64 maxBytes, QByteArray *content)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? InPlace::Nothing : InPlace::Other;
+    if (!S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return InPlace::Other;
+    return WholeFile::Read(path, content, maxBytes) ? InPlace::Ours : InPlace::Other;
+}
+
+// Renames what stands at `path` (the entry itself, whatever it is) to a new
+// name beside it; the new path, or empty when it could not be moved.
+QString SetAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString aside = path + QStringLiteral(".unreadable-") + stamp
+                              + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+                        RENAME_NOREPLACE)
+            == 0)
+            return aside;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+// Removes the file `path` when it is one (a link is removed itself, never followed).
+void RemoveFileEntry(const QString &path)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+        ::unlink(name.constData());
+}
+
+}  // namespace
+
+// ---- values --------------------------------------------------------------------------------
+
+bool MacroAgreement::Agreed::operator==(const Agreed &other) const
+{
+    return mouse == other.mouse && profile == other.profile && button == other.button && held == other.held
+           && file == other.file && deleted == other.deleted && content == other.content;
+}
+
+bool MacroAgreement::Told::operator==(const Told &other) const
+{
+    return mouse == other.mouse && name == other.name && copy == other.copy && file == other.file;
+}
+
+QString MacroAgreement::FilePath()
+{
+    return Paths::BaseFolder() + QStringLiteral("/usersetting/MacroAgreed.json");
+}
+
+QString MacroAgreement::EarlierFilePath()
+{
+    return Paths::BaseFolder() + QStringLiteral("/usersetting/MacroMarks.json");
+}
+
+QString MacroAgreement::EarlierListPath()
+{
+    return Paths::BaseFolder() + QStringLiteral("/usersetting/PendingMacros");
+}
+
+QString MacroAgreement::MouseOf(const DeviceAllInfo &device)
+{
+    if (device.Path.isEmpty() && device.Mid == 0)
+        return QString();
+    QByteArray address;
+    for (const char byte : device.Address)
+        address.append(byte);
+    return QStringLiteral("%1-%2-%3").arg(device.Mid).arg(device.Cid).arg(QString::fromLatin1(address.toHex()));
+}
+
+// ---- reading and writing -------------------------------------------------------------------
+
+MacroAgreement::Loaded MacroAgreement::Load(const FileContent &fileContent)
+{
+    Loaded loaded;
+    QByteArray content;
+    switch (ReadInPlace(FilePath(), kMaxFileBytes, &content)) {
+    case InPlace::Ours: {
+        bool ours = false;
+        loaded.agreement = Parse(content, &ours);
+        if (ours)
+            return loaded;
+        break;
+    }
+    case InPlace::Other:
+        break;
+    case InPlace::Nothing: {
+        const bool list = ::access(QFile::encodeName(EarlierListPath()).constData(), F_OK) == 0;
+        content.clear();
+        const InPlace earlier = ReadInPlace(EarlierFilePath(), kMaxFileBytes, &content);
+        bool ours = earlier == InPlace::Ours;
+        if (ours)
+            loaded.agreement = FromEarlierMarks(content, fileContent, &ours);
+        if (earlier != InPlace::Nothing && !ours) {
+            loaded.agreement = MacroAgreement();
+            loaded.setAside = SetAside(EarlierFilePath());
+            loaded.blocked = loaded.setAside.isEmpty();
+        }
+        loaded.agreement.m_carriedEarlier = ours || list;
+        return loaded;
+    }
+    }
+    loaded.agreement = MacroAgreement();
+    loaded.setAside = SetAside(FilePath());
+    loaded.blocked = loaded.setAside.isEmpty();
+    return loaded;
+}
+
+MacroAgreement MacroAgreement::Parse(const QByteArray &json, bool *ours)
+{
+    MacroAgreement agreement;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    const QJsonObject root = document.object();
+    const bool known = document.isObject() && root.value(QLatin1String("format")).toInt() == kFormat;
+    if (ours)
+        *ours = known;
+    if (!known)
+        return agreement;
+    for (const QJsonValue &value : root.value(QLatin1String("mice")).toArray()) {
+        const QString mouse = value.toString();
+        if (!mouse.isEmpty() && !agreement.m_mice.contains(mouse))
+            agreement.m_mice.append(mouse);
+    }
+    QSet<QString> keys;
+    for (const QJsonValue &value : root.value(QLatin1String("agreed")).toArray()) {
+        const std::optional<Agreed> agreed = AgreedOf(value.toObject());
+        // One state per button; a repeated one is no state of ours.
+        if (agreed && !Repeated(&keys, *agreed)) {
+            agreement.m_agreed.append(*agreed);
+            if (!agreement.m_mice.contains(agreed->mouse))
+                agreement.m_mice.append(agreed->mouse);
+        }
+    }
+    for (const QJsonValue &value : root.value(QLatin1String("told")).toArray()) {
+        if (const std::optional<Told> told = ToldOf(value.toObject()))
+            agreement.NoteTold(*told);
+    }
+    agreement.KeepWithinBounds();
+    return agreement;
+}
+
+MacroAgreement MacroAgreement::FromEarlierMarks(const QByteArray &json, const FileContent &fileContent, bool *ours)
+{
+    MacroAgreement agreement;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    const int format = document.object().value(QLatin1String("format")).toInt();
+    const bool known = document.isObject() && format >= kEarliestMarks && format <= kLatestMarks;
+    if (ours)
+        *ours = known;
+    if (!known)
+        return agreement;
+    QList<Agreed> carried;
+    for (const QJsonValue &value : document.object().value(QLatin1String("marks")).toArray())
+        CarryMark(value.toObject(), format, fileContent, &carried);
+    QSet<QString> keys;
+    for (const Agreed &agreed : qAsConst(carried)) {
+        if (!Repeated(&keys, agreed)) {
+            agreement.m_agreed.append(agreed);
+            if (!agreement.m_mice.contains(agreed.mouse))
+                agreement.m_mice.append(agreed.mouse);
+        }
+    }
+    agreement.KeepWithinBounds();
+    return agreement;
+}
+
+QByteArray MacroAgreement::Serialized() const
+{
+    QJsonArray agreed;
+    for (const Agreed &state : m_agreed)
+        agreed.append(ObjectOf(state));
+    QJsonArray told;
+    for (const Told &conflict : m_told)
+        told.append(ObjectOf(conflict));
+    const QJsonObject root{{QLatin1String("format"), kFormat},
+                           {QLatin1String("mice"), QJsonArray::fromStringList(m_mice)},
+                           {QLatin1String("agreed"), agreed},
+                           {QLatin1String("told"), told}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+bool MacroAgreement::Store()
+{
+    if (!WholeFile::Write(FilePath(), Serialized()))
+        return false;
+    if (m_carriedEarlier) {
+        RemoveFileEntry(EarlierFilePath());
+        RemoveFileEntry(EarlierListPath());
+        m_carriedEarlier = false;
+    }
+    return true;
+}
+
+// ---- looking up and changing ------------------------------------------------------------------
+
+const MacroAgreement::Agreed *MacroAgreement::Find(const QString &mouse, int profile, int button,
+                                                   const QString &held) const
+{
+    const Agreed *carried = nullptr;
+    for (const Agreed &agreed : m_agreed) {
+        if (agreed.mouse != mouse || agreed.profile != profile || agreed.held != held)
+            continue;
+        if (agreed.button == button)
+            return &agreed;
+        if (agreed.button == kAnyButton && !carried)
+            carried = &agreed;
+    }
+    return carried;
+}
+
+void MacroAgreement::Set(const Agreed &agreed)
+{
+    Touch(agreed.mouse);
+    const auto same = std::find_if(m_agreed.begin(), m_agreed.end(),
+                                   [&](const Agreed &kept) { return SameKey(kept, agreed); });
+    if (same != m_agreed.end()) {
+        *same = agreed;
+        return;
+    }
+    const auto carriedOfProfile = [&](const Agreed &kept) {
+        return kept.button == kAnyButton && kept.profile == agreed.profile && kept.mouse == agreed.mouse;
+    };
+    if (agreed.button == kAnyButton
+        && std::count_if(m_agreed.cbegin(), m_agreed.cend(), carriedOfProfile) >= kMaxCarriedPerProfile)
+        return;  // past the profile's bound: forgotten
+    m_agreed.append(agreed);
+    if (m_mice.size() > kMaxMice)
+        KeepWithinBounds();
+}
+
+void MacroAgreement::Drop(const QString &mouse, int profile, int button)
+{
+    m_agreed.erase(std::remove_if(m_agreed.begin(), m_agreed.end(),
+                                  [&](const Agreed &kept) {
+                                      return kept.mouse == mouse && kept.profile == profile
+                                             && kept.button == button;
+                                  }),
+                   m_agreed.end());
+}
+
+void MacroAgreement::Looked(const QString &mouse, int profile, const QHash<int, QString> &held)
+{
+    QList<Agreed> kept;
+    QList<Agreed> carried;
+    for (const Agreed &agreed : qAsConst(m_agreed)) {
+        if (agreed.mouse != mouse || agreed.profile != profile)
+            kept.append(agreed);
+        else if (agreed.button == kAnyButton)
+            carried.append(agreed);
+        else if (held.value(agreed.button) == agreed.held && held.contains(agreed.button))
+            kept.append(agreed);
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const bool own = std::any_of(kept.cbegin(), kept.cend(), [&](const Agreed &agreed) {
+            return agreed.mouse == mouse && agreed.profile == profile && agreed.button == it.key();
+        });
+        if (own)
+            continue;
+        const auto named = std::find_if(carried.cbegin(), carried.cend(),
+                                        [&](const Agreed &agreed) { return agreed.held == it.value(); });
+        if (named == carried.cend())
+            continue;
+        Agreed taken = *named;
+        taken.button = it.key();
+        kept.append(taken);
+    }
+    m_agreed = kept;
+    Touch(mouse);
+    KeepWithinBounds();
+}
+
+void MacroAgreement::Renamed(const QString &oldName, const QString &newName)
+{
+    for (Agreed &agreed : m_agreed) {
+        if (!agreed.deleted && agreed.file == oldName)
+            agreed.file = newName;
+    }
+}
+
+void MacroAgreement::Removed(const QString &name)
+{
+    for (Agreed &agreed : m_agreed) {
+        if (!agreed.deleted && agreed.file == name) {
+            agreed.deleted = true;
+            agreed.file.clear();
+        }
+    }
+}
+
+bool MacroAgreement::WasTold(const Told &told) const
+{
+    return m_told.contains(told);
+}
+
+void MacroAgreement::NoteTold(const Told &told)
+{
+    if (m_told.contains(told))
+        return;
+    m_told.append(told);
+    while (m_told.size() > kMaxTold)
+        m_told.removeFirst();
+}
+
+void MacroAgreement::Touch(const QString &mouse)
+{
+    m_mice.removeAll(mouse);
+    m_mice.prepend(mouse);
+}
+
+// Mice past the bound, and carried-over states past a profile's own bound,
+// are forgotten: nothing agreed is kept of them.
+void MacroAgreement::KeepWithinBounds()
+{
+    const QSet<QString> dropped(m_mice.begin() + std::min<int>(m_mice.size(), kMaxMice), m_mice.end());
+    m_mice = m_mice.mid(0, kMaxMice);
+    QHash<QString, int> carriedOfProfile;
+    QList<Agreed> kept;
+    kept.reserve(m_agreed.size());
+    for (const Agreed &agreed : qAsConst(m_agreed)) {
+        if (dropped.contains(agreed.mouse))
+            continue;
+        if (agreed.button == kAnyButton
+            && ++carriedOfProfile[agreed.mouse + QChar(0) + QString::number(agreed.profile)]
+                   > kMaxCarriedPerProfile)
+            continue;
+        kept.append(agreed);
+    }
+    m_agreed = kept;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The state each mouse button's copy of a macro and the macro's file last
+// agreed on: per mouse, profile and button, the name the copy carries on the
+// mouse, the macro it is a copy of (its file name; none once the macro was
+// deleted here) and the content both last held alike (macrosync.h). It is
+// set when a look at a profile finds copy and file equal, when the mouse
+// takes a write of the file, and when the file is written from the copy.
+//
+// What is kept is bounded by what the mice can hold: the buttons that have a
+// row (kButtons) of each of kMaxProfiles profiles of the kMaxMice mice looked
+// at last; a look at a profile forgets whatever its buttons no longer hold.
+// Trimming only forgets, and forgetting means "nothing agreed", which never
+// overwrites anything.
+//
+// Besides, the conflicts the user was told of (a mouse holding another macro
+// of a name than the file), so each is told once.
+//
+// One JSON file in the per-user folder (FilePath), written whole. A file in
+// its place that is not one of ours (a link, a folder, a FIFO, damaged, too
+// large, another format) is set aside under a new name, never deleted, and a
+// new one is started; a file of the earlier marks (EarlierFilePath, which kept
+// no contents) is read where it says a profile holds the macro's saved file or
+// owes its delete, and then goes. A mouse is known by its model, customer id
+// and pairing address (MouseOf). Values: load, change, store.
+
+#include "deviceallinfo.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class MacroAgreement
+{
+public:
+    static constexpr int kMaxProfiles = 32;
+    // The buttons of a profile whose copies are kept in step: those with a row.
+    static constexpr int kButtons = 6;
+    static constexpr int kMaxMice = 16;
+    // States carried over from the earlier marks, per mouse and profile; a
+    // profile's buttons hold no more names than this.
+    static constexpr int kMaxCarriedPerProfile = kButtons;
+    static constexpr int kMaxTold = 256;
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    // Any button of the profile holding the name: a state carried over from
+    // the earlier marks, which knew no buttons.
+    static constexpr int kAnyButton = -1;
+
+    struct Agreed {
+        QString mouse;
+        int profile = 0;
+        int button = kAnyButton;
+        QString held;       // the name the copy carries on the mouse
+        QString file;       // the macro it is a copy of; empty once deleted here
+        bool deleted = false;
+        QByteArray content; // the digest both last held; empty when not known
+
+        bool operator==(const Agreed &other) const;
+        bool operator!=(const Agreed &other) const { return !(*this == other); }
+    };
+
+    // A conflict the user was told of: `mouse` holds `copy` under `name`, the
+    // file holds `file` (empty: deleted here).
+    struct Told {
+        QString mouse;
+        QString name;
+        QByteArray copy;
+        QByteArray file;
+        bool operator==(const Told &other) const;
+    };
+
+    // usersetting/MacroAgreed.json in the per-user base folder.
+    static QString FilePath();
+    // The marks an earlier version kept (usersetting/MacroMarks.json), and
+    // its list of pending names before them (usersetting/PendingMacros).
+    static QString EarlierFilePath();
+    static QString EarlierListPath();
+    static QString MouseOf(const DeviceAllInfo &device);
+
+    // The digest of the content of macro file `name` as a mouse would hold
+    // it, or empty when it cannot be read; used to carry the earlier marks over.
+    using FileContent = std::function<QByteArray(const QString &name)>;
+
+    struct Loaded;
+    // Reads FilePath; when there is none, carries the earlier marks over. A
+    // file in place that is not ours is set aside (Loaded says where).
+    static Loaded Load(const FileContent &fileContent);
+    // `*ours` is false for content that is no file of ours.
+    static MacroAgreement Parse(const QByteArray &json, bool *ours = nullptr);
+    // The earlier marks (formats 1 to 3) as agreed states.
+    static MacroAgreement FromEarlierMarks(const QByteArray &json, const FileContent &fileContent,
+                                           bool *ours = nullptr);
+    QByteArray Serialized() const;
+    // Writes FilePath whole, then lets the earlier files go once carried
+    // over; false when it could not be written.
+    bool Store();
+
+    const QList<Agreed> &All() const { return m_agreed; }
+    // The state of the copy `held` on `button` of `profile` of `mouse`: its
+    // button's own, else one carried over for any button; null for none.
+    const Agreed *Find(const QString &mouse, int profile, int button, const QString &held) const;
+    // Sets the state of a button's copy (replacing any); the mouse was looked at now.
+    void Set(const Agreed &agreed);
+    void Drop(const QString &mouse, int profile, int button);
+    // Profile `profile` of `mouse` was looked at: its buttons hold the names
+    // `held` (button to name; a button missing holds no macro). Each button
+    // takes a carried-over state of its name as its own, and states of
+    // buttons that hold something else are forgotten.
+    void Looked(const QString &mouse, int profile, const QHash<int, QString> &held);
+    // Every copy of macro `oldName` is one of `newName` now.
+    void Renamed(const QString &oldName, const QString &newName);
+    // Every copy of macro `name` is one of a macro deleted here.
+    void Removed(const QString &name);
+
+    bool WasTold(const Told &told) const;
+    void NoteTold(const Told &told);
+    const QList<Told> &AllTold() const { return m_told; }
+
+private:
+    void Touch(const QString &mouse);
+    void KeepWithinBounds();
+
+    QList<Agreed> m_agreed;
+    QList<Told> m_told;
+    // Mice from the one looked at last.
+    QStringList m_mice;
+    // What Store lets go once the states are written.
+    bool m_carriedEarlier = false;
+};
+
+struct MacroAgreement::Loaded {
+    MacroAgreement agreement;
+    // Where a file in place that was not ours went; empty when nothing was set aside.
+    QString setAside;
+    // Something in place could not be read and could not be set aside: it
+    // must not be written over.
+    bool blocked = false;
+};
