@@ -120,21 +120,14 @@ std::optional<Told> ToldOf(const QJsonObject &object)
     Told told;
     told.mouse = object.value(QLatin1String("mouse")).toString();
     told.name = object.value(QLatin1String("name")).toString();
-    const std::optional<QByteArray> copy = DigestOf(object.value(QLatin1String("copy")));
-    const std::optional<QByteArray> file = DigestOf(object.value(QLatin1String("file")));
-    if (told.mouse.isEmpty() || !IsSafeMacroName(told.name) || !copy || !file)
+    if (told.mouse.isEmpty() || !IsSafeMacroName(told.name))
         return std::nullopt;
-    told.copy = *copy;
-    told.file = *file;
     return told;
 }
 
 QJsonObject ObjectOf(const Told &told)
 {
-    return QJsonObject{{QLatin1String("mouse"), told.mouse},
-                       {QLatin1String("name"), told.name},
-                       {QLatin1String("copy"), QString::fromLatin1(told.copy.toHex())},
-                       {QLatin1String("file"), QString::fromLatin1(told.file.toHex())}};
+    return QJsonObject{{QLatin1String("mouse"), told.mouse}, {QLatin1String("name"), told.name}};
 }
 
 // ---- the earlier marks ----------------------------------------------------------------------
@@ -255,7 +248,7 @@ bool MacroAgreement::Agreed::operator==(const Agreed &other) const
 
 bool MacroAgreement::Told::operator==(const Told &other) const
 {
-    return mouse == other.mouse && name == other.name && copy == other.copy && file == other.file;
+    return mouse == other.mouse && name == other.name;
 }
 
 QString MacroAgreement::FilePath()
@@ -480,7 +473,13 @@ void MacroAgreement::Looked(const QString &mouse, int profile, const QHash<int, 
         kept.append(taken);
     }
     m_agreed = kept;
-    Touch(mouse);
+    // A mouse of which nothing is kept is not remembered either.
+    const bool anyKept = std::any_of(m_agreed.cbegin(), m_agreed.cend(),
+                                     [&](const Agreed &agreed) { return agreed.mouse == mouse; });
+    if (anyKept)
+        Touch(mouse);
+    else
+        m_mice.removeAll(mouse);
     KeepWithinBounds();
 }
 
@@ -505,6 +504,11 @@ void MacroAgreement::Removed(const QString &name)
 bool MacroAgreement::WasTold(const Told &told) const
 {
     return m_told.contains(told);
+}
+
+void MacroAgreement::ForgetTold(const Told &told)
+{
+    m_told.removeAll(told);
 }
 
 void MacroAgreement::NoteTold(const Told &told)

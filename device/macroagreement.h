@@ -13,7 +13,7 @@
 // overwrites anything.
 //
 // Besides, the conflicts the user was told of (a mouse holding another macro
-// of a name than the file), so each is told once.
+// of a name than the file), so each is told once while it lasts.
 //
 // One JSON file in the per-user folder (FilePath), written whole. A file in
 // its place that is not one of ours (a link, a folder, a FIFO, damaged, too
@@ -61,13 +61,11 @@ public:
         bool operator!=(const Agreed &other) const { return !(*this == other); }
     };
 
-    // A conflict the user was told of: `mouse` holds `copy` under `name`, the
-    // file holds `file` (empty: deleted here).
+    // A conflict the user was told of: `mouse` holds another macro `name`
+    // than the file of that name (or than the one deleted here).
     struct Told {
         QString mouse;
         QString name;
-        QByteArray copy;
-        QByteArray file;
         bool operator==(const Told &other) const;
     };
 
@@ -116,6 +114,8 @@ public:
 
     bool WasTold(const Told &told) const;
     void NoteTold(const Told &told);
+    // The conflict is over (the copy and the file agree, or the copy went).
+    void ForgetTold(const Told &told);
     const QList<Told> &AllTold() const { return m_told; }
 
 private:

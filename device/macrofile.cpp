@@ -158,6 +158,34 @@ bool Read(const QString &path, Parsed *parsed)
     return true;
 }
 
+namespace {
+
+Loaded LoadParsed(const Parsed &parsed)
+{
+    Loaded loaded;
+    if (!EventListEditor::WithinLimits(parsed.items)) {
+        loaded.result = LoadResult::OverLimit;
+        return loaded;
+    }
+    loaded.result = LoadResult::Loaded;
+    loaded.loopCode = parsed.loopCode;
+    loaded.items = EventListEditor::Repaired(parsed.items);
+    return loaded;
+}
+
+LoadResult BuildLoaded(const Loaded &loaded, const QString &name, MacroRecord *record, int *loopCode)
+{
+    if (loaded.result != LoadResult::Loaded)
+        return loaded.result;
+    if (!BuildMacroRecord(name, loaded.items, record))
+        return LoadResult::OverLimit;
+    if (loopCode)
+        *loopCode = loaded.loopCode;
+    return LoadResult::Loaded;
+}
+
+}  // namespace
+
 Loaded Load(const QString &path)
 {
     Loaded loaded;
@@ -169,26 +197,19 @@ Loaded Load(const QString &path)
             loaded.result = LoadResult::OverLimit;
         return loaded;
     }
-    if (!EventListEditor::WithinLimits(parsed.items)) {
-        loaded.result = LoadResult::OverLimit;
-        return loaded;
-    }
-    loaded.result = LoadResult::Loaded;
-    loaded.loopCode = parsed.loopCode;
-    loaded.items = EventListEditor::Repaired(parsed.items);
-    return loaded;
+    return LoadParsed(parsed);
+}
+
+LoadResult BuildRecordOf(const QByteArray &content, const QString &name, MacroRecord *record, int *loopCode)
+{
+    if (content.size() > kMaxFileBytes)
+        return LoadResult::OverLimit;
+    return BuildLoaded(LoadParsed(ParseMacroFile(content)), name, record, loopCode);
 }
 
 LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *record, int *loopCode)
 {
-    const Loaded loaded = Load(path);
-    if (loaded.result != LoadResult::Loaded)
-        return loaded.result;
-    if (!BuildMacroRecord(name, loaded.items, record))
-        return LoadResult::OverLimit;
-    if (loopCode)
-        *loopCode = loaded.loopCode;
-    return LoadResult::Loaded;
+    return BuildLoaded(Load(path), name, record, loopCode);
 }
 
 bool Exists(const QString &path)

@@ -76,6 +76,9 @@ Loaded Load(const QString &path);
 // BuildMacroRecord; `record` (and `*loopCode`, the file's loop code) are set
 // only when the result is Loaded.
 LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *record, int *loopCode = nullptr);
+// The same for a file's content.
+LoadResult BuildRecordOf(const QByteArray &content, const QString &name, MacroRecord *record,
+                         int *loopCode = nullptr);
 
 // True when anything is at `path`: a file, a folder, or a link (even one
 // pointing nowhere). A name is taken for a new macro while it is.

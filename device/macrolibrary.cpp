@@ -43,6 +43,22 @@ QString StoredName(const uint8_t *record)
     return ReadMacroRecord(LoadRecord(record)).name;
 }
 
+// A copy's content as its file would hold it: a record read from the mouse
+// that a file cannot hold byte for byte (a count past the record's events, a
+// key the file has no code for) compares as the file written from it does.
+MacroSync::Digest CopyContent(const FlashDataMap &image, int button)
+{
+    const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
+    const uint8_t loop = image.Keys[button].Param2;
+    MacroRecord record = EmptyMacroRecord();
+    int loopCode = 0;
+    const QByteArray content = MacroFile::Content(loop, uploaded.items);
+    if (MacroFile::BuildRecordOf(content, uploaded.name, &record, &loopCode) != MacroFile::LoadResult::Loaded)
+        return MacroSync::DigestOf(image.Macros[button], loop);
+    const MacroRecordBytes bytes = StoreRecord(record);
+    return MacroSync::DigestOf(bytes.data(), uint8_t(loopCode));
+}
+
 bool IsStateImage(const FlashDataMap &image)
 {
     const FlashDataMap state = ReadImage();
@@ -504,9 +520,14 @@ bool MacroLibrary::Waits(const QString &name) const
     return save != saves.end() && (save->second->writeTimer->isActive() || save->second->sendTimer->isActive());
 }
 
-// A copy the mouse took from the file agrees with it.
 WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const MacroRecord &record,
                                        const QString &file)
+{
+    return Instance()->Send(button, entry, record, file);
+}
+
+// A copy the mouse took from the file agrees with it.
+WriteResult MacroLibrary::Send(int button, const KeyEntry &entry, const MacroRecord &record, const QString &file)
 {
     const MacroRecordBytes bytes = StoreRecord(record);
     const WriteResult result = WriteKeyMacro(button, &entry, bytes.data());
@@ -520,9 +541,8 @@ WriteResult MacroLibrary::SendToButton(int button, const KeyEntry &entry, const 
     agreed.held = QString(ReadMacroRecord(record).name).remove(QChar(0));
     agreed.file = file.isEmpty() ? agreed.held : file;
     agreed.content = MacroSync::DigestOf(bytes.data(), entry.Param2);
-    MacroLibrary *library = Instance();
-    library->Agreement().Set(agreed);
-    library->StoreAgreement();
+    Agreement().Set(agreed);
+    StoreAgreement();
     return result;
 }
 
@@ -538,7 +558,7 @@ MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
     if (built != MacroFile::LoadResult::Loaded)
         return download;
     download.sent = true;
-    download.result = SendToButton(button, entry, record, name);
+    download.result = Send(button, entry, record, name);
     return download;
 }
 
@@ -640,7 +660,7 @@ MacroLibrary::ButtonCase MacroLibrary::CaseOf(const FlashDataMap &image, const Q
     kept.held = QString(StoredName(image.Macros[button])).remove(QChar(0));
     if (PathOf(kept.held).isEmpty())
         return kept;
-    kept.copy = MacroSync::DigestOf(image.Macros[button], image.Keys[button].Param2);
+    kept.copy = CopyContent(image, button);
     const MacroAgreement::Agreed *agreed = agreement.Find(mouse, profile, button, kept.held);
     const auto decide = [&](const MacroAgreement::Agreed *state) {
         kept.file = state && !state->deleted ? state->file : kept.held;
@@ -696,12 +716,16 @@ void RenameRecord(FlashDataMap *wanted, int button, const QString &name)
 }  // namespace
 
 // Copies changed on the mouse (the file as agreed) and copies of a name that
-// has no file become the files, as the mouse holds them.
-void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile)
+// has no file become the files, as the mouse holds them. A look after a read
+// also tells of the files that hold what the mouse does already, as a read
+// of the mouse hands its macros on.
+void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile, Asked asked)
 {
     QHash<QString, FileSide> files;
     for (int button = 0; button < MacroAgreement::kButtons; ++button) {
         const ButtonCase kept = CaseOf(image, mouse, profile, button, &files);
+        if (!kept.skipped && kept.outcome == Outcome::InStep && asked == Asked::Automatically)
+            emit TakenFromMouse(kept.file);
         if (kept.skipped || (kept.outcome != Outcome::FileGetsCopy && kept.outcome != Outcome::FileFromCopy))
             continue;
         const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
@@ -725,7 +749,7 @@ void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString 
 
 void MacroLibrary::TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept)
 {
-    const MacroAgreement::Told told{mouse, kept.held, kept.copy, kept.deletedHere ? QByteArray() : kept.fileContent};
+    const MacroAgreement::Told told{mouse, kept.held};
     if (agreement.WasTold(told))
         return;
     agreement.NoteTold(told);
@@ -766,7 +790,7 @@ void MacroLibrary::FromMouse(const FlashDataMap &image, int button)
 bool MacroLibrary::ShownProfileOwes(const QString &name)
 {
     const std::optional<int> profile = ShownProfile();
-    if (!profile)
+    if (!profile || CurrentMouse().isEmpty())
         return false;
     Agreement();
     const FlashDataMap image = ReadImage();
@@ -787,7 +811,7 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
 {
     Payment payment;
     const std::optional<int> profile = ShownProfile();
-    if (!g_WritesAllowed || !profile) {
+    if (!g_WritesAllowed || !profile || CurrentMouse().isEmpty()) {
         usersChangeWaits = usersChangeWaits || asked == Asked::ByTheUser;
         return payment;
     }
@@ -801,7 +825,7 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
     const QByteArray before = known.Serialized();
     const FlashDataMap image = ReadImage();
     known.Looked(mouse, *profile, HeldNames(image));
-    TakeFilesFromCopies(image, mouse, *profile);
+    TakeFilesFromCopies(image, mouse, *profile, asked);
 
     QHash<QString, FileSide> files;
     FlashDataMap wanted = image;
@@ -857,6 +881,8 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
         case Outcome::KeepUnusable:
             break;  // a file that could not be written keeps the copy apart
         }
+        if (kept.outcome == Outcome::InStep)
+            known.ForgetTold({mouse, kept.held});
     }
 
     if (!touched.isEmpty()) {

@@ -272,6 +272,7 @@ private:
     enum class Asked { Automatically, ByTheUser };
     Payment LookAtShownProfile(Asked asked);
     bool Waits(const QString &name) const;
+    WriteResult Send(int button, const KeyEntry &entry, const MacroRecord &record, const QString &file);
     // The agreed states, read for the per-user folder of the time.
     MacroAgreement &Agreement();
     void StoreAgreement();
@@ -289,7 +290,7 @@ private:
     ButtonCase CaseOf(const FlashDataMap &image, const QString &mouse, int profile, int button,
                       QHash<QString, FileSide> *files) const;
     // Writes the files that are to get a copy from the shown profile.
-    void TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile);
+    void TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile, Asked asked);
     void TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept);
     void ScheduleSendToShownProfile();
     // The shown profile holds a copy of macro `name` that is to get its file.

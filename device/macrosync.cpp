@@ -16,9 +16,9 @@ constexpr int kDigestBytes = 16;
 
 Digest DigestOf(const uint8_t *record, uint8_t loopCode)
 {
-    const int count = std::min<int>(record[kCountOffset], kMacroEventSlots);
+    const uint8_t count = uint8_t(std::min<int>(record[kCountOffset], kMacroEventSlots));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(reinterpret_cast<const char *>(record + kCountOffset), 1);
+    hash.addData(reinterpret_cast<const char *>(&count), 1);
     hash.addData(reinterpret_cast<const char *>(record + kEventsOffset), count * kMacroEventSize);
     hash.addData(reinterpret_cast<const char *>(&loopCode), 1);
     return hash.result().left(kDigestBytes);

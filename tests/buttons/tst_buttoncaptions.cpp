@@ -14,7 +14,6 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "panelfixture.h"
-#include "macromarks.h"
 #include "picturedress.h"
 #include "postmsg.h"
 #include "testsupport.h"
@@ -92,7 +91,7 @@ private slots:
     void captionOfAnEntry();
     void captionOfAKeyRecord_data();
     void captionOfAKeyRecord();
-    void macroCaptionHandsTheRecordOnUnlessPending();
+    void macroCaptionLeavesTheFilesAsTheyAre();
     void unsafeMacroNamesTouchNoFile_data();
     void unsafeMacroNamesTouchNoFile();
     void fillFollowsTheModelsButtonCount_data();
@@ -238,7 +237,10 @@ void TestButtonCaptions::captionOfAKeyRecord()
     }
 }
 
-void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
+// A macro entry of an image that is not the mouse's own dump (here the
+// model's cache) is captioned and hands nothing on: which mouse and profile
+// it is of is not known, so neither its file nor any other is written.
+void TestButtonCaptions::macroCaptionLeavesTheFilesAsTheyAre()
 {
     QFile file(MacroFile::Folder() + "/M.ini");
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -247,35 +249,18 @@ void TestButtonCaptions::macroCaptionHandsTheRecordOnUnlessPending()
     FlashDataMap image = m_factory;
     SetEntry(image, 3, 6, 3, 254);
     SetMacroName(image, 3, "M");
+    SetEntry(image, 4, 6, 4, 254);
+    SetMacroName(image, 4, "N");
+    const QMap<QString, QByteArray> before = UserFiles();
     QSignalSpy handedOn(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
     FillFromMouse(image);
+    FillFromMouse(image);
 
-    // The library writes the file from the record; the button page cuts nothing.
     QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("254\n"));
-    file.close();
-    QCOMPARE(handedOn.count(), 1);
-    QCOMPARE(handedOn.first().at(0).toString(), QString("M"));
-
-    FillFromMouse(image);
-    QCOMPARE(handedOn.count(), 2);
-
-    // Saved since this mouse's profiles had it (sent again as after a save):
-    // the saved file stays the truth.
-    MacroLibrary::Instance()->SendSaved("M", MacroLibrary::SendWhen::Now);
-    FillFromMouse(image);
-    QCOMPARE(handedOn.count(), 2);
-    QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
-    // Without its file a marked macro is rebuilt from the mouse as before;
-    // the mouse holds it, owing nothing.
-    QVERIFY(QFile::remove(file.fileName()));
-    FillFromMouse(image);
-    QCOMPARE(handedOn.count(), 3);
-    const MacroMarks marks = MacroMarks::Load();
-    QCOMPARE(marks.All().size(), 1);
-    QCOMPARE(marks.All().first().change, MacroMarks::Change::None);
+    QCOMPARE(Button("StartPause")->text(), kPrefix + "N");
+    QCOMPARE(UserFiles(), before);
+    QCOMPARE(handedOn.count(), 0);
 }
 
 void TestButtonCaptions::unsafeMacroNamesTouchNoFile_data()

@@ -13,7 +13,7 @@
 #include "macrochoice.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
-#include "macromarks.h"
+#include "macroagreement.h"
 #include "macropanel.h"
 #include "noticedialog.h"
 #include "panelfixture.h"
@@ -150,7 +150,13 @@ private:
     // Selects the row with its marker and opens the macro list, as a user does.
     void OpenMacroList(const QString &marker);
     // The page shows the image, as after a read of the mouse.
-    void ShowImage() { m_page->SlotUpDataButtonUIButton(ReadImage()); }
+    // The page fills from the mouse's dump, and the library looks at the
+    // profile shown, as it does once the read that brings the dump is over.
+    void ShowImage()
+    {
+        m_page->SlotUpDataButtonUIButton(ReadImage());
+        MacroLibrary::Instance()->SendToShownProfile();
+    }
     // Clicks macro `name` on the macro list; false when the list has none.
     bool ChooseMacro(const QString &name) const;
     // The names the macro list shows, once it has shown.
@@ -166,7 +172,7 @@ void TestMacroAssignment::initTestCase()
 
 void TestMacroAssignment::init()
 {
-    QFile::remove(MacroMarks::FilePath());
+    QFile::remove(MacroAgreement::FilePath());
     QDir(MacroFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(MacroFolder()));
     BuildPage();
@@ -490,8 +496,10 @@ void TestMacroAssignment::deleteRestoresACombinationDefault()
     QCOMPARE(FunctionPage(), QString("page"));
 }
 
-// The macro page renames the macro: the library gives every row holding it
-// the renamed macro as its file has it, in one write; the rows follow.
+// The macro page renames the macro: the library renames every copy of it
+// that last agreed with the file, in one write, and each keeps its own count,
+// events and entry; the rows follow. A copy of that name which never agreed
+// with the file (its own loop mode) is another macro: it is left as it is.
 void TestMacroAssignment::renameKeepsCountEventsAndEntry()
 {
     PutMacroFile("M.ini", kMacroM);
@@ -508,14 +516,15 @@ void TestMacroAssignment::renameKeepsCountEventsAndEntry()
 
     const QByteArray renamed = RecordBytes("024e4e" + QByteArray(28 * 2, '0') + kRecordM.mid(31, 17).toHex());
     QCOMPARE(Button("FireKey")->text(), kPrefix + "NN");
-    QCOMPARE(Button("TopMusic")->text(), kPrefix + "NN");
+    QCOMPARE(Button("TopMusic")->text(), kPrefix + "M");
     QCOMPARE(Button("StartPause")->text(), kPrefix + "MX");
     QCOMPARE(Button("RightKey")->text(), otherCaption);
     QCOMPARE(StoredMacro(0), renamed);
-    QCOMPARE(StoredMacro(3), renamed);
-    // The loop code of the file, as the fill took it from the last row.
-    QCOMPARE(StoredEntry(0), Entry(6, 0, 255));
+    QCOMPARE(StoredMacro(3), kRecordM);
+    // Each button's own loop code.
+    QCOMPARE(StoredEntry(0), Entry(6, 0, 254));
     QCOMPARE(StoredEntry(3), Entry(6, 3, 255));
+    QCOMPARE(ReadMacroFile("NN"), kMacroM);
     QCOMPARE(m_page->Assignments().Types(), types);
     QCOMPARE(int(HidSim::CallsOf("ProtocolDataUpdate").size()), 1);
 
@@ -550,10 +559,12 @@ void TestMacroAssignment::loopModeSaveRewritesTheEntry()
     QCOMPARE(ImagesSent(), 0);
     QCOMPARE(StoredEntry(3), Entry(6, 3, 254));
 
-    OpenMouse();  // the page shows the mouse's functions again
+    // The mouse is back as its factory left it; it is given M again, which
+    // the file holds too (the page shows the mouse's functions again).
+    OpenMouse();
     SeedMacroRow(3, kRecordM);
-    ShowImage();
     PutMacroFile("M.ini", kMacroM);
+    ShowImage();
     library->Save("M", AClick(10), 253);
     QVERIFY(TestSupport::WaitFor([&] { return saved.count() == 3; }));
     QCOMPARE(StoredEntry(3), Entry(6, 3, 0xFD));

@@ -319,8 +319,8 @@ void TestRowSelection::macroRowFindsItsButtonByCaption()
     SetEntry(image, 5, 6, 5, 254);
     SetMacroName(image, 5, "Gone");
     FillFromMouse(image);
-    // The fill wrote each macro's file from the mouse; this one goes again.
-    QVERIFY(QFile::remove(MacroFile::Folder() + "/Gone.ini"));
+    // A fill writes no file: "Gone" has none.
+    QVERIFY(!QFile::exists(MacroFile::Folder() + "/Gone.ini"));
 
     // The first showing of the list already scrolls.
     CloseAndUncheck();

@@ -120,7 +120,7 @@ void GiveMacroToMouse()
 {
     const MacroItems items{MacroItem::Key("A", true), MacroItem::Delay(20), MacroItem::Key("A", false)};
     const QByteArray record = Fixtures::RecordBytes(QStringLiteral("Jump"), items);
-    HidSim::SetStoredImage("m2", Fixtures::WithMacroRow(HidSim::StoredImage("m2", 0), kMacroButton, record, 0), 0);
+    HidSim::SetStoredImage("m2", Fixtures::WithMacroRow(HidSim::StoredImage("m2", 0), kMacroButton, record, 254), 0);
     QDir().mkpath(MacroFile::Folder());
     MacroFile::Write(MacroFile::Folder() + "/Jump.ini", 254, items);
 }

@@ -17,7 +17,6 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macrorecord.h"
-#include "macromarks.h"
 #include "macro.h"
 #include "mouseimages.h"
 #include "myconmbobox.h"
@@ -649,9 +648,10 @@ void TestWritePath::aSavedMacroGoesOnlyToRowsHoldingItWhenSent()
         QCOMPARE(HidSim::StoredImage("m2", 1), profile2);
         QCOMPARE(HidSim::StoredImage("m2", 0), profile1);
         // The saved file reaches button 3 when profile 1 is read again.
-        const MacroMarks marks = MacroMarks::Load();
-        const MacroMarks::Mark *mark = marks.Find(MacroLibrary::CurrentMouse(), "A");
-        QVERIFY(mark && mark->Owes(0));
+        PanelFixture::ChooseItem(profiles, 0);
+        const QByteArray savedA = WithMacroRow(profile1, button, RecordBytes("A", AClick(50)), 254);
+        QVERIFY(QTest::qWaitFor([&] { return HidSim::StoredImage("m2", 0) == savedA && Settled(); },
+                                TestSupport::kHangGuardMs));
     }
     QCOMPARE(m_notices->count(), 0);
 }

@@ -12,11 +12,12 @@
 #include "globals.h"
 #include "hidusb_control.h"
 #include "macro.h"
+#include "devicestate.h"
+#include "macroagreement.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macrorecord.h"
 #include "panelfixture.h"
-#include "macromarks.h"
 #include "eventrows.h"
 #include "macrorows.h"
 #include "testsupport.h"
@@ -102,12 +103,18 @@ int Writes()
     return int(HidSim::CallsOf("ProtocolDataUpdate").size());
 }
 
-// Profile `profile` of the current mouse owes the last change of macro `name`.
-bool Owes(const QString &name, int profile)
+// The receiver mouse's shown profile holds what `image` holds on `button`,
+// and the pages hear of it as after a read: the page's upload slot, then the
+// library's look at the profile.
+void ReadFromMouse(Macro *page, const FlashDataMap &image, int button)
 {
-    const MacroMarks marks = MacroMarks::Load();
-    const MacroMarks::Mark *mark = marks.Find(MacroLibrary::CurrentMouse(), name);
-    return mark && mark->Owes(profile);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&image);
+    for (int i = 0; i < 3; ++i)
+        PanelFixture::SeedByte(kKeys + 3 * button + i, bytes[kKeys + 3 * button + i]);
+    for (int i = 0; i < kMacroRecordSize; ++i)
+        PanelFixture::SeedByte(kMacros + kMacroRecordSize * button + i, bytes[kMacros + kMacroRecordSize * button + i]);
+    page->SlotButtonToMacro(ReadImage(), button);
+    MacroLibrary::Instance()->SendToShownProfile();
 }
 
 }  // namespace
@@ -161,6 +168,7 @@ void TestMacroDevice::initTestCase()
 
 void TestMacroDevice::init()
 {
+    QFile::remove(MacroAgreement::FilePath());
     QDir(MacroFile::Folder()).removeRecursively();
     QVERIFY(QDir().mkpath(MacroFile::Folder()));
 }
@@ -172,6 +180,8 @@ void TestMacroDevice::cleanup()
     m_ownPage.reset();
     m_main.reset();
     m_page = nullptr;
+    // The library and what it was about to look at end with the case.
+    delete MacroLibrary::Instance();
     UsbServer_Exit();
     g_SessionActive = 0;
     g_WritesAllowed = 1;
@@ -310,16 +320,16 @@ void TestMacroDevice::uploadRebuildsTheMacro()
     ShowMacro("m1");
     QSignalSpy taken(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
 
-    m_page->SlotButtonToMacro(ImageWithRecord(7, "m1", count), 7);
+    ReadFromMouse(m_page, ImageWithRecord(3, "dev1", count), 3);
 
-    QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), "254\n" + lines);
-    QCOMPARE(MacroRows::Count(MacroList()), 2);
+    QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), "254\n" + lines);
+    QCOMPARE(MacroRows::Count(MacroList()), 3);
     QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
     QCOMPARE(EventRows::Count(EventList()), 0);
     QCOMPARE(taken.count(), 1);
 
     // Outside the sixteen buttons nothing happens.
-    m_page->SlotButtonToMacro(ImageWithRecord(7, "m1", count), 16);
+    m_page->SlotButtonToMacro(ImageWithRecord(7, "dev1", count), 16);
     QCOMPARE(taken.count(), 1);
 }
 
@@ -329,13 +339,12 @@ void TestMacroDevice::uploadPlacesAnUnknownName()
     // With a macro current: after it, and it stays current until the end.
     ShowMacro("m1");
     const int m1Row = MacroRows::CurrentRow(MacroList());
-    WriteFile("dev1", "254\n");
-    m_page->SlotButtonToMacro(ImageWithRecord(3, "dev1", 1), 3);
+    ReadFromMouse(m_page, ImageWithRecord(3, "dev1", 1), 3);
     QCOMPARE(MacroRows::Name(MacroList(), m1Row + 1), QString("dev1"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n"));
 
     // With none current: at the end, its file made from the record.
-    m_page->SlotButtonToMacro(ImageWithRecord(3, "dev2", 1), 3);
+    ReadFromMouse(m_page, ImageWithRecord(3, "dev2", 1), 3);
     QCOMPARE(MacroRows::Names(MacroList()).constLast(), QString("dev2"));
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev2.ini"), QByteArray("254\n0x04 1 0\n"));
     QCOMPARE(MacroRows::CurrentRow(MacroList()), -1);
@@ -354,7 +363,7 @@ void TestMacroDevice::uploadOfAnUnusableNameChangesNothing()
     OpenPage();
     const QStringList before = QDir(MacroFile::Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QSignalSpy taken(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
-    m_page->SlotButtonToMacro(ImageWithRecord(3, name, 2), 3);
+    ReadFromMouse(m_page, ImageWithRecord(3, name, 2), 3);
     QCOMPARE(MacroRows::Count(MacroList()), 2);
     QCOMPARE(taken.count(), 0);
     QCOMPARE(QDir(MacroFile::Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -366,11 +375,13 @@ void TestMacroDevice::uploadKeepsUnsavedEdits()
     OpenPage();
     ShowMacro("m1");
     EventRows::SetText(EventList(), 1, "90ms");
-    m_page->SlotButtonToMacro(ImageWithRecord(3, "m1", 1), 3);
-    m_page->SlotButtonToMacro(ImageWithRecord(4, "dev1", 1), 4);
+    ReadFromMouse(m_page, ImageWithRecord(3, "m1", 1), 3);
+    ReadFromMouse(m_page, ImageWithRecord(4, "dev1", 1), 4);
 
-    // The files follow the mouse; the unsaved edit stays shown and selected.
-    QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), QByteArray("254\n0x04 1 0\n"));
+    // A file is made for the mouse's macro that has none; the mouse's m1,
+    // never known to be a copy of the file, leaves the file as it is. The
+    // unsaved edit stays shown and selected.
+    QCOMPARE(ReadAll(MacroFile::Folder() + "/m1.ini"), kAClick20);
     QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n"));
     QCOMPARE(MacroRows::Current(MacroList()), QString("m1"));
     QCOMPARE(EventRows::Texts(EventList()), (QStringList{"A", "90ms", "A"}));
@@ -517,14 +528,10 @@ void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead()
     QCOMPARE(saved.first().at(1).value<SaveResult>().rows.size(), 1);
     const QByteArray edited = AClickRecord("dev1", 50);
     const QByteArray inMouse = HidSim::StoredImage(mouse).mid(kMacros + kMacroRecordSize * button, kMacroRecordSize);
-    if (miss == "refused" && inMouse == edited) {
-        // The refusal refilled the pages from the mouse, and that fill sent
-        // the pending file at once.
-        QVERIFY(TestSupport::WaitFor([] { return !Owes("dev1", 0); }));
-    } else {
+    // Unless the refusal refilled the pages from the mouse and that fill
+    // sent the saved file at once, the mouse still holds its older copy.
+    if (miss != "refused" || inMouse != edited)
         QCOMPARE(inMouse, AClickRecord("dev1", 20));
-        QVERIFY(Owes("dev1", 0));
-    }
 
     // The program ends and starts again; the mouse is back.
     if (g_Worker)
@@ -546,7 +553,6 @@ void TestMacroDevice::savedEditThatMissedTheMouseIsSentAtTheNextRead()
         return HidSim::StoredImage(mouse).mid(kMacros + kMacroRecordSize * button, kMacroRecordSize) == edited;
     }));
     QCOMPARE(HidSim::StoredImage(mouse).mid(kKeys + 3 * button, 3), QByteArray::fromHex("0603fe"));
-    QVERIFY(!Owes("dev1", 0));
 }
 
 VOGM_TEST_MAIN(TestMacroDevice)

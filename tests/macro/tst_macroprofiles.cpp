@@ -1,18 +1,16 @@
-// A macro saved or renamed on the macro page reaches every profile of the
-// mouse that holds it. The program's main window runs against the simulated
-// receiver mouse, whose profiles 1, 2 and 3 hold the macro on some buttons;
-// the user changes it while profile 2 is shown, then shows the profiles in
-// turn, back and forth, and starts the program again. One name is one macro
-// on this computer: a save, a rename and a delete made while one mouse is
-// shown reach every mouse and profile the program has seen holding it, and
-// the button page's rows show what their buttons hold. A change stays with
-// the macro it was made to: a new macro of a used name is a macro of its own,
-// and no mouse's copy replaces a change a holder still owes; when the marks
-// cannot be kept, the user is told once and no mouse's copy replaces a file.
-// A mouse never seen holding a macro of the same name has its copy taken into
-// the file where nothing is owed, as the mouse's copies always are. A change
-// reaches the shown profile in one write, whole or not at all. Profiles are
-// counted from 0 here ("Profile #1" is 0).
+// A macro saved, renamed or deleted on the macro page reaches every copy of it
+// on every mouse and profile the program has seen holding it: the program's
+// main window runs against the simulated mice, the user changes a macro while
+// one profile or mouse is shown, then shows the others in turn, back and
+// forth, and starts the program again; the button page's rows show what their
+// buttons hold. A macro's file and a mouse's copy replace each other only
+// where the program knows which one is newer (the state both last agreed on):
+// a copy it never agreed with, of another computer's (a second per-user
+// folder on the same mice) or one whose state was lost, is never overwritten
+// by the file nor overwrites it; both are kept and the user is told once. A
+// change stays with the macro it was made to: a new macro of a used name is a
+// macro of its own. A change reaches the shown profile in one write, whole or
+// not at all. Profiles are counted from 0 here ("Profile #1" is 0).
 
 #include "buttoninterface.h"
 #include "dialog.h"
@@ -24,14 +22,16 @@
 #include "macro.h"
 #include "macrofile.h"
 #include "macrolibrary.h"
-#include "macromarks.h"
+#include "macroagreement.h"
 #include "macrorecord.h"
 #include "mouseimages.h"
 #include "myconmbobox.h"
 #include "panelfixture.h"
+#include "startup.h"
 #include "programwindow.h"
 #include "eventrows.h"
 #include "macrorows.h"
+#include "macrochoice.h"
 #include "testsupport.h"
 #include "worker.h"
 #include "worldfixtures.h"
@@ -45,6 +45,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTimer>
 #include <QToolButton>
@@ -173,7 +175,7 @@ QString MarksKeyOf(const QString &name)
         device.Path = name;
         for (uint8_t byte : mouse.address)
             device.Address.append(char(byte));
-        return MacroMarks::MouseOf(device);
+        return MacroAgreement::MouseOf(device);
     }
     return QString();
 }
@@ -244,6 +246,8 @@ private slots:
     void aChangeStaysWithTheMacroItWasMadeTo();
     void aMacroChangeIsOneWrite_data();
     void aMacroChangeIsOneWrite();
+    void twoComputersKeepEachOthersMacros_data();
+    void twoComputersKeepEachOthersMacros();
 
 private:
     // Starts the program's main window and opens the device of `pid` from the
@@ -268,7 +272,8 @@ private:
     // Shows each profile of both mice and checks button 4 of each: macro
     // `name` with `events`, or its default function when `name` is empty.
     void WalkButtonFour(const QString &name, const MacroItems &events);
-    // The notices seen so far: each marks notice, then any other by its class.
+    // The notices seen so far: those of a macro kept apart from its file and
+    // of a state file set aside by what they say, any other by its class.
     QStringList Notices() const;
     // From the device page back to the device list, and the device of `pid` opened.
     void OpenOtherMouse(const QString &pid);
@@ -280,8 +285,21 @@ private:
     // Shows each profile of each mouse in turn and checks the buttons that
     // held the macro, the macro's file and the macro list.
     void WalkEveryMouseAndProfile(const QStringList &mice, const QString &name, const MacroItems &events);
+    // The program ends; from now on it runs with the per-user folder of
+    // computer 0 (this one) or 1 (another computer the mice are used on).
+    void UseComputer(int computer);
+    // On the button page: device button `button` of the profile shown is given macro `name`.
+    void GiveOnTheButtonPage(int button, const QString &name);
+    // On computer 1, on profile `profile` of mouse `mouse` (of device `pid`):
+    // the user's macro `name` with `items` is given to device button 4; the
+    // mouse is left showing profile 0.
+    void GiveOnTheOtherComputer(const QString &pid, const QString &mouse, int profile, const QString &name,
+                                const MacroItems &items);
+    // Saves macro `name` with the loop mode "repeat `count` times" on the macro page.
+    void SaveLoopCountOnTheMacroPage(const QString &name, int count);
 
     std::unique_ptr<DialogMain> m_main;
+    std::unique_ptr<QTemporaryDir> m_computers[2];
     std::unique_ptr<TestSupport::ModalWatcher> m_notices;
 };
 
@@ -308,6 +326,8 @@ void TestMacroProfiles::cleanup()
 {
     EndProgram();
     m_notices.reset();
+    for (std::unique_ptr<QTemporaryDir> &computer : m_computers)
+        computer.reset();
 }
 
 void TestMacroProfiles::StartProgram(const QString &pid)
@@ -441,8 +461,16 @@ void TestMacroProfiles::WalkButtonFour(const QString &name, const MacroItems &ev
 QStringList TestMacroProfiles::Notices() const
 {
     QStringList notices;
-    for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
-        notices << (seen.text.contains("MacroMarks.json") ? QStringLiteral("marks") : seen.className);
+    for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen)) {
+        if (seen.text.contains(".unreadable-"))
+            notices << QStringLiteral("states set aside");
+        else if (seen.text.contains("both were kept"))
+            notices << QStringLiteral("apart");
+        else if (seen.text.contains("after you deleted"))
+            notices << QStringLiteral("kept deleted");
+        else
+            notices << seen.className;
+    }
     return notices;
 }
 
@@ -497,6 +525,53 @@ void TestMacroProfiles::WalkEveryMouseAndProfile(const QStringList &mice, const 
     ShowPage("ButtonMain");
 }
 
+void TestMacroProfiles::UseComputer(int computer)
+{
+    EndProgram();
+    if (!m_computers[computer])
+        m_computers[computer] = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vogm-computer-XXXXXX");
+    const QByteArray root = m_computers[computer]->path().toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    Startup::HandOverProductFolder();
+    QVERIFY(QDir().mkpath(MacroFile::Folder()));
+}
+
+void TestMacroProfiles::GiveOnTheButtonPage(int button, const QString &name)
+{
+    ShowPage("ButtonMain");
+    QTest::mouseClick(ButtonPage()->RowOfDeviceButton(button), Qt::LeftButton);
+    QTest::mouseClick(ButtonPage()->findChild<QToolButton *>("DPI_10"), Qt::LeftButton);
+    QVERIFY(TestSupport::ClickMacroChoice(ButtonPage()->MacroPanel, name));
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+}
+
+void TestMacroProfiles::GiveOnTheOtherComputer(const QString &pid, const QString &mouse, int profile,
+                                               const QString &name, const MacroItems &items)
+{
+    UseComputer(1);
+    QVERIFY(MacroFile::Write(FileOf(name), kLoop, items));
+    StartProgram(pid);
+    ShowProfile(mouse, profile);
+    GiveOnTheButtonPage(4, name);
+    QCOMPARE(Held(mouse, profile, 4), Described(name, items));
+    ShowProfile(mouse, 0);  // the mouse is left on its first profile
+    UseComputer(0);
+}
+
+void TestMacroProfiles::SaveLoopCountOnTheMacroPage(const QString &name, int count)
+{
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), name);
+    auto *page = m_main->DevicePage()->findChild<Macro *>();
+    QTest::mouseClick(page->findChild<QAbstractButton *>("ReNumber"), Qt::LeftButton);
+    page->findChild<QSpinBox *>("NumberEdit")->setValue(count);
+    QTest::mouseClick(page->findChild<QToolButton *>("Save"), Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+}
+
 void TestMacroProfiles::everyProfileGetsTheSavedMacro_data()
 {
     QTest::addColumn<QString>("change");       // on the macro page while profile 1 is shown
@@ -531,7 +606,9 @@ void TestMacroProfiles::everyProfileGetsTheSavedMacro()
     const QByteArray untouched = HidSim::StoredImage(kMouse, 3);
     QVERIFY(MacroFile::Write(FileOf("mm"), kLoop, kOld));
     StartProgram(kReceiverPid);
-    ShowProfile(kMouse, 1);
+    // The program sees each profile's copies, then the user works on profile 1.
+    for (int profile : {0, 2, 1})
+        ShowProfile(kMouse, profile);
     if (QTest::currentTestFailed())
         return;
 
@@ -610,10 +687,10 @@ void TestMacroProfiles::anotherMouseKeepsItsOwnCopy_data()
 }
 
 // The first mouse's profile 0 holds no copy of the macro, its profile 1 an
-// older one: the save leaves profile 1 to get the saved file once shown. The
-// program has never seen the second mouse holding the macro: its own copies,
-// one per profile, stay in the mouse, and each becomes the macro's file as
-// its profile is read.
+// older one. The program has never seen the second mouse holding a macro of
+// that name: its own copies, one per profile, stay in the mouse, the file
+// keeps the user's save, and the user is told once that the mouse holds
+// another macro of the name.
 void TestMacroProfiles::anotherMouseKeepsItsOwnCopy()
 {
     QFETCH(QString, pid);
@@ -650,16 +727,14 @@ void TestMacroProfiles::anotherMouseKeepsItsOwnCopy()
     StartProgram(pid);
     for (int profile : {0, 1, 0}) {
         ShowProfile(mouse, profile);
-        const QByteArray fromTheMouse = MacroFile::Content(kLoop, own.at(profile));
-        QVERIFY2(TestSupport::WaitFor([&] { return ReadAll(FileOf("mm")) == fromTheMouse; }),
-                 qPrintable(QStringLiteral("profile %1: mm.ini holds %2").arg(profile).arg(
-                     QString::fromUtf8(ReadAll(FileOf("mm"))))));
+        QCOMPARE(ReadAll(FileOf("mm")), MacroFile::Content(kLoop, kSaved));
         if (QTest::currentTestFailed())
             return;
     }
     for (int profile = 0; profile < own.size(); ++profile)
         QCOMPARE(HeldBy(mouse, profile, {button}), QStringList{Described("mm", own.at(profile))});
-    QCOMPARE(m_notices->seen.size(), 0);
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QCOMPARE(Notices(), QStringList{"apart"});
 }
 
 void TestMacroProfiles::oneMacroOnEveryMouseAndProfile_data()
@@ -671,8 +746,8 @@ void TestMacroProfiles::oneMacroOnEveryMouseAndProfile_data()
 }
 
 // Macro N is held by the cable mouse (profile 0) and by the receiver mouse
-// (profiles 0 and 2); the program is started on the receiver mouse and then
-// opens the cable mouse, so it has seen both holding it. Each change is made
+// (profiles 0 and 2); the program is started on the receiver mouse, shows
+// its profiles, and then opens the cable mouse, so it has seen every copy. Each change is made
 // on the macro page while another mouse is shown than for the change before:
 // the save on the cable mouse, the rename on the receiver mouse, the delete on
 // the cable mouse. A mouse opened for the next change gets at once what its
@@ -688,6 +763,8 @@ void TestMacroProfiles::oneMacroOnEveryMouseAndProfile()
     }
     QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
     StartProgram(kReceiverPid);
+    ShowProfile(kMouse, 2);
+    ShowProfile(kMouse, 0);
     OpenOtherMouse(kCablePid);
     if (QTest::currentTestFailed())
         return;
@@ -733,58 +810,63 @@ void TestMacroProfiles::oneMacroOnEveryMouseAndProfile()
 void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("marksFile");  // what stands in place of the marks file at the start
+    QTest::addColumn<QString>("statesFile");  // what stands in place of the agreed states at the start
 
     QTest::newRow("renamed, then a new macro of the old name") << "rename, new" << "";
-    QTest::newRow("saved, another mouse's own copy shown") << "save, third mouse" << "";
     QTest::newRow("deleted, then a new macro of the name") << "delete, new" << "";
-    QTest::newRow("saved, a link in place of the marks") << "save" << "link";
-    QTest::newRow("saved, a folder in place of the marks") << "save" << "folder";
-    QTest::newRow("saved before, a marks file past the limit") << "" << "large";
-    QTest::newRow("saved before, a marks file crowded by other mice") << "" << "crowded";
+    QTest::newRow("saved") << "save" << "";
+    QTest::newRow("saved, a link in place of the states") << "save" << "link";
+    QTest::newRow("saved, a folder in place of the states") << "save" << "folder";
+    QTest::newRow("saved, damaged states") << "save" << "damaged";
+    // An earlier version's marks said both mice owe an earlier save of N, but
+    // not what their copies hold: nothing is known to be newer.
+    QTest::newRow("saved before, an earlier version's marks") << "" << "earlier";
+    QTest::newRow("saved before, an earlier version's marks past any limit") << "" << "earlier, large";
 }
 
-// Macro N is held on button 4 of all four profiles of both mice; the third
-// mouse holds a macro of its own named N. The program is started on the
-// receiver mouse, then opens the cable mouse, so it has seen both holding N.
-// Each change is made on the macro page; then every profile of both mice is
-// shown, and again after the program started anew.
+// Macro N is held on button 4 of all four profiles of both mice. The program
+// is started on the receiver mouse and shows each of its profiles, then does
+// the same on the cable mouse, so it has seen every copy. Each change is made
+// on the macro page; then every profile of both mice is shown, and again
+// after the program started anew. Whatever stood in place of the states is
+// set aside, told once, and a new record is started.
 void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
 {
     QFETCH(QString, change);
-    QFETCH(QString, marksFile);
-    HidSim::World world = Fixtures::FastDefaultWorld();
-    for (HidSim::Mouse &mouse : world.mice)
-        mouse.powered = true;
-    HidSim::SetWorld(world);
-    QVERIFY(HidSim::WaitUntilIdle());
+    QFETCH(QString, statesFile);
     const QByteArray old = RecordBytes("N", kOld);
     for (const char *mouse : {kMouse, kCableMouse}) {
         for (int profile = 0; profile < 4; ++profile)
             QVERIFY(HidSim::SetStoredImage(mouse, WithMacroRow(HidSim::StoredImage(mouse, profile), 4, old), profile));
     }
-    QVERIFY(HidSim::SetStoredImage(kThirdMouse, WithMacroRow(HidSim::StoredImage(kThirdMouse, 0), 4,
-                                                             RecordBytes("N", kOwn)), 0));
-    const QString marks = MacroMarks::FilePath();
-    QVERIFY(QDir().mkpath(QFileInfo(marks).path()));
-    if (marksFile == "link")
-        QVERIFY(QFile::link(marks + ".elsewhere", marks));
-    else if (marksFile == "folder")
-        QVERIFY(QDir().mkpath(marks));
-    const bool savedBefore = marksFile == "large" || marksFile == "crowded";
-    if (savedBefore) {
-        // An earlier run saved N; both mice still owe it. Past the limit, the
-        // file is not read; below it, it is read, and what is stored of it
-        // again (in the present format, larger) must fit.
-        const QByteArray content = marksFile == "large" ? EarlierMarks(8000, QJsonDocument::Indented)
-                                                        : EarlierMarks(10500, QJsonDocument::Compact);
-        QCOMPARE(content.size() > MacroMarks::kMaxFileBytes, marksFile == "large");
-        QFile file(marks);
+    const QString states = MacroAgreement::FilePath();
+    const QString elsewhere = QDir::homePath() + "/elsewhere.json";
+    QVERIFY(QDir().mkpath(QFileInfo(states).path()));
+    if (statesFile == "link") {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::WriteOnly) && target.write("user's") == 6);
+        target.close();
+        QVERIFY(QFile::link(elsewhere, states));
+    } else if (statesFile == "folder") {
+        QVERIFY(QDir().mkpath(states));
+    } else if (statesFile == "damaged") {
+        QFile file(states);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"format\": 4, \"agreed\": [") > 0);
+    } else if (statesFile.startsWith("earlier")) {
+        const QByteArray content = statesFile == "earlier" ? EarlierMarks(10500, QJsonDocument::Compact)
+                                                           : EarlierMarks(30000, QJsonDocument::Indented);
+        QCOMPARE(content.size() > MacroAgreement::kMaxFileBytes, statesFile != "earlier");
+        QFile file(MacroAgreement::EarlierFilePath());
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
     }
+    const bool savedBefore = statesFile.startsWith("earlier");
     QVERIFY(MacroFile::Write(FileOf("N"), kLoop, savedBefore ? kSaved : kOld));
     StartProgram(kReceiverPid);
+    for (int profile : {1, 2, 3, 0})
+        ShowProfile(kMouse, profile);
     OpenOtherMouse(kCablePid);
+    for (int profile : {1, 2, 3, 0})
+        ShowProfile(kCableMouse, profile);
     if (QTest::currentTestFailed())
         return;
 
@@ -810,30 +892,21 @@ void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
         // A new macro of the old name, held by no button.
         const MacroItems made = NewOnTheMacroPage("N");
         files.insert("N.ini", MacroFile::Content(1, made));
-    } else if (change.startsWith("save")) {
+    } else if (change == "save") {
         SaveOnTheMacroPage("N");
         CheckShownHolders(ButtonFourOf(kCableMouse, 0), "N", kSaved);
-    } else if (marksFile == "large") {
-        // The marks cannot be read: the receiver mouse's older copy does not
-        // replace the save, and nothing is known to be owed.
+    } else {
+        // The copies and the file both stay as they are.
         events = kOld;
-    }
-    if (change == "save, third mouse") {
-        // The third mouse keeps its own copy, nothing is sent to it, and the
-        // file keeps the user's save; its row shows what its button holds.
-        OpenOtherMouse(kThirdPid);
-        ShowPage("ButtonMain");
-        QVERIFY(QTest::qWaitFor([] { return ImageIsDevicesOwn() && TestSupport::Settled(); },
-                                TestSupport::kHangGuardMs));
-        QCOMPARE(Held(kThirdMouse, 0, 4), Described("N", kOwn));
-        QCOMPARE(ButtonPage()->RowOfDeviceButton(4)->text(), ButtonPage()->MacroPrefix + "N");
-        QCOMPARE(ReadAll(FileOf("N")), files.value("N.ini"));
     }
     if (QTest::currentTestFailed())
         return;
 
-    const QStringList notices =
-        marksFile.isEmpty() || marksFile == "crowded" ? QStringList() : QStringList{"marks"};
+    QStringList notices;
+    if (!statesFile.isEmpty() && statesFile != "earlier")
+        notices << "states set aside";
+    if (savedBefore)
+        notices << "apart" << "apart";  // once for each mouse
     for (int run = 0; run < 2; ++run) {
         WalkButtonFour(name, events);
         if (QTest::currentTestFailed())
@@ -846,12 +919,20 @@ void TestMacroProfiles::aChangeStaysWithTheMacroItWasMadeTo()
         listed.sort();
         QCOMPARE(listed, QStringList(files.keys()).replaceInStrings(".ini", ""));
         QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
-        QCOMPARE(Notices(), run == 0 ? notices : notices + notices);
+        QStringList seen = Notices();
+        seen.sort();
+        notices.sort();
+        QCOMPARE(seen, notices);
         if (run == 0) {
             EndProgram();
             StartProgram(kCablePid);
         }
     }
+    // What stood in the way is kept, set aside; a link's target is untouched.
+    const QStringList beside = QDir(QFileInfo(states).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(beside.filter(".unreadable-").size(), notices.contains("states set aside") ? 1 : 0);
+    if (statesFile == "link")
+        QCOMPARE(ReadAll(elsewhere), QByteArray("user's"));
 }
 
 void TestMacroProfiles::aMacroChangeIsOneWrite_data()
@@ -929,6 +1010,202 @@ void TestMacroProfiles::aMacroChangeIsOneWrite()
     ShowProfile(kMouse, 0);
     CheckShownHolders(holders, name, events);
     QCOMPARE(Notices(), QStringList{"MouseOffLine"});
+}
+
+void TestMacroProfiles::twoComputersKeepEachOthersMacros_data()
+{
+    QTest::addColumn<QString>("story");
+
+    // Another computer's macro of a name the user's has too.
+    QTest::newRow("a rename keeps another mouse's own macro") << "rename";
+    QTest::newRow("a new macro is not replaced by another mouse's own") << "new";
+    QTest::newRow("a saved macro is not replaced by the mouse opened last") << "saved, then its loop mode";
+    QTest::newRow("a macro saved while another profile is shown") << "new, another profile";
+    QTest::newRow("a macro renamed to another computer's name") << "rename onto";
+    // What this computer knew is lost, or was never kept.
+    QTest::newRow("the states removed between runs") << "states removed";
+    QTest::newRow("earlier marks that cannot be read") << "earlier marks unreadable";
+    QTest::newRow("states that cannot be read") << "states unreadable";
+    QTest::newRow("many macros given to one button") << "many macros";
+    // What holds: a copy changed on the other computer reaches the file, and
+    // a macro with no file here is listed.
+    QTest::newRow("a change made on the other computer") << "changed there";
+    QTest::newRow("a mouse's macro without a file") << "no file";
+}
+
+// Two computers share the mice, each with its own per-user folder; the
+// program on this one never overwrites a macro of the other's it does not
+// know to be older, nor lets it overwrite the user's file: both are kept and
+// the user is told once. Each story ends with what the mice, the files and
+// the macro list hold and what the user was told.
+void TestMacroProfiles::twoComputersKeepEachOthersMacros()
+{
+    QFETCH(QString, story);
+    HidSim::World world = Fixtures::FastDefaultWorld();
+    for (HidSim::Mouse &mouse : world.mice)
+        mouse.powered = true;
+    HidSim::SetWorld(world);
+    QVERIFY(HidSim::WaitUntilIdle());
+    UseComputer(0);
+    QMap<QString, QByteArray> files;  // this computer's macro files at the end
+    QMap<QString, QString> held;      // "<mouse> <profile>": what button 4 holds at the end
+    QStringList notices;
+
+    if (story == "rename") {
+        GiveOnTheOtherComputer(kThirdPid, kThirdMouse, 0, "N", kOwn);
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kSaved));
+        StartProgram(kThirdPid);
+        ShowPage("MacroButton");
+        MacroRows::Click(MacroList(), "N");
+        RenameOnTheMacroPage("N", "P");
+        // The mouse's N has no file here now: it is listed as the mouse holds it.
+        files = {{"P.ini", MacroFile::Content(kLoop, kSaved)}, {"N.ini", MacroFile::Content(kLoop, kOwn)}};
+        held = {{"m3 0", Described("N", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story == "new") {
+        GiveOnTheOtherComputer(kThirdPid, kThirdMouse, 0, "N", kOwn);
+        StartProgram(kReceiverPid);
+        const MacroItems made = NewOnTheMacroPage("N");
+        OpenOtherMouse(kThirdPid);
+        files = {{"N.ini", MacroFile::Content(1, made)}};
+        held = {{"m3 0", Described("N", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story == "saved, then its loop mode") {
+        // The user's N is on both mice here, and is saved while the cable mouse is shown.
+        for (const char *mouse : {kMouse, kCableMouse})
+            QVERIFY(HidSim::SetStoredImage(mouse, WithMacroRow(HidSim::StoredImage(mouse, 0), 4, RecordBytes("N", kOld)), 0));
+        GiveOnTheOtherComputer(kThirdPid, kThirdMouse, 0, "N", kOwn);
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        OpenOtherMouse(kCablePid);
+        SaveOnTheMacroPage("N");
+        OpenOtherMouse(kReceiverPid);
+        OpenOtherMouse(kThirdPid);
+        // The third mouse shown, a change of the loop mode alone: its own
+        // macro stays; the others get the change when shown.
+        SaveLoopCountOnTheMacroPage("N", 3);
+        OpenOtherMouse(kReceiverPid);
+        OpenOtherMouse(kCablePid);
+        const QByteArray blank(HidSim::kImageSize, '\0');
+        const QString savedThreeTimes = Described(Fixtures::WithMacroRow(blank, 0, RecordBytes("N", kSaved), 3), 0);
+        files = {{"N.ini", MacroFile::Content(3, kSaved)}};
+        held = {{"m3 0", Described("N", kOwn)}, {"m2 0", savedThreeTimes}, {"m1 0", savedThreeTimes}};
+        notices = QStringList{"apart"};
+    } else if (story == "new, another profile") {
+        GiveOnTheOtherComputer(kReceiverPid, kMouse, 1, "A1", kOwn);
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 0);
+        const MacroItems made = NewOnTheMacroPage("A1");
+        ShowProfile(kMouse, 1);
+        files = {{"A1.ini", MacroFile::Content(1, made)}};
+        held = {{"m2 1", Described("A1", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story == "rename onto") {
+        GiveOnTheOtherComputer(kReceiverPid, kMouse, 1, "A2", kOwn);
+        QVERIFY(MacroFile::Write(FileOf("Q"), kLoop, kSaved));
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 0);
+        ShowPage("MacroButton");
+        MacroRows::Click(MacroList(), "Q");
+        RenameOnTheMacroPage("Q", "A2");
+        ShowProfile(kMouse, 1);
+        files = {{"A2.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 1", Described("A2", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story == "states removed") {
+        // Profiles 0 and 2 hold N, both seen; the save reaches profile 0; the
+        // record of what profile 2 last agreed on is gone at the next start.
+        for (int profile : {0, 2})
+            QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, profile), 4, RecordBytes("N", kOld)), profile));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 2);
+        ShowProfile(kMouse, 0);
+        SaveOnTheMacroPage("N");
+        EndProgram();
+        for (const QString &path : {MacroAgreement::FilePath(), MacroAgreement::EarlierFilePath()})
+            QFile::remove(path);
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 2);
+        files = {{"N.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 0", Described("N", kSaved)}, {"m2 2", Described("N", kOld)}};
+        notices = QStringList{"apart"};
+    } else if (story == "earlier marks unreadable" || story == "states unreadable") {
+        // A macro of the mouse that has no file here reaches the list all the same.
+        QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, 0), 4, RecordBytes("dev", kOwn)), 0));
+        const QString path = story.startsWith("earlier") ? MacroAgreement::EarlierFilePath() : MacroAgreement::FilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write("{\"format\": 3, \"marks\": [{") > 0);
+        damaged.close();
+        StartProgram(kReceiverPid);
+        EndProgram();
+        StartProgram(kReceiverPid);
+        files = {{"dev.ini", MacroFile::Content(kLoop, kOwn)}};
+        held = {{"m2 0", Described("dev", kOwn)}};
+        notices = QStringList{"states set aside"};
+    } else if (story == "many macros") {
+        // N is on button 3; one by one, 257 macros are given to button 4. A
+        // later save made while another mouse is shown reaches button 3.
+        QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, 0), 3, RecordBytes("N", kOld)), 0));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+        constexpr int kMany = 257;
+        for (int i = 0; i < kMany; ++i)
+            QVERIFY(MacroFile::Write(FileOf(QStringLiteral("M%1").arg(i)), kLoop, Events(i + 1)));
+        StartProgram(kReceiverPid);
+        for (int i = 0; i < kMany && !QTest::currentTestFailed(); ++i)
+            GiveOnTheButtonPage(4, QStringLiteral("M%1").arg(i));
+        OpenOtherMouse(kCablePid);
+        SaveOnTheMacroPage("N");
+        OpenOtherMouse(kReceiverPid);
+        CheckShownHolders({{kMouse, 0, 3, "BackKey_2", "010800"}}, "N", kSaved);
+        files = {{"N.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 0", Described(QStringLiteral("M%1").arg(kMany - 1), Events(kMany))}};
+    } else if (story == "changed there") {
+        QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, 0), 4, RecordBytes("N", kOld)), 0));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        UseComputer(1);
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        SaveOnTheMacroPage("N");
+        UseComputer(0);
+        StartProgram(kReceiverPid);
+        files = {{"N.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 0", Described("N", kSaved)}};
+    } else if (story == "no file") {
+        QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, 0), 4, RecordBytes("dev", kOwn)), 0));
+        StartProgram(kReceiverPid);
+        files = {{"dev.ini", MacroFile::Content(kLoop, kOwn)}};
+        held = {{"m2 0", Described("dev", kOwn)}};
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+    for (auto button = held.cbegin(); button != held.cend(); ++button) {
+        const QStringList at = button.key().split(' ');
+        QCOMPARE(Held(at.at(0), at.at(1).toInt(), 4), button.value());
+    }
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        QCOMPARE(ReadAll(FileOf(QString(file.key()).remove(".ini"))), file.value());
+    QStringList expectedFiles = files.keys();
+    if (story == "many macros") {
+        for (int i = 0; i < 257; ++i)
+            expectedFiles << QStringLiteral("M%1.ini").arg(i);
+        expectedFiles.sort();
+        QStringList actual = MacroFiles();
+        actual.sort();
+        QCOMPARE(actual, expectedFiles);
+    } else {
+        QCOMPARE(MacroFiles(), expectedFiles);
+        ShowPage("MacroButton");
+        QStringList listed = MacroRows::Names(MacroList());
+        listed.sort();
+        QCOMPARE(listed, QStringList(expectedFiles).replaceInStrings(".ini", ""));
+    }
+    QCOMPARE(Notices(), notices);
 }
 
 VOGM_TEST_MAIN(TestMacroProfiles)

@@ -494,6 +494,8 @@ void TestRecording::keysDownAtTheEndAreReleased()
         PanelFixture::SeedByte(int(offsetof(FlashDataMap, Keys)) + 3 * button + i, entry[i]);
     for (int i = 0; i < kMacroRecordSize; ++i)
         PanelFixture::SeedByte(int(offsetof(FlashDataMap, Macros)) + kMacroRecordSize * button + i, bytes[size_t(i)]);
+    // The library looks at the profile as after the read that brought it.
+    MacroLibrary::Instance()->SendToShownProfile();
     TestSupport::ModalWatcher notices({{"KeyNumberLimit", "NewHong"}});
     auto *macros = page->findChild<QListView *>("listWidgetHong");
     MacroRows::Click(macros, "m");

@@ -362,14 +362,16 @@ void TestMacroAgreement::boundsOnlyForget()
         }
     }
     for (int told = 0; told < MacroAgreement::kMaxTold + 10; ++told)
-        agreement.NoteTold({QStringLiteral("m"), QStringLiteral("n%1").arg(told), Digest('a'), Digest('b')});
+        agreement.NoteTold({QStringLiteral("m"), QStringLiteral("n%1").arg(told)});
     const int perMouse = MacroAgreement::kMaxProfiles * (MacroAgreement::kButtons + MacroAgreement::kMaxCarriedPerProfile);
     QCOMPARE(agreement.All().size(), MacroAgreement::kMaxMice * perMouse);
     QVERIFY(!agreement.Find("0-18-3a5107", 0, 0, longName));
     QVERIFY(agreement.Find(QStringLiteral("%1-18-3a5107").arg(MacroAgreement::kMaxMice + 7), 0, 0, longName));
     QCOMPARE(agreement.AllTold().size(), MacroAgreement::kMaxTold);
-    QVERIFY(!agreement.WasTold({"m", "n0", Digest('a'), Digest('b')}));
-    QVERIFY(agreement.WasTold({"m", QStringLiteral("n%1").arg(MacroAgreement::kMaxTold + 9), Digest('a'), Digest('b')}));
+    QVERIFY(!agreement.WasTold({"m", "n0"}));
+    QVERIFY(agreement.WasTold({"m", QStringLiteral("n%1").arg(MacroAgreement::kMaxTold + 9)}));
+    agreement.ForgetTold({"m", QStringLiteral("n%1").arg(MacroAgreement::kMaxTold + 9)});
+    QVERIFY(!agreement.WasTold({"m", QStringLiteral("n%1").arg(MacroAgreement::kMaxTold + 9)}));
 
     QVERIFY(agreement.Serialized().size() <= MacroAgreement::kMaxFileBytes);
     QVERIFY(agreement.Store());

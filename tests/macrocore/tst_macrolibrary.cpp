@@ -1,7 +1,8 @@
 // The macro library without any widget: which files each view lists and in
-// which order, the folder's changes with the marks of the mice that hold the
-// macros, the results of an import, a save against the simulated receiver
-// mouse, and what the shown profile is sent or gives back.
+// which order, the folder's changes with the states the mice's copies last
+// agreed on, the results of an import, a save against the simulated receiver
+// mouse, and how a look at the shown profile keeps each copy and its file in
+// step, or both apart where it is not known which is newer.
 
 #include "globals.h"
 #include "hidusb_control.h"
@@ -11,7 +12,8 @@
 #include "macrolistmodels.h"
 #include "mousefixture.h"
 #include "devicesession.h"
-#include "macromarks.h"
+#include "macroagreement.h"
+#include "macrosync.h"
 #include "devicestate.h"
 #include "postmsg.h"
 #include "coretestsupport.h"
@@ -97,47 +99,71 @@ void SeedMacroRow(int button, const QByteArray &name, int loop = 254)
         PanelFixture::SeedByte(kMacros + kMacroRecordSize * button + i, uint8_t(record.at(i)));
 }
 
-// The marks as "<mouse> <held>><file>", then " saved" or " deleted" and the
-// profiles that have it, and " unseen" for a mouse never seen holding the
-// macro; the current mouse written as A, any other as B.
-QStringList MarkTexts()
+// An A click of `delay` ms in loop mode `loop`, as a macro file holds it.
+QByteArray AClickFile(int delay, int loop = 254)
+{
+    return QStringLiteral("%1\n0x04 1 0\n%2ms\n0x04 1 1\n").arg(loop).arg(delay).toLatin1();
+}
+
+MacroSync::Digest AClickContent(int delay, int loop = 254)
+{
+    const QByteArray record = AClickRecord("x", delay);
+    return MacroSync::DigestOf(reinterpret_cast<const uint8_t *>(record.constData()), uint8_t(loop));
+}
+
+// A content as "<delay>/<loop>" of the A clicks these suites use, "?" when not known.
+QString ContentText(const QByteArray &content)
+{
+    if (content.isEmpty())
+        return QStringLiteral("?");
+    for (int delay : {10, 30, 50}) {
+        for (int loop : {253, 254, 255}) {
+            if (AClickContent(delay, loop) == content)
+                return QStringLiteral("%1/%2").arg(delay).arg(loop);
+        }
+    }
+    return QStringLiteral("other");
+}
+
+MacroAgreement::Agreed Agreed(const QString &mouse, int profile, int button, const QString &held,
+                              const QString &file, const QByteArray &content)
+{
+    MacroAgreement::Agreed agreed;
+    agreed.mouse = mouse;
+    agreed.profile = profile;
+    agreed.button = button;
+    agreed.held = held;
+    agreed.file = file;
+    agreed.deleted = file.isEmpty();
+    agreed.content = content;
+    return agreed;
+}
+
+// Stores these states as the ones last agreed on.
+void Agree(const QList<MacroAgreement::Agreed> &states)
+{
+    MacroAgreement agreement;
+    for (const MacroAgreement::Agreed &agreed : states)
+        agreement.Set(agreed);
+    QVERIFY(agreement.Store());
+}
+
+// The stored states as "<mouse> p<profile> b<button> <held>><file|deleted>
+// <content>", the current mouse written as A, any other as B.
+QStringList AgreedTexts()
 {
     QStringList texts;
-    const MacroMarks marks = MacroMarks::Load();
-    for (const MacroMarks::Mark &mark : marks.All()) {
-        QString text = QStringLiteral("%1 %2>%3")
-                           .arg(mark.mouse == MacroLibrary::CurrentMouse() ? "A" : "B", mark.held, mark.file);
-        if (mark.change != MacroMarks::Change::None) {
-            text += mark.change == MacroMarks::Change::Saved ? " saved " : " deleted ";
-            for (int profile = 0; profile < MacroMarks::kMaxProfiles; ++profile)
-                text += mark.Reached(profile) ? QString::number(profile) : QString();
-        }
-        if (!mark.seen)
-            text += " unseen";
-        texts << text;
+    const MacroAgreement agreement = MacroAgreement::Load([](const QString &) { return QByteArray(); }).agreement;
+    for (const MacroAgreement::Agreed &agreed : agreement.All()) {
+        texts << QStringLiteral("%1 p%2 b%3 %4>%5 %6")
+                     .arg(agreed.mouse == MacroLibrary::CurrentMouse() ? "A" : "B")
+                     .arg(agreed.profile)
+                     .arg(agreed.button)
+                     .arg(agreed.held, agreed.deleted ? QStringLiteral("deleted") : agreed.file,
+                          ContentText(agreed.content));
     }
+    texts.sort();
     return texts;
-}
-
-// Profile `profile` of `mouse` was shown without a copy of any macro.
-void ShowEmptyProfile(MacroMarks &marks, const QString &mouse, int profile)
-{
-    marks.SawProfile(mouse, profile, 4, MacroMarks::Look());
-}
-
-// Each mouse of `reached` was seen holding macro `name`, which was saved
-// since; the profiles listed with it have the saved file.
-void MarkSaved(const QString &name, const QList<QPair<QString, QList<int>>> &reached)
-{
-    MacroMarks marks = MacroMarks::Load();
-    for (const auto &mouse : reached)
-        marks.Held(mouse.first, name, -1);
-    marks.Saved(QString(), name);
-    for (const auto &mouse : reached) {
-        for (int profile : mouse.second)
-            ShowEmptyProfile(marks, mouse.first, profile);
-    }
-    QVERIFY(marks.Store());
 }
 
 const QString kOtherMouse = QStringLiteral("2-18-0a0b0c");
@@ -198,19 +224,19 @@ private slots:
     void viewsList();
     void rowsCarryNameAndTip();
     void listingWaitsForAView();
-    void changesWithTheirMarks_data();
-    void changesWithTheirMarks();
+    void changesWithTheirStates_data();
+    void changesWithTheirStates();
     void editorKeepsItsOrder();
     void importResults_data();
     void importResults();
     void save_data();
     void save();
     void loopAloneGoesAtOnceAndASecondSaveRestarts();
-    void aChangeIsMarkedBeforeItsFileChanges_data();
-    void aChangeIsMarkedBeforeItsFileChanges();
-    void fromMouseKeepsAFileTheProfileHasNotHad_data();
-    void fromMouseKeepsAFileTheProfileHasNotHad();
-    void shownProfileGetsTheSavedFile();
+    void aChangeIsAgreedBeforeItsFileChanges_data();
+    void aChangeIsAgreedBeforeItsFileChanges();
+    void aLookKeepsCopyAndFileInStepOrBoth_data();
+    void aLookKeepsCopyAndFileInStepOrBoth();
+    void shownProfileGetsAllItOwesInOneWrite();
 
 private:
     QString m_folder;
@@ -228,8 +254,7 @@ void TestMacroLibrary::init()
     m_folder = m_dir->path();
     QDir(MacroFile::Folder()).removeRecursively();
     QVERIFY(QDir().mkpath(MacroFile::Folder()));
-    QFile::remove(MacroMarks::FilePath());
-    QFile::remove(MacroMarks::EarlierFilePath());
+    QFile::remove(MacroAgreement::FilePath());
 }
 
 void TestMacroLibrary::viewsList_data()
@@ -352,57 +377,52 @@ void TestMacroLibrary::listingWaitsForAView()
     QCOMPARE(reset.count(), 0);
 }
 
-void TestMacroLibrary::changesWithTheirMarks_data()
+void TestMacroLibrary::changesWithTheirStates_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("changed");       // the folder changed
     QTest::addColumn<QStringList>("files");  // the folder afterwards
     QTest::addColumn<QStringList>("rows");   // the editor's rows afterwards
-    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QStringList>("states");
 
-    // The folder holds m and o; m was saved, and the current mouse A (whose
-    // profile 1 has it) and another mouse B (profile 0) hold it. Each change
-    // acts on it while A shows profile 0, which holds no macro: what a change
-    // leaves owed there is paid at once.
-    const QStringList before{"A m>m saved 1", "B m>m saved 0"};
-    const QStringList shown{"A m>m saved 01", "B m>m saved 0"};
+    // The folder holds m and o; button 3 of profile 1 of the current mouse A
+    // and button 2 of profile 0 of another mouse B last agreed with m. Each
+    // change acts on it while A shows profile 0, which holds no macro.
+    const QStringList before{"A p1 b3 m>m 10/254", "B p0 b2 m>m 10/254"};
     QTest::newRow("create") << "create n" << true << QStringList{"m.ini", "n.ini", "o.ini"}
                             << QStringList{"m", "o", "n"} << before;
     QTest::newRow("create taken") << "create o" << false << QStringList{"m.ini", "o.ini"} << QStringList{"m", "o"}
                                   << before;
-    // Every mark follows the file; no profile of either mouse has the rename yet.
-    QTest::newRow("rename marked") << "rename m z" << true << QStringList{"o.ini", "z.ini"}
-                                   << QStringList{"z", "o"} << QStringList{"A m>z saved 0", "B m>z saved "};
-    // The current mouse, on which the change was made, owes it too, though
-    // it was never seen holding the macro.
-    QTest::newRow("rename unmarked") << "rename o p" << true << QStringList{"m.ini", "p.ini"}
-                                     << QStringList{"m", "p"} << shown + QStringList{"A o>p saved 0 unseen"};
+    // Every copy of the macro follows the file.
+    QTest::newRow("rename") << "rename m z" << true << QStringList{"o.ini", "z.ini"} << QStringList{"z", "o"}
+                            << QStringList{"A p1 b3 m>z 10/254", "B p0 b2 m>z 10/254"};
+    QTest::newRow("rename another") << "rename o p" << true << QStringList{"m.ini", "p.ini"}
+                                    << QStringList{"m", "p"} << before;
     QTest::newRow("rename onto a file") << "rename m o" << false << QStringList{"m.ini", "o.ini"}
                                         << QStringList{"m", "o"} << before;
     QTest::newRow("rename a name unsafe") << "rename m ../z" << false << QStringList{"m.ini", "o.ini"}
                                           << QStringList{"m", "o"} << before;
-    // Every mouse holding it is to give its buttons their defaults back; the
-    // marks refer to no file any more.
-    QTest::newRow("remove marked") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
-                                   << QStringList{"A m> deleted 0", "B m> deleted "};
-    QTest::newRow("remove other") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"}
-                                  << shown + QStringList{"A o> deleted 0 unseen"};
+    // Every copy of it is one of a deleted macro.
+    QTest::newRow("remove") << "remove m" << true << QStringList{"o.ini"} << QStringList{"o"}
+                            << QStringList{"A p1 b3 m>deleted 10/254", "B p0 b2 m>deleted 10/254"};
+    QTest::newRow("remove another") << "remove o" << true << QStringList{"m.ini"} << QStringList{"m"} << before;
     QTest::newRow("remove missing") << "remove q" << true << QStringList{"m.ini", "o.ini"}
-                                    << QStringList{"m", "o"} << shown + QStringList{"A q> deleted 0 unseen"};
+                                    << QStringList{"m", "o"} << before;
 }
 
-void TestMacroLibrary::changesWithTheirMarks()
+void TestMacroLibrary::changesWithTheirStates()
 {
     QFETCH(QString, change);
     QFETCH(bool, changed);
     QFETCH(QStringList, files);
     QFETCH(QStringList, rows);
-    QFETCH(QStringList, marks);
+    QFETCH(QStringList, states);
     PanelFixture::OpenReceiverMouse();
     const QString folder = MacroFile::Folder();
     Put(folder, "m.ini", kAClick);
     Put(folder, "o.ini");
-    MarkSaved("m", {{MacroLibrary::CurrentMouse(), {1}}, {kOtherMouse, {0}}});
+    Agree({Agreed(MacroLibrary::CurrentMouse(), 1, 3, "m", "m", AClickContent(10)),
+           Agreed(kOtherMouse, 0, 2, "m", "m", AClickContent(10))});
     MacroLibrary library;
     MacroEditorModel editorList(&library);
     editorList.List();
@@ -422,7 +442,7 @@ void TestMacroLibrary::changesWithTheirMarks()
     QCOMPARE(result, changed);
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
     QCOMPARE(Rows(editorList), rows);
-    QCOMPARE(MarkTexts(), marks);
+    QCOMPARE(AgreedTexts(), states);
     if (change == "rename m z")
         QCOMPARE(Read(folder + "/z.ini"), kAClick);
 }
@@ -512,27 +532,26 @@ void TestMacroLibrary::save_data()
     QTest::addColumn<QList<int>>("sent");      // buttons written, in order
     QTest::addColumn<QList<int>>("results");   // their WriteResult
     QTest::addColumn<bool>("stored");          // the rows hold the saved record afterwards
-    QTest::addColumn<QString>("mark");         // the macro's mark afterwards
+    QTest::addColumn<QStringList>("states");   // afterwards
 
     const int done = int(WriteResult::Done);
     const int refused = int(WriteResult::Refused);
     const int offline = int(WriteResult::Offline);
-    // The shown profile holds no older copy; a row of another profile may.
-    // The shown profile has the saved file once its buttons took it (all in
-    // one write), or when none holds a copy; the mouse, shown at the save, is
-    // then one seen holding the macro.
-    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true
-                            << "A m>m saved 0 unseen";
-    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true << "A m>m saved 0";
+    // The rows' copies last agreed with the file before the save; once they
+    // took the saved file (all in one write), they agree with it.
+    QTest::newRow("no row") << QList<int>{} << "" << QList<int>{} << QList<int>{} << true << QStringList();
+    QTest::newRow("one row") << QList<int>{3} << "" << QList<int>{3} << QList<int>{done} << true
+                             << QStringList{"A p0 b3 m>m 50/253"};
     QTest::newRow("two rows") << QList<int>{5, 2} << "" << QList<int>{2, 5} << QList<int>{done, done} << true
-                              << "A m>m saved 0";
+                              << QStringList{"A p0 b2 m>m 50/253", "A p0 b5 m>m 50/253"};
     QTest::newRow("failwrite m2") << QList<int>{3} << "failwrite m2" << QList<int>{3} << QList<int>{refused}
-                                  << false << "A m>m saved ";
+                                  << false << QStringList{"A p0 b3 m>m 10/254"};
     QTest::newRow("unplug r4k") << QList<int>{3} << "unplug r4k" << QList<int>{3} << QList<int>{offline} << false
-                                << "A m>m saved ";
-    // The rows are those holding the macro when the send happens.
+                                << QStringList{"A p0 b3 m>m 10/254"};
+    // The rows are those holding the macro when the send happens; the other
+    // macro there has no file, and becomes one.
     QTest::newRow("row given another macro") << QList<int>{3} << "reassign" << QList<int>{} << QList<int>{}
-                                             << false << "A m>m saved 0 unseen";
+                                             << false << QStringList{"A p0 b3 other>other 10/254"};
 }
 
 void TestMacroLibrary::save()
@@ -542,13 +561,14 @@ void TestMacroLibrary::save()
     QFETCH(QList<int>, sent);
     QFETCH(QList<int>, results);
     QFETCH(bool, stored);
-    QFETCH(QString, mark);
+    QFETCH(QStringList, states);
     PanelFixture::OpenReceiverMouse();
     Put(MacroFile::Folder(), "m.ini", kAClick);
     for (int button : rows)
         SeedMacroRow(button, "m");
     MacroLibrary library;
     library.EnsureCurrent();
+    library.SendToShownProfile();  // the copies and the file agree
     QSignalSpy written(&library, &MacroLibrary::Written);
     QSignalSpy saved(&library, &MacroLibrary::Saved);
     const QByteArray before = PanelFixture::StoredImage();
@@ -576,8 +596,7 @@ void TestMacroLibrary::save()
     }
     QCOMPARE(sentButtons, sent);
     QCOMPARE(sentResults, results);
-    // Every other profile of the mouse is still to get the saved file.
-    QCOMPARE(MarkTexts(), QStringList{mark});
+    QCOMPARE(AgreedTexts(), states);
     for (int button : rows) {
         const QByteArray record = stored ? AClickRecord("m", 50) : before.mid(kMacros + kMacroRecordSize * button,
                                                                              kMacroRecordSize);
@@ -599,6 +618,7 @@ void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
     SeedMacroRow(3, "m");
     MacroLibrary library;
     library.EnsureCurrent();
+    library.SendToShownProfile();  // the copy and the file agree
     QStringList order;
     connect(&library, &MacroLibrary::Written, this, [&order, this] {
         order << "written";
@@ -637,41 +657,43 @@ void TestMacroLibrary::loopAloneGoesAtOnceAndASecondSaveRestarts()
     QVERIFY(!QFile::exists(MacroFile::Folder() + "/m.ini"));
 }
 
-void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges_data()
+void TestMacroLibrary::aChangeIsAgreedBeforeItsFileChanges_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("files");  // what became of the files, in order
-    QTest::addColumn<QString>("mark");       // the macro's mark afterwards
+    QTest::addColumn<QStringList>("states"); // afterwards
 
-    QTest::newRow("save") << "save" << QStringList{"+MacroMarks.json", "+m.ini"} << "A m>m saved ";
-    // A link in place of the file, which a write never follows: the marks are as before.
-    QTest::newRow("save that cannot be written") << "save, link"
-                                                 << QStringList{"+MacroMarks.json", "+MacroMarks.json"} << "A m>m";
-    // Then the shown profile takes the change, which is marked too.
-    QTest::newRow("rename") << "rename" << QStringList{"+MacroMarks.json", "-m.ini", "+n.ini", "+MacroMarks.json"}
-                            << "A m>n saved 0";
-    QTest::newRow("delete") << "delete" << QStringList{"+MacroMarks.json", "-m.ini", "+MacroMarks.json"}
-                            << "A m> deleted 0";
-    // The file cannot take the new name: the marks are as before.
-    QTest::newRow("rename to a name taken") << "rename, taken"
-                                            << QStringList{"+MacroMarks.json", "+MacroMarks.json"} << "A m>m";
+    // A save changes no state until the mouse took it.
+    QTest::newRow("save") << "save" << QStringList{"+m.ini", "+MacroAgreed.json"}
+                          << QStringList{"A p0 b3 m>m 50/253"};
+    // A link in place of the file, which a write never follows: nothing changes.
+    QTest::newRow("save that cannot be written") << "save, link" << QStringList() << QStringList{"A p0 b3 m>m 10/254"};
+    // The copies follow the file before it moves; then the shown profile's
+    // copy takes the new name, which is agreed too.
+    QTest::newRow("rename") << "rename" << QStringList{"+MacroAgreed.json", "-m.ini", "+n.ini", "+MacroAgreed.json"}
+                            << QStringList{"A p0 b3 n>n 10/254"};
+    QTest::newRow("delete") << "delete" << QStringList{"+MacroAgreed.json", "-m.ini", "+MacroAgreed.json"}
+                            << QStringList();
+    // The file cannot take the new name, or cannot be removed: the states are as before.
+    QTest::newRow("rename to a name taken") << "rename, taken" << QStringList{"+MacroAgreed.json", "+MacroAgreed.json"}
+                                            << QStringList{"A p0 b3 m>m 10/254"};
+    QTest::newRow("delete that cannot be done") << "delete, folder"
+                                                << QStringList{"+MacroAgreed.json", "+MacroAgreed.json"}
+                                                << QStringList{"A p0 b3 m>m 10/254"};
 }
 
-// The marks of a save, a rename or a delete are in place before the file
-// changes: a program ended between the two (a crash, a power cut) never
-// leaves a changed file unmarked, which a mouse's older copy would replace
-// at the next start (or a deleted macro come back from).
-void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges()
+// The states a rename or a delete leaves are in place before the file
+// changes: a program ended between the two (a crash, a power cut) never takes
+// the renamed or deleted macro's copies for another macro's.
+void TestMacroLibrary::aChangeIsAgreedBeforeItsFileChanges()
 {
     QFETCH(QString, change);
     QFETCH(QStringList, files);
-    QFETCH(QString, mark);
+    QFETCH(QStringList, states);
     PanelFixture::OpenReceiverMouse();
     Put(MacroFile::Folder(), "m.ini", kAClick);
     SeedMacroRow(3, "m");
-    MacroMarks held;
-    held.Held(MacroLibrary::CurrentMouse(), "m", 0);
-    QVERIFY(held.Store());
+    Agree({Agreed(MacroLibrary::CurrentMouse(), 0, 3, "m", "m", AClickContent(10))});
     if (change.endsWith("taken"))
         QVERIFY(QDir().mkpath(MacroFile::Folder() + "/n.ini"));
     MacroLibrary library;
@@ -680,166 +702,195 @@ void TestMacroLibrary::aChangeIsMarkedBeforeItsFileChanges()
         Put(m_folder, "m.ini", kAClick);
         QVERIFY(QFile::remove(MacroFile::Folder() + "/m.ini"));
         QVERIFY(QFile::link(m_folder + "/m.ini", MacroFile::Folder() + "/m.ini"));
+    } else if (change.endsWith("folder")) {
+        QVERIFY(QFile::remove(MacroFile::Folder() + "/m.ini"));
+        QVERIFY(QDir().mkpath(MacroFile::Folder() + "/m.ini/inside"));
     }
-    QSignalSpy written(&library, &MacroLibrary::Written);
     QSignalSpy saved(&library, &MacroLibrary::Saved);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
-    for (const QString &folder : {QFileInfo(MacroMarks::FilePath()).path(), MacroFile::Folder()}) {
+    for (const QString &folder : {QFileInfo(MacroAgreement::FilePath()).path(), MacroFile::Folder()}) {
         QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder).constData(),
                                   IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) >= 0);
     }
 
     if (change.startsWith("save")) {
         library.Save("m", AClick(50), 253);
-        QVERIFY(TestSupport::WaitFor([&] { return written.count() == 1 || saved.count() == 1; }));
-    } else if (change == "delete") {
-        QVERIFY(library.Remove("m"));
+        QVERIFY(saved.wait(TestSupport::kHangGuardMs) || saved.count() == 1);
+    } else if (change.startsWith("delete")) {
+        QCOMPARE(library.Remove("m"), change == "delete");
     } else {
         QCOMPARE(library.Rename("m", "n"), change == "rename");
     }
     const QStringList changes = FileChanges(watch);
     ::close(watch);
     QCOMPARE(changes, files);
-    QCOMPARE(MarkTexts(), QStringList{mark});
-    QVERIFY(TestSupport::WaitFor([&] { return !library.IsSaving(); }));
+    QCOMPARE(AgreedTexts(), states);
 }
 
-void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad_data()
+void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth_data()
 {
-    QTest::addColumn<QString>("mark");         // the macro's mark before
-    QTest::addColumn<QString>("image");        // the state's image, or a copy that is not it
-    QTest::addColumn<bool>("fileThere");       // the saved file is there
-    QTest::addColumn<int>("result");
-    QTest::addColumn<QStringList>("marks");    // afterwards
+    QTest::addColumn<QString>("agreed");   // the state last agreed: "<delay>/<loop>", "deleted ...", "?" or none
+    QTest::addColumn<QString>("file");     // dev.ini: "<delay>/<loop>", "over limit" or none
+    QTest::addColumn<QString>("copy");     // what button 4 of profile 0 holds as "dev"
+    QTest::addColumn<QString>("action");   // done before the look: "", "rename", "delete", "save 50/253"
+    QTest::addColumn<QStringList>("files");   // afterwards, "<name>: <content>"
+    QTest::addColumn<QString>("held");        // button 4 afterwards: "<name>: <content>" or "defaults"
+    QTest::addColumn<QString>("told");        // "", "apart" or "deleted"
+    QTest::addColumn<QString>("state");       // button 4's state afterwards, or ""
 
-    const int taken = int(MacroLibrary::FromMouseResult::Taken);
-    const int pending = int(MacroLibrary::FromMouseResult::Pending);
-    const int kept = int(MacroLibrary::FromMouseResult::Kept);
-    const QStringList held{"A dev>dev"};
-    // Never seen holding it, or nothing owed: the mouse's copy is the file,
-    // and the mouse holds the macro.
-    QTest::newRow("no mark") << "none" << "state" << true << taken << held;
-    QTest::newRow("held, nothing owed") << "held" << "state" << true << taken << held;
-    // Another mouse seen holding it owes the save: the file stays, and so
-    // does this mouse's own copy, of which nothing is marked.
-    QTest::newRow("saved, another mouse holds it") << "other" << "state" << true << kept
-                                                   << QStringList{"B dev>dev saved "};
-    QTest::newRow("saved, no profile has it") << "this" << "state" << true << pending
-                                              << QStringList{"A dev>dev saved "};
-    // The shown profile has the save; the other profiles still owe it, and
-    // the copy shown is not the file: the file stays.
-    QTest::newRow("saved, the shown profile has it") << "this, profile 0 has it" << "state" << true << kept
-                                                     << QStringList{"A dev>dev saved 0"};
-    // Marked only because the mouse was shown at the save: nothing it was
-    // ever seen holding is owed.
-    QTest::newRow("saved while shown, never seen holding it") << "shown, profile 0 has it" << "state" << true
-                                                              << taken
-                                                              << QStringList{"A dev>dev saved 0"};
-    QTest::newRow("the shown profile has it, the image not the state's")
-        << "this, profile 0 has it" << "copy" << true << pending << QStringList{"A dev>dev saved 0"};
-    QTest::newRow("saved, its file gone") << "this" << "state" << false << taken << held;
-    QTest::newRow("from the earlier list") << "earlier" << "state" << true << pending
-                                           << QStringList{"B dev>dev saved "};
-    // A deleted macro does not come back from a profile that owes the delete.
-    QTest::newRow("deleted, no profile has it") << "deleted" << "state" << false << pending
-                                                << QStringList{"A dev> deleted "};
-    QTest::newRow("deleted, the shown profile has it") << "deleted, profile 0 has it" << "state" << false << taken
-                                                       << QStringList{"A dev> deleted 0", "A dev>dev"};
-    // Marks that cannot be read (a folder in their place): nothing is written from the mouse.
-    QTest::newRow("the marks cannot be read") << "unreadable" << "state" << true << kept << QStringList();
+    const QString x = "10/254";
+    const QString y = "30/254";
+    const QString z = "50/253";
+    const QString none;
+    const auto row = [](const char *tag) { return &QTest::newRow(tag); };
+    // A look, nothing done.
+    *row("in step") << x << x << x << "" << QStringList{"dev: " + x} << "dev: " + x << "" << "dev>dev " + x;
+    *row("in step, nothing agreed yet") << none << x << x << "" << QStringList{"dev: " + x} << "dev: " + x << ""
+                                        << "dev>dev " + x;
+    *row("changed here") << x << y << x << "" << QStringList{"dev: " + y} << "dev: " + y << "" << "dev>dev " + y;
+    *row("changed on the mouse") << x << x << y << "" << QStringList{"dev: " + y} << "dev: " + y << ""
+                                 << "dev>dev " + y;
+    *row("no file") << none << none << y << "" << QStringList{"dev: " + y} << "dev: " + y << "" << "dev>dev " + y;
+    *row("no file, removed by hand") << x << none << x << "" << QStringList{"dev: " + x} << "dev: " + x << ""
+                                     << "dev>dev " + x;
+    *row("nothing agreed") << none << x << y << "" << QStringList{"dev: " + x} << "dev: " + y << "apart" << "";
+    *row("nothing agreed, a state kept without its content") << "?" << x << y << "" << QStringList{"dev: " + x}
+                                                             << "dev: " + y << "apart" << "dev>dev ?";
+    *row("both changed") << x << y << z << "" << QStringList{"dev: " + y} << "dev: " + z << "apart" << "dev>dev " + x;
+    *row("a file the mouse cannot hold") << x << "over limit" << x << "" << QStringList{"dev: over limit"}
+                                         << "dev: " + x << "" << "dev>dev " + x;
+    *row("deleted here, the copy as agreed") << "deleted " + x << none << x << "" << QStringList() << "defaults" << ""
+                                             << "";
+    *row("deleted here, the copy changed since") << "deleted " + x << none << y << "" << QStringList() << "dev: " + y
+                                                 << "deleted" << "dev>deleted " + x;
+    *row("deleted here, then a new macro of the name") << "deleted " + x << z << x << ""
+                                                       << QStringList{"dev: " + z} << "defaults" << "" << "";
+    // A change of the user's, then the look it brings.
+    *row("delete, the copy as agreed") << x << x << x << "delete" << QStringList() << "defaults" << "" << "";
+    *row("delete, the copy changed on the mouse") << x << x << y << "delete" << QStringList() << "dev: " + y
+                                                  << "deleted" << "dev>deleted " + x;
+    *row("delete, nothing agreed") << none << x << y << "delete" << QStringList{"dev: " + y} << "dev: " + y << ""
+                                   << "dev>dev " + y;
+    *row("rename, the copy as agreed") << x << x << x << "rename" << QStringList{"new: " + x} << "new: " + x << ""
+                                       << "new>new " + x;
+    *row("rename, the copy owing a save") << x << y << x << "rename" << QStringList{"new: " + y} << "new: " + y
+                                          << "" << "new>new " + y;
+    *row("rename, the copy changed on the mouse") << x << x << y << "rename" << QStringList{"new: " + y}
+                                                  << "new: " + y << "" << "new>new " + y;
+    // Both changed: the copy stays a macro of its own name, which has no file now.
+    *row("rename, both changed") << x << y << z << "rename" << QStringList{"dev: " + z, "new: " + y} << "dev: " + z
+                                 << "" << "dev>dev " + z;
+    *row("rename, nothing agreed") << none << x << y << "rename" << QStringList{"dev: " + y, "new: " + x}
+                                   << "dev: " + y << "" << "dev>dev " + y;
+    *row("save, the copy as agreed") << x << x << x << "save " + z << QStringList{"dev: " + z} << "dev: " + z << ""
+                                     << "dev>dev " + z;
+    *row("save, nothing agreed") << none << x << y << "save " + z << QStringList{"dev: " + z} << "dev: " + y
+                                 << "apart" << "";
 }
 
-// A record read from the mouse becomes the file, unless the profile it was
-// read from owes the macro's last change: the file is kept then (or stays
-// gone).
-void TestMacroLibrary::fromMouseKeepsAFileTheProfileHasNotHad()
+// One look at the shown profile for each case of the comparison of button
+// 4's copy, its file and the state both last agreed on: what becomes of the
+// file, of the copy and of the state, and what the user is told. Where it is
+// not known which is newer, neither is overwritten.
+void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth()
 {
-    QFETCH(QString, mark);
-    QFETCH(QString, image);
-    QFETCH(bool, fileThere);
-    QFETCH(int, result);
-    QFETCH(QStringList, marks);
+    QFETCH(QString, agreed);
+    QFETCH(QString, file);
+    QFETCH(QString, copy);
+    QFETCH(QString, action);
+    QFETCH(QStringList, files);
+    QFETCH(QString, held);
+    QFETCH(QString, told);
+    QFETCH(QString, state);
     PanelFixture::OpenReceiverMouse();
     QVERIFY(MacroLibrary::ShownProfile() == 0);
-    SeedMacroRow(4, "dev", 255);
-    const QString path = MacroFile::Folder() + "/dev.ini";
-    const QByteArray saved = "254\n0x04 1 0\n30ms\n0x04 1 1\n";
-    if (fileThere)
-        Put(MacroFile::Folder(), "dev.ini", saved);
-    const QString mouse = mark == "other" ? kOtherMouse : MacroLibrary::CurrentMouse();
-    const QList<int> reached = mark.endsWith("has it") ? QList<int>{0} : QList<int>{};
-    MacroMarks before = MacroMarks::Load();
-    if (mark == "earlier") {
-        QFile earlier(MacroMarks::EarlierFilePath());
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("dev\n");
-    } else if (mark == "held") {
-        before.Held(mouse, "dev", -1);
-    } else if (mark.startsWith("deleted")) {
-        before.Held(mouse, "dev", -1);
-        before.Removed(QString(), "dev");
-    } else if (mark.startsWith("shown")) {
-        before.Saved(mouse, "dev");
-    } else if (mark != "none" && mark != "unreadable") {
-        before.Held(mouse, "dev", -1);
-        before.Saved(QString(), "dev");
-    }
-    for (int profile : reached)
-        ShowEmptyProfile(before, mouse, profile);
-    QVERIFY(before.Store());
-    if (mark == "unreadable") {
-        QVERIFY(QFile::remove(MacroMarks::FilePath()));
-        QVERIFY(QDir().mkpath(MacroMarks::FilePath()));
-    }
-    FlashDataMap from = ReadImage();
-    if (image == "copy")
-        from.Keys[0].Param1 ^= 1;
+    const auto delayOf = [](const QString &content) { return content.section('/', 0, 0).toInt(); };
+    const auto loopOf = [](const QString &content) { return content.section('/', 1, 1).toInt(); };
+    SeedMacroRow(4, "dev", loopOf(copy));
+    PanelFixture::SeedByte(kMacros + kMacroRecordSize * 4 + 32 + 4, delayOf(copy));
+    if (file == "over limit")
+        Put(MacroFile::Folder(), "dev.ini", "254\n" + QByteArray("0x04 1 0\n5ms\n").repeated(71) + "0x04 1 1\n");
+    else if (!file.isEmpty())
+        Put(MacroFile::Folder(), "dev.ini", AClickFile(delayOf(file), loopOf(file)));
+    const QString mouse = MacroLibrary::CurrentMouse();
+    if (agreed == "?")
+        Agree({Agreed(mouse, 0, 4, "dev", "dev", QByteArray())});
+    else if (agreed.startsWith("deleted "))
+        Agree({Agreed(mouse, 0, 4, "dev", QString(), AClickContent(delayOf(agreed.mid(8)), loopOf(agreed.mid(8))))});
+    else if (!agreed.isEmpty())
+        Agree({Agreed(mouse, 0, 4, "dev", "dev", AClickContent(delayOf(agreed), loopOf(agreed)))});
     MacroLibrary library;
     library.EnsureCurrent();
-    QSignalSpy taken(&library, &MacroLibrary::TakenFromMouse);
-    QSignalSpy notKept(&library, &MacroLibrary::MarksNotKept);
+    QSignalSpy kept(&library, &MacroLibrary::KeptApart);
+    QSignalSpy saved(&library, &MacroLibrary::Saved);
 
-    QCOMPARE(int(library.FromMouse(from, 4)), result);
-    QCOMPARE(notKept.count(), mark == "unreadable" ? 1 : 0);
+    if (action == "rename") {
+        QVERIFY(library.Rename("dev", "new"));
+    } else if (action == "delete") {
+        QVERIFY(library.Remove("dev"));
+    } else if (action.startsWith("save ")) {
+        const QString content = action.mid(5);
+        library.Save("dev", AClick(delayOf(content)), loopOf(content));
+        QVERIFY(saved.wait(TestSupport::kHangGuardMs) || saved.count() == 1);
+    } else {
+        library.SendToShownProfile();
+    }
 
-    const bool fromTheMouse = result == int(MacroLibrary::FromMouseResult::Taken);
-    QCOMPARE(Read(path), fromTheMouse ? QByteArray("255\n0x04 1 0\n10ms\n0x04 1 1\n")
-                                      : fileThere ? saved : QByteArray("<missing>"));
-    QCOMPARE(taken.count(), fromTheMouse ? 1 : 0);
-    QCOMPARE(library.RowOfFile("dev.ini") >= 0, fromTheMouse || fileThere);  // listed, or made and listed
-    QCOMPARE(MarkTexts(), marks);
+    QStringList after;
+    for (const QString &name : QDir(MacroFile::Folder()).entryList(QDir::Files, QDir::Name)) {
+        const QByteArray content = Read(MacroFile::Folder() + "/" + name);
+        QString text = "other";
+        for (const QString &known : {QString("10/254"), QString("30/254"), QString("50/253")}) {
+            if (content == AClickFile(delayOf(known), loopOf(known)))
+                text = known;
+        }
+        after << QString(name).remove(".ini") + ": " + (content.size() > 500 ? QString("over limit") : text);
+    }
+    QCOMPARE(after, files);
+    const QByteArray entry = StoredEntry(4);
+    if (entry.at(0) == char(6)) {
+        const QByteArray record = StoredRecord(4);
+        const UploadedMacro macro = ReadMacroRecord(LoadRecord(reinterpret_cast<const uint8_t *>(record.constData())));
+        const QString content = ContentText(
+            MacroSync::DigestOf(reinterpret_cast<const uint8_t *>(record.constData()), uint8_t(entry.at(2))));
+        QCOMPARE(macro.name + ": " + content, held);
+    } else {
+        QCOMPARE(QString("defaults"), held);
+        QCOMPARE(entry, QByteArray::fromHex("011000"));  // forward, the button's default
+    }
+    QStringList tellings;
+    for (const QList<QVariant> &telling : qAsConst(kept))
+        tellings << (telling.at(2).toBool() ? "deleted" : "apart");
+    QCOMPARE(tellings, told.isEmpty() ? QStringList() : QStringList{told});
+    QStringList states = AgreedTexts();
+    QCOMPARE(states, state.isEmpty() ? QStringList() : QStringList{"A p0 b4 " + state});
 
-    from.Keys[4].Type = 1;
-    QCOMPARE(library.FromMouse(from, 4), MacroLibrary::FromMouseResult::Skipped);
-    QCOMPARE(library.FromMouse(from, 16), MacroLibrary::FromMouseResult::Skipped);
-    QDir().rmdir(MacroMarks::FilePath());
+    // Looked at again: in step, or told no more.
+    kept.clear();
+    library.SendToShownProfile();
+    QCOMPARE(kept.count(), 0);
+    QCOMPARE(AgreedTexts(), states);
 }
 
-// The shown profile's buttons holding an older copy of a macro saved (or
-// renamed) since get the saved file, and those holding a deleted macro their
-// defaults, all in one write; a refusal is told, leaves every button and
-// mark as it was, and is not asked again on the same read.
-void TestMacroLibrary::shownProfileGetsTheSavedFile()
+// The shown profile's copies that are to get a saved file, a renamed record
+// or their default function get it all in one write; a refusal is told,
+// leaves every button and state as it was, and is not asked again on the
+// same read; the next read sends it.
+void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
 {
     PanelFixture::OpenReceiverMouse();
-    const QByteArray saved = "253\n0x04 1 0\n50ms\n0x04 1 1\n";
-    Put(MacroFile::Folder(), "m.ini", saved);
-    Put(MacroFile::Folder(), "new.ini", saved);
+    Put(MacroFile::Folder(), "m.ini", AClickFile(50, 253));
+    Put(MacroFile::Folder(), "new.ini", AClickFile(50, 253));
     SeedMacroRow(2, "m");
     SeedMacroRow(5, "old");
     SeedMacroRow(3, "other");
     SeedMacroRow(4, "gone");
     const QString mouse = MacroLibrary::CurrentMouse();
-    MacroMarks marks;
-    for (const char *name : {"m", "old", "gone"})
-        marks.Held(mouse, name, 0);
-    marks.Saved(QString(), "m");
-    marks.Renamed(QString(), "old", "new");
-    marks.Removed(QString(), "gone");
-    QVERIFY(marks.Store());
-    const QStringList owed{"A m>m saved ", "A old>new saved ", "A gone> deleted "};
-    QCOMPARE(MarkTexts(), owed);
+    Agree({Agreed(mouse, 0, 2, "m", "m", AClickContent(10)), Agreed(mouse, 0, 5, "old", "new", AClickContent(10)),
+           Agreed(mouse, 0, 4, "gone", QString(), AClickContent(10))});
+    Put(MacroFile::Folder(), "other.ini", AClickFile(10));
+    const QStringList owed = AgreedTexts();
     MacroLibrary library;
     const QByteArray other = StoredRecord(3);
     const QByteArray before = PanelFixture::StoredImage();
@@ -850,18 +901,21 @@ void TestMacroLibrary::shownProfileGetsTheSavedFile()
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 1);
     QCOMPARE(PanelFixture::StoredImage(), before);
-    QCOMPARE(MarkTexts(), owed);
+    // Only what was in step already is agreed anew.
+    QStringList inStep = QStringList(owed) << "A p0 b3 other>other 10/254";
+    inStep.sort();
+    QCOMPARE(AgreedTexts(), inStep);
     QCOMPARE(told.count(), 1);
     QCOMPARE(told.first().at(0).toInt(), kNoticeRefused);
     HidSim::ClearCallLog();
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
 
-    // The next read sends all three rows once the mouse has named its
-    // profile; the profile has every mark then.
+    // The next read sends all three once the mouse has named its profile.
     QVERIFY(TestSupport::OpenAsCurrentDevice(PanelFixture::kReceiver));
     QVERIFY(TestSupport::WaitFor([] {
-        return MarkTexts() == QStringList{"A m>m saved 0", "A old>new saved 0", "A gone> deleted 0"};
+        return AgreedTexts()
+               == QStringList{"A p0 b2 m>m 50/253", "A p0 b3 other>other 10/254", "A p0 b5 new>new 50/253"};
     }));
     QCOMPARE(StoredRecord(2), AClickRecord("m", 50));
     QCOMPARE(StoredRecord(5), AClickRecord("new", 50));
@@ -875,7 +929,7 @@ void TestMacroLibrary::shownProfileGetsTheSavedFile()
     QCOMPARE(StoredRecord(4), AClickRecord("gone", 10));
     QCOMPARE(told.count(), 1);
 
-    // Shown again: nothing older is left, nothing is sent.
+    // Shown again: nothing is owed, nothing is sent.
     HidSim::ClearCallLog();
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);

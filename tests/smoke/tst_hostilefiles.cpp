@@ -185,7 +185,8 @@ void TestHostileFiles::startsFillsAndEnds_data()
     QTest::newRow("FIFO registry.ini") << Row{Place::UserFolder, "registry.ini", fifo, true};
     QTest::newRow("FIFO Level.ini") << Row{Place::UserFolder, "usersetting/SensorPage/Level.ini", fifo, true};
     QTest::newRow("FIFO cache file") << Row{Place::UserFolder, QString("Device_Info/") + kCacheName, fifo, true};
-    QTest::newRow("FIFO macro marks") << Row{Place::UserFolder, "usersetting/MacroMarks.json", fifo, true};
+    QTest::newRow("FIFO macro states") << Row{Place::UserFolder, "usersetting/MacroAgreed.json", fifo, true};
+    QTest::newRow("FIFO earlier macro marks") << Row{Place::UserFolder, "usersetting/MacroMarks.json", fifo, true};
     QTest::newRow("FIFO language file") << Row{Place::AppFolder, "Language/0-English.xml", fifo, true};
     QTest::newRow("FIFO driver_sensor.h") << Row{Place::AppFolder, "driver_sensor.h", fifo, true};
     QTest::newRow("FIFO firmware image") << Row{Place::AppFolder, "bin/zz-fifo.bin", fifo, true};
