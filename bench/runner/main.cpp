@@ -905,8 +905,8 @@ int main(int argc, char **argv)
             && ok;
     if (wanted("macrosave")) {
         // Each in a home of its own: what one leaves (the macro's file, the
-        // marks of the profiles still owing its saves, the mouse's stored
-        // flash) would decide what the next one's mouse and file hold.
+        // state its copies last agreed on, the mouse's stored flash) would
+        // decide what the next one's mouse and file hold.
         const QStringList variants[] = {{}, {"--rows", "2"}, {"--loop"}};
         int variant = 0;
         for (const QStringList &arguments : variants) {

@@ -439,7 +439,8 @@ void TestMacroList::deleteRemovesTheFileFirst_data()
     QTest::newRow("confirmed") << "" << QStringList{"DeleteConfirm"} << true;
     QTest::newRow("file already gone") << "no file" << QStringList{"DeleteConfirm"} << true;
     QTest::newRow("not confirmed") << "not confirmed" << QStringList{"DeleteConfirm"} << false;
-    QTest::newRow("file cannot go") << "folder" << QStringList{"DeleteConfirm"} << false;
+    // The user is told, as of a save that cannot be written.
+    QTest::newRow("file cannot go") << "folder" << QStringList{"DeleteConfirm", "UpDateWarning"} << false;
     QTest::newRow("nothing selected") << "no selection" << QStringList() << false;
 }
 
