@@ -211,13 +211,6 @@ WriteResult DpiLevelsModel::ChooseLevel(int level)
     return Told(result);
 }
 
-WriteResult DpiLevelsModel::SendCurrentLevel()
-{
-    if (!Valid(m_current))
-        return WriteResult::Refused;
-    return Told(Sends() ? WriteDpiLevel(m_current) : WriteResult::Done);
-}
-
 WriteResult DpiLevelsModel::ChangeValue(int level, int value)
 {
     if (!Valid(level))

@@ -105,8 +105,6 @@ public:
     // written.
     // Makes `level` (0-7) current. The level already selected: nothing.
     WriteResult ChooseLevel(int level);
-    // The current level once more, as it is (a handle dropped past the count).
-    WriteResult SendCurrentLevel();
     // The level's value, snapped to the grid; sent as SendLevelDpi codes it,
     // except while settings are being applied (g_ApplyingSettings).
     WriteResult ChangeValue(int level, int value);

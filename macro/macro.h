@@ -39,8 +39,9 @@
 // recording look until Stop). While a recording runs, the device page's navigation is
 // off (SigStartRecord(0), back on with (1)), the macro list and the event
 // menu are disabled, and New, Delete, Save, Amend and DeleteKey refuse with
-// the "please stop" notice. The back arrow's SigSetMacroPage ends a running
-// recording. The capture goes with the page.
+// the "please stop" notice. SigSetMacroPage, which the device page emits on
+// every way back to the device list (the back arrow, the device gone), ends a
+// running recording. The capture goes with the page.
 // Everything runs on the GUI thread.
 
 #include "flashdatamap.h"

@@ -30,6 +30,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <utility>
 
 namespace {
 // The wait on the back arrow between the last request and closing the connection.
@@ -324,6 +325,9 @@ void Dialog::SlotSecondDialog()
 {
     ui->ButtonMain->setChecked(true);
     ShowSettingsPage(kButtonPage);
+    // Left without the back arrow (the device went), a recording would keep
+    // the navigation off and the main window deaf to its keys.
+    TellMacroEditorPageLeft();
 }
 
 void Dialog::WindowMin()
@@ -350,6 +354,14 @@ void Dialog::on_UpArrow_clicked()
     WaitProcessingEvents(kBackArrowWaitMs);
     CloseConnection();
     PostMsg::GetInstance()->EmitChangeMainDialog(kSelectionPage);
+    TellMacroEditorPageLeft();
+}
+
+// With the main window, the switch to the device list has told it already.
+void Dialog::TellMacroEditorPageLeft()
+{
+    if (std::exchange(m_macroEditorToldLeft, true))
+        return;
     PostMsg::GetInstance()->EmitSetMacroPage();
 }
 
@@ -413,6 +425,7 @@ void Dialog::hideEvent(QHideEvent *event)
 
 void Dialog::showEvent(QShowEvent *event)
 {
+    m_macroEditorToldLeft = false;
     // The chosen page is built when the frame first shows.
     if (!BuiltPage(m_chosenPage))
         ShowSettingsPage(m_chosenPage);

@@ -59,7 +59,9 @@ public slots:
     void on_LightsButton_clicked();
     void on_UpArrow_clicked();
     void on_SetButton_clicked();
-    // SigSecondPageChange: back to the device list, the button page is shown next time.
+    // SigSecondPageChange: back to the device list, whichever way (the back
+    // arrow, the device gone, a repair): the button page is shown next time,
+    // and a macro recording ends as the back arrow ends it.
     void SlotSecondDialog();
     // SigUpDataParam: 0 after the first read of a device, 1 after a re-read it asked for.
     void SlotUpDataParam(int index);
@@ -92,6 +94,8 @@ private:
     void ShowSettingsPage(int index);
     void SetNavigationEnabled(bool enabled);
     void CloseOwnWindows();
+    // SigSetMacroPage, once each time the page is left.
+    void TellMacroEditorPageLeft();
 
     Ui_Dialog *ui;
     QButtonGroup *m_firstGroup = nullptr;
@@ -107,4 +111,6 @@ private:
     QString m_pictureDir;
     // The page the navigation chose; shown (and built) when the frame shows.
     int m_chosenPage = kButtonPage;
+    // The macro editor was told that the page was left, since it last showed.
+    bool m_macroEditorToldLeft = false;
 };

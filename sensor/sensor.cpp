@@ -408,13 +408,11 @@ bool Sensor::SensorModeListed() const
     return SensorSupport::Lists(SupportModeSel, g_SensorName.Get());
 }
 
-void Sensor::FreeSensorMode(ModeWrite write)
+// The mouse holds the mode the box shows again: nothing goes back to it.
+void Sensor::FreeSensorMode()
 {
     ui->ModelChoose->setEnabled(true);
-    if (write == ModeWrite::WriteBack)
-        ui->ModelChoose->setCurrentIndex(ReadImage().SensorMode);
-    else
-        SetModeIndexSilently(ReadImage().SensorMode);
+    SetModeIndexSilently(ReadImage().SensorMode);
     OfferCorded(ui->ModelChoose, ModelView, false);
 }
 
@@ -436,10 +434,9 @@ void Sensor::SlotHideModel(int index)
 {
     if (!SensorModeListed())
         return;
-    // The mouse holds the mode the box shows again: the chosen rate stays the
-    // one write of the user's click.
+    // The chosen rate stays the one write of the user's click.
     if (index == 0 && !g_CurrentDevice.Get().Wired)
-        FreeSensorMode(ModeWrite::Quiet);
+        FreeSensorMode();
     else if (index == 1 && IsReceiverLinkWithHighRates(g_CurrentDevice.Get().LinkType))
         LockSensorModeCorded();
 }
@@ -452,8 +449,10 @@ void Sensor::SlotUpDataReportRate(int index)
     ui->frameRate->SetCurrentIndex(rate);
     if (!SensorModeListed() || g_CurrentDevice.Get().Wired)
         return;
+    // The mouse changed its rate itself: no change of the user's goes to it,
+    // so none can be refused.
     if (rate <= kRate1000Index)
-        FreeSensorMode(ModeWrite::WriteBack);
+        FreeSensorMode();
     else
         LockSensorModeCorded();
 }

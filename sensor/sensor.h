@@ -128,10 +128,8 @@ private:
     void SetModeIndexSilently(int index);
 
     // The sensor-mode box on a low rate: usable, on the image's mode, without
-    // the "Corded" row; on a high rate: locked on "Corded". The mode shown
-    // again goes back to the mouse only with ModeWrite::WriteBack.
-    enum class ModeWrite { Quiet, WriteBack };
-    void FreeSensorMode(ModeWrite write);
+    // the "Corded" row; on a high rate: locked on "Corded". Neither writes.
+    void FreeSensorMode();
     void LockSensorModeCorded();
     bool SensorModeListed() const;
 

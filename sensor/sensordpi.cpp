@@ -627,9 +627,8 @@ void SensorDPI::ReleaseHandle(const QPoint &pos)
     }
     const int countIndex = ui->ChooseEvent->currentIndex();
     if (countIndex >= 0 && countIndex <= 6 && x > kCountLimitX[countIndex]) {
-        // Beyond the last level in use: back, and the unchanged level again.
+        // Beyond the last level in use: back, with nothing to send.
         PlaceHandleAt(home);
-        m_levels->SendCurrentLevel();
         return;
     }
     const int levels = LevelsForDrop(x - home.x());

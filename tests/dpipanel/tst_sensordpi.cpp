@@ -734,7 +734,7 @@ private slots:
         QTest::newRow("four levels right") << 8 << 400 << 4 << 1;
         QTest::newRow("between the windows") << 8 << 420 << 0 << 0;
         QTest::newRow("seven levels right") << 8 << 690 << 7 << 1;
-        QTest::newRow("beyond the third level") << 3 << 300 << 0 << 1;
+        QTest::newRow("beyond the third level") << 3 << 300 << 0 << 0;
         QTest::newRow("past the strip") << 8 << 710 << 0 << 0;
         QTest::newRow("a click") << 8 << 35 << 0 << 0;
     }

@@ -3,14 +3,20 @@
 // closes once the pages are filled, a short debounce warns on the screen, a
 // press on the DPI knob writes nothing, the colour dialog of a level opens at
 // its colour and goes with the page, a switched-off mouse shows no battery,
-// a re-read keeps the window served, and leaving the page ends the wait.
+// a re-read keeps the window served, and leaving the page ends the wait and
+// a macro recording, whichever way the device goes.
 
+#include "connection.h"
 #include "dialog.h"
 #include "dialogchange.h"
 #include "dialogmain.h"
 #include "devicestate.h"
 #include "globals.h"
 #include "hidusb_control.h"
+#include "macrofile.h"
+#include "macrolibrary.h"
+#include "macrorows.h"
+#include "postmsg.h"
 #include "mytoolbuttonenter.h"
 #include "notices.h"
 #include "sensordpi.h"
@@ -26,6 +32,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListView>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
@@ -88,11 +97,17 @@ private slots:
     void switchedOffMouseShowsNoBattery();
     void reReadKeepsTheWindowServed();
     void leavingThePageEndsTheWait();
+    void aDeviceGoneEndsTheRecording_data();
+    void aDeviceGoneEndsTheRecording();
 
 private:
     void ChooseTile(const QString &pid);
     void OpenReceiverMouse();
+    void OpenMouse(const QString &pid);
     void BackToTheList();
+    bool StartRecording();
+    // The device page's settings page `index` shows after a click on `button`.
+    bool Reaches(const char *button, int index) const;
     UpDataParam *Popup() const { return m_window->DevicePage()->WaitPopup(); }
     QTimer *PopupTimer() const { return Popup()->findChild<QTimer *>(); }
 
@@ -137,6 +152,41 @@ void TestNewUser::OpenReceiverMouse()
                    && !Popup()->isVisible() && Settled();
         },
         TestSupport::kHangGuardMs));
+}
+
+void TestNewUser::OpenMouse(const QString &pid)
+{
+    QVERIFY(QTest::qWaitFor([&] { return PageIndexOfPid(pid) >= 0 && g_PageDevices[PageIndexOfPid(pid)].Online; },
+                            TestSupport::kHangGuardMs));
+    ChooseTile(pid);
+    QVERIFY(QTest::qWaitFor([&] { return ImageIsDevicesOwn() && !Popup()->isVisible() && Settled(); },
+                            TestSupport::kHangGuardMs));
+}
+
+// On the macro page, with a macro of its own selected; "A" typed once.
+bool TestNewUser::StartRecording()
+{
+    Dialog *page = m_window->DevicePage();
+    const QString name = QStringLiteral("recorded");
+    if (!QFile::exists(MacroFile::Folder() + "/" + name + ".ini")
+        && !(QDir().mkpath(MacroFile::Folder()) && MacroLibrary::Instance()->Create(name)))
+        return false;
+    if (!Reaches("MacroButton", Dialog::kMacroPage))
+        return false;
+    auto *macros = page->findChild<QListView *>("listWidgetHong");
+    QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, MacroRows::CenterOf(macros, name));
+    QTest::mouseClick(page->findChild<QAbstractButton *>("StartRecord"), Qt::LeftButton);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_A);
+    return MacroRows::Current(macros) == name && g_MacroRecording
+           && !page->findChild<QAbstractButton *>("SensorButton")->isEnabled();
+}
+
+bool TestNewUser::Reaches(const char *button, int index) const
+{
+    Dialog *page = m_window->DevicePage();
+    QTest::mouseClick(page->findChild<QAbstractButton *>(button), Qt::LeftButton);
+    const QWidget *shown = page->BuiltPage(index);
+    return shown && shown->isVisible();
 }
 
 void TestNewUser::BackToTheList()
@@ -312,6 +362,63 @@ void TestNewUser::leavingThePageEndsTheWait()
     timing.fullReadMs = 300;
     HidSim::SetTiming(timing);
     QVERIFY(HidSim::PlugReceiver("r4k", true));
+}
+
+void TestNewUser::aDeviceGoneEndsTheRecording_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("receiver unplugged") << "0xFF14" << "unplug r4k" << "plug r4k";
+    QTest::newRow("cable pulled") << "0xFF01" << "cable m1 off" << "cable m1 on";
+}
+
+// The device goes while a macro is being recorded: the program goes back to
+// the device list, and the recording ends there as the back arrow ends it.
+// The main window takes its keys again at once, the recorded keys stay (Save
+// greyed), and once the device is back its page's navigation works.
+void TestNewUser::aDeviceGoneEndsTheRecording()
+{
+    QFETCH(QString, pid);
+    QFETCH(QString, leave);
+    QFETCH(QString, back);
+    OpenMouse(pid);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(StartRecording());
+    Dialog *page = m_window->DevicePage();
+    auto *events = page->findChild<QListView *>("listWidgetKey");
+    const int recorded = events->model()->rowCount();
+    QCOMPARE(recorded, 3);
+
+    QVERIFY(HidSim::ApplyCommand(leave));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->CurrentPage() == kSelectionPage && Settled(); },
+                            TestSupport::kHangGuardMs));
+
+    QVERIFY(!g_MacroRecording);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_B);
+    QCOMPARE(events->model()->rowCount(), recorded);
+    QSignalSpy enter(PostMsg::GetInstance(), &PostMsg::SigEnterKey);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+    QCOMPARE(enter.count(), 1);
+
+    QVERIFY(HidSim::ApplyCommand(back));
+    OpenMouse(pid);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(Reaches("SensorButton", Dialog::kSensorPage));
+    QVERIFY(Reaches("FormSetting", Dialog::kSettingsPage));
+    QVERIFY(Reaches("MacroButton", Dialog::kMacroPage));
+    TestSupport::SaveShot(m_window->grab().toImage(),
+                          QStringLiteral("recording-ended-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+    QVERIFY(page->findChild<QAbstractButton *>("StartRecord")->isVisible());
+    QVERIFY(!page->findChild<QAbstractButton *>("Save")->isEnabled());
+    QCOMPARE(events->model()->rowCount(), recorded);
+    QVERIFY(Reaches("ButtonMain", Dialog::kButtonPage));
+    // Space on the device page opens the pairing dialog again.
+    TestSupport::ModalWatcher dialogs;
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+    QVERIFY(QTest::qWaitFor([&] { return !dialogs.seen.isEmpty() && Settled(); }, TestSupport::kHangGuardMs));
+    QCOMPARE(dialogs.Classes(), QStringList{"Match"});
+    BackToTheList();
 }
 
 VOGM_TEST_MAIN(TestNewUser)

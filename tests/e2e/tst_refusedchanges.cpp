@@ -10,8 +10,10 @@
 // A second table holds the button down on the groove of each plain slider
 // (the sensor page's, the page host's lighting page's and alternative
 // panels'): a refused first step ends the press, Qt's click repeat with it.
-// A last case checks that a writer called from a control's signal returns
-// before its notice opens.
+// A third table holds what reaches the page without a change of the user's
+// (a handle dropped where it changes nothing, a rate the mouse reports
+// itself): with a refusal armed, nothing is told. A last case checks that a
+// writer called from a control's signal returns before its notice opens.
 
 #include "dialog.h"
 #include "dialogmain.h"
@@ -26,6 +28,7 @@
 #include "postmsg.h"
 #include "programwindow.h"
 #include "sensor.h"
+#include "sensordpi.h"
 #include "sensorcoding.h"
 #include "sensormodel.h"
 #include "testsupport.h"
@@ -34,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -52,6 +56,9 @@ constexpr int kSteady = 1;        // the indicator's steady and breathing modes
 constexpr int kBreathing = 2;
 constexpr int kColourFlow = 1;    // the lighting page's modes
 constexpr int kSingleBreath = 2;
+// Report-rate codes of the image.
+constexpr int kRateCode1000 = 1;
+constexpr int kRateCode4000 = 32;
 
 using Fixtures::ImageOf;
 using Fixtures::StoredProfiles;
@@ -244,6 +251,59 @@ Levels PickLevels()
     return levels;
 }
 
+// The press, a move and the release of the left button on `widget`,
+// delivered to it as the panel's own handlers take them.
+void DragOn(QWidget *widget, const QPoint &from, const QPoint &to)
+{
+    const auto send = [widget](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// The sensor page with the first of two levels current.
+bool ShowTwoLevels(Scene &s)
+{
+    if (!ShowSensorPage(s))
+        return false;
+    s.Click(kValueButtons[0]);
+    PanelFixture::ChooseItem(s.Child<QComboBox>("ChooseEvent"), 1);
+    return s.Settle() && ReadImage().DpiLevel == 0 && ReadImage().DpiLevelCount == 2;
+}
+
+// The sensor page on 4000 Hz, which shows the sensor mode as "Corded".
+bool ShowHighRate(Scene &s)
+{
+    if (!ShowSensorPage(s))
+        return false;
+    s.Click("Button4000HZ");
+    const auto *mode = s.Child<QComboBox>("ModelChoose");
+    return s.Settle() && ReadImage().ReportRate == kRateCode4000 && mode->currentText() == QLatin1String("Corded");
+}
+
+// The mouse's own rate, shown on the page, with the sensor mode it holds.
+void RateShowsTheState(Scene &s)
+{
+    const FlashDataMap state = ReadImage();
+    QCOMPARE(int(state.ReportRate), kRateCode1000);
+    QVERIFY(s.Child("Button1000HZ")->isChecked());
+    const auto *mode = s.Child<QComboBox>("ModelChoose");
+    QVERIFY(mode->isEnabled());
+    QCOMPARE(mode->currentIndex(), int(state.SensorMode));
+}
+
+void HandleShowsTheState(Scene &s)
+{
+    QCOMPARE(int(ReadImage().DpiLevel), 0);
+    QVERIFY(s.Child<QToolButton>(kValueButtons[0])->isChecked());
+    QCOMPARE(s.Child<QWidget>("label_8")->pos(), s.Child<SensorDPI>("frameDpi")->SnapPoint(0));
+    DpiPanelShowsTheState(s);
+}
+
 }  // namespace
 
 using Step = std::function<bool(Scene &)>;
@@ -261,6 +321,8 @@ private slots:
     void aRefusedChangeLeavesEverythingAsItWas();
     void aRefusalEndsAHeldPressOnASlider_data();
     void aRefusalEndsAHeldPressOnASlider();
+    void noNoticeWithoutAChangeOfTheUser_data();
+    void noNoticeWithoutAChangeOfTheUser();
     void aWriterReturnsBeforeItsNoticeOpens();
 };
 
@@ -517,6 +579,70 @@ void TestRefusedChanges::aRefusedChangeLeavesEverythingAsItWas()
     // box that just closed) ends, and none is left running, a slider's click
     // repeat included.
     QVERIFY2(scene.Idles(), qPrintable(scene.RunningTimers().join(QStringLiteral(", "))));
+}
+
+void TestRefusedChanges::noNoticeWithoutAChangeOfTheUser_data()
+{
+    QTest::addColumn<Step>("setUp");
+    QTest::addColumn<Step>("act");
+    QTest::addColumn<int>("sent");   // ProtocolDataUpdate calls
+    QTest::addColumn<int>("taken");  // of them, writes the mouse stored
+    QTest::addColumn<Check>("shows");
+
+    // Two levels in use: a drop under the fourth is beyond the last one, and
+    // the handle goes back with the level unchanged.
+    QTest::newRow("handle dropped beyond the last level")
+        << Step(ShowTwoLevels)
+        << Step([](Scene &s) {
+               auto *panel = s.Child<SensorDPI>("frameDpi");
+               const QPoint handle = s.Child<QWidget>("label_8")->geometry().center();
+               DragOn(panel, handle, QPoint(panel->SnapPoint(3).x() + 5, handle.y()));
+               return s.Settle();
+           })
+        << 0 << 0 << Check(HandleShowsTheState);
+    // The mouse went to 1000 Hz itself and says so: the page shows it, the
+    // sensor mode box with the mode the mouse holds. Only the image the mouse
+    // expects back after a report goes to it, and its refusal is not told.
+    QTest::newRow("rate reported by the mouse")
+        << Step(ShowHighRate)
+        << Step([](Scene &s) {
+               FlashDataMap stored = ImageOf(HidSim::StoredImage("m2"));
+               stored.ReportRate = kRateCode1000;
+               if (!HidSim::SetStoredImage("m2", Fixtures::ImageBytes(stored)) || !HidSim::SendStatusChange("m2", 1 << 1))
+                   return false;
+               return QTest::qWaitFor([&s] { return s.Child("Button1000HZ")->isChecked(); }, TestSupport::kHangGuardMs)
+                      && s.Settle();
+           })
+        << 1 << 0 << Check(RateShowsTheState);
+}
+
+// What the page does on its own is never told as a refusal of the user's
+// change: with the mouse's refusal armed, no notice shows, the write count is
+// the row's, and the mouse, the state and the page agree.
+void TestRefusedChanges::noNoticeWithoutAChangeOfTheUser()
+{
+    QFETCH(Step, setUp);
+    QFETCH(Step, act);
+    QFETCH(int, sent);
+    QFETCH(int, taken);
+    QFETCH(Check, shows);
+    QVERIFY(TestSupport::OpenTile(m_window, QStringLiteral("0xFF14")));
+    Scene scene;
+    scene.window = m_window;
+    QVERIFY(setUp(scene));
+    TestSupport::ModalWatcher notices({{QStringLiteral("MouseOffLine"), QStringLiteral("NewHong")}});
+    QVERIFY(Fixtures::World("failwrite m2"));
+    HidSim::ResetWriteStats();
+    const auto calls = [] { return int(HidSim::CallsOf("ProtocolDataUpdate").size()); };
+    const int callsBefore = calls();
+
+    QVERIFY(act(scene));
+
+    QCOMPARE(notices.Classes(), QStringList());
+    QCOMPARE(calls() - callsBefore, sent);
+    QCOMPARE(int(HidSim::CurrentWriteStats().calls), taken);
+    QCOMPARE(HidSim::StoredImage("m2"), Fixtures::ImageBytes(ReadImage()));
+    shows(scene);
 }
 
 // A writer called from a control's value signal returns its result to the

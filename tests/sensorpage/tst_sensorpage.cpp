@@ -488,8 +488,8 @@ void TestSensorPage::reportedRateLocksAndFreesTheMode()
     QCOMPARE(mode->currentText(), QStringLiteral("HP"));
     QVERIFY(mode->isEnabled());
     QVERIFY(view->isRowHidden(2));
-    // The restored mode goes back to the mouse like a choice of the user's.
-    QCOMPARE(ImagesSent(), 1);
+    // The mouse changed its rate itself and holds the mode shown: nothing goes back.
+    QCOMPARE(ImagesSent(), 0);
     QCOMPARE(StoredByte(14), 1);
 
     // A single report shows 8000 Hz as it is, on every link; a strange code changes nothing.
