@@ -125,8 +125,8 @@ void TestButtonCaptions::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_page, TestSupport::kHangGuardMs));
     OpenMouse();
     // The mouse's profile, read with the open, sets off the macro library's
-    // pass over it on a timer; the pass notes in the marks file which profile
-    // this mouse showed. It is done before a case looks at the user's files.
+    // look at it on a timer, which may store what the profile's copies agree
+    // on. It is done before a case looks at the user's files.
     QVERIFY(QTest::qWaitFor([] { return TestSupport::RunningTimers(MacroLibrary::Instance()).isEmpty(); },
                             TestSupport::kHangGuardMs));
     g_CurrentDevice.Update([](DeviceAllInfo &device) { device.DriveIndex = 0; });  // the cable mouse's model
