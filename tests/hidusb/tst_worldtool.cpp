@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -645,17 +647,22 @@ void TestWorldTool::theFirstOfTwoProgramsKeepsTheWorld()
     QProcess copy;
     QVERIFY(StartProgram(&copy, folder));
     QVERIFY(ChangeOwnWorld(&copy, "battery m2 10"));  // its library runs
-    QByteArray told;
-    QVERIFY(TestSupport::WaitFor([&] { return (told += copy.readAllStandardError()).contains("runs on a copy of the saved world"); }));
 
     QCOMPARE(RunTool("version m2 0x0105", folder).exitCode, 0);
     QCOMPARE(RunTool("result", folder).out, QString("ok: version m2 0x0105\n"));
+    QVERIFY(ChangeOwnWorld(&keeper, "led r4k 3"));
+    QVERIFY(ChangeOwnWorld(&copy, "boot r8k on"));
+    const QJsonObject saved = QJsonDocument::fromJson(FileText(folder + "/world-state.json")).object();
+    QCOMPARE(saved["mice"].toObject()["m2"].toObject()["version"].toString(), QString("0x0105"));
+    QVERIFY(saved["receivers"].toObject()["r4k"].toObject()["led"].toString().startsWith("03"));
+    QCOMPARE(saved["receivers"].toObject()["r8k"].toObject()["bootMode"].toBool(), false);
+
     const QString heading = QStringLiteral("the running program's world (inbox_listener, process %1):\n").arg(keeper.processId());
     ToolRun run = RunTool("show m2", folder);
     QVERIFY2(run.out.startsWith(heading) && run.out.contains("firmware 0x0105") && run.out.contains("battery 80 %"),
              qPrintable(run.out));
-    QVERIFY(ChangeOwnWorld(&keeper, "led r4k 3"));
-    QVERIFY(ChangeOwnWorld(&copy, "boot r8k on"));
+    QByteArray told;
+    QVERIFY(TestSupport::WaitFor([&] { return (told += copy.readAllStandardError()).contains("runs on a copy of the saved world"); }));
 
     keeper.kill();
     QVERIFY(keeper.waitForFinished(TestSupport::kHangGuardMs));
