@@ -2,21 +2,16 @@
 // tests, from the vogm-world tool (command files) and from an edited
 // scenario file, and looking at what happened.
 
+#include "inbox.h"
 #include "simcore.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
-#include <QStandardPaths>
 #include <QThread>
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <future>
 
 namespace HidSim {
@@ -291,10 +286,21 @@ bool HoldOpens(const QString &mouse, bool hold)
     return WithMouse(mouse, [&](Core &, MouseRt &m) { m.holdOpen = hold; });
 }
 
+QString CutText(const QString &text, int maxChars)
+{
+    int cut = qMax(1, maxChars);
+    if (text.size() <= cut)
+        return text;
+    // A character beyond the 16-bit range is a pair of code units: never half of one.
+    if (text.at(cut - 1).isHighSurrogate() && cut > 1)
+        --cut;
+    return text.left(cut);
+}
+
 QString QuotedWord(const QString &word, int maxChars)
 {
-    const int cut = qMax(1, maxChars);
-    return '"' + (word.size() > cut ? word.left(cut) + QStringLiteral("...") : word) + '"';
+    const QString cut = CutText(word, maxChars);
+    return '"' + (cut.size() < word.size() ? cut + QStringLiteral("...") : word) + '"';
 }
 
 // ---- text commands -------------------------------------------------------------
@@ -854,7 +860,12 @@ QString ControlFolder()
     const QString given = qEnvironmentVariable("VOGM_WORLD_DIR");
     if (!given.isEmpty())
         return given;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vogm-world";
+    // As the XDG rule says, a relative XDG_DATA_HOME is ignored: it would put
+    // the folder under each process's own working folder.
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/vogm-world");
 }
 
 // ---- watching the command folder and the scenario file -----------------------------
@@ -939,35 +950,18 @@ void ApplyEditedScenario(const World &w)
     }
 }
 
-// When the library was loaded, that is, when the process started: command
-// files older than this were meant for an earlier run.
-const qint64 g_loadedAtMs = QDateTime::currentMSecsSinceEpoch();
-
-// A command as a result line names it; a very long one is cut.
-QString ResultName(const QString &command)
-{
-    constexpr int kShownChars = 200;
-    return command.size() > kShownChars ? command.left(kShownChars) + QStringLiteral("...") : command;
-}
-
-bool WrittenBeforeThisRun(const struct stat &info)
-{
-    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 < g_loadedAtMs;
-}
-
 class WorldWatcher : public QObject
 {
 public:
     // Watches first and looks afterwards, so a command or an edit made while
-    // the watch is being set up is found one way or the other.
+    // the watch is being set up is found one way or the other. Only the
+    // program that keeps the world takes commands.
     void Begin()
     {
-        const FolderHandle inbox = FolderHandle::Control(true).Subfolder(QLatin1String(kInboxName), true);
-        inbox_ = inbox.Path();
-        if (inbox.Open())
-            watcher_.addPath(inbox_);
-        else
-            Refuse(inbox.Problem());
+        if (KeepsWorld()) {
+            auto *inbox = new CommandInbox([this](const QStringList &results) { WriteResults(results); }, this);
+            inbox->Begin();
+        }
         scenario_ = qEnvironmentVariable("VOGM_SCENARIO");
         if (!scenario_.isEmpty()) {
             scenarioFolder_ = QFileInfo(scenario_).absolutePath();
@@ -980,125 +974,19 @@ public:
             connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { ReloadScenario(); });
         }
         connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
-            if (folder == inbox_)
-                ReadInbox();
             if (!scenario_.isEmpty() && folder == scenarioFolder_)
                 ReloadScenario();
         });
-        if (inbox.Open())
-            ReadInbox();
         if (!scenario_.isEmpty())
             ReloadScenario();  // an edit made while the program started
     }
 
 private:
-    // The inbox is not the folder's own: nothing in it is read or deleted,
-    // and the running world tells the tool that no command is taken.
-    void Refuse(const QString &problem)
-    {
-        if (refused_)
-            return;
-        refused_ = true;
-        qWarning("HIDUsb: %s; this program takes no world commands", qPrintable(problem));
-        RefuseCommands(problem);
-    }
-
-    // Reads the inbox through a descriptor of its own: a link swapped in for
-    // it meanwhile is not followed, and every file is opened and deleted in it.
-    void ReadInbox()
-    {
-        const FolderHandle inbox = FolderHandle::Control(false).Subfolder(QLatin1String(kInboxName), false);
-        if (!inbox.Open()) {
-            if (!inbox.Missing())
-                Refuse(inbox.Problem());
-            return;
-        }
-        QStringList names;
-        for (const QString &name : inbox.Entries()) {
-            if (IsCommandFile(name))
-                names << name;
-        }
-        names.sort();
-        QStringList results;
-        QStringList taken;
-        for (const QString &name : names)
-            results << TakeCommandFile(inbox, name, &taken);
-        // The tool waits for the files it sent to go before it shows the
-        // running world or the result: both come first.
-        if (!taken.isEmpty())
-            WaitUntilWorldSaved();
-        if (!results.isEmpty())
-            WriteResults(results);
-        for (const QString &name : taken)
-            inbox.RemoveEntry(name);
-    }
-
-    // Applies one command file; its outcomes, one a line. A regular file is
-    // taken first, renamed to its taken name (of two programs on the folder
-    // only one gets it), and added to `taken`, to be removed once its outcome
-    // is written; anything else is removed at once.
-    QStringList TakeCommandFile(const FolderHandle &inbox, const QString &name, QStringList *taken)
-    {
-        struct stat info {};
-        if (!inbox.Stat(name, &info))
-            return {};  // gone meanwhile
-        if (WrittenBeforeThisRun(info) && !S_ISDIR(info.st_mode)) {
-            inbox.RemoveEntry(name);
-            return {};
-        }
-        if (S_ISDIR(info.st_mode))
-            return AnswerFolder(inbox, name);
-        QString file = name;
-        if (S_ISREG(info.st_mode)) {
-            file = TakenCommandFileName(name);
-            if (!inbox.Rename(name, file)) {
-                if (errno == ENOENT)
-                    return {};  // another program took it
-                const QString why = QString::fromLocal8Bit(std::strerror(errno));
-                inbox.RemoveEntry(name);
-                return {"error: " + inbox.PathOf(name) + ": not taken: " + why};
-            }
-            taken->append(file);
-        }
-        // A FIFO, a device or a link in place of a command file would hold
-        // this thread (and every later command) or lead out of the folder:
-        // it is removed unread and answered.
-        QByteArray text;
-        QString unreadable;
-        const FileRead read = inbox.Read(file, &text, &unreadable);
-        if (!S_ISREG(info.st_mode))
-            inbox.RemoveEntry(name);
-        if (read == FileRead::Absent)
-            return {};
-        if (read == FileRead::Refused)  // told by the name it was sent as
-            return {"error: " + inbox.PathOf(name) + unreadable.mid(inbox.PathOf(file).size())};
-        QStringList results;
-        // Every byte: a NUL ends no file early.
-        const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');
-        for (const QString &line : lines) {
-            if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
-                continue;
-            // Each outcome names its command: a file may hold several.
-            QString error;
-            const QString command = ResultName(line.simplified());
-            results << (ApplyCommand(line, &error) ? "ok: " + command : "error: " + command + ": " + error);
-        }
-        return results;
-    }
-
-    // A folder named as a command file: removed when empty, answered once.
-    QStringList AnswerFolder(const FolderHandle &inbox, const QString &name)
-    {
-        if (inbox.RemoveEntry(name))
-            return {"error: " + inbox.PathOf(name) + ": a folder, not a command file"};
-        if (answeredFolders_.contains(name))
-            return {};
-        answeredFolders_ << name;
-        return {"error: " + inbox.PathOf(name) + ": a folder, not a command file; left as it is"};
-    }
-
+    // The result is the world keeper's: a program on a copy writes none.
     void WriteResults(const QStringList &results)
     {
+        if (!KeepsWorld())
+            return;
         QString problem;
         if (WriteControlFile(QLatin1String(kResultName), (results.join('\n') + '\n').toUtf8(), &problem)) {
             resultProblem_.clear();
@@ -1137,9 +1025,6 @@ private:
     }
 
     QFileSystemWatcher watcher_{this};  // a child: it moves to the watching thread too
-    QString inbox_;
-    bool refused_ = false;
-    QStringList answeredFolders_;
     QString resultProblem_;
     QString scenario_;
     QString scenarioFolder_;

@@ -7,9 +7,13 @@
 // flock) for its whole life, so the kernel lets go of it however the process
 // ends, kill -9 included. A tool holds the same file exclusively while it
 // changes the saved world, so a program that starts meanwhile reads the state
-// file after the change; tools take turns through tool.lock. Something else
-// in place of a lock file (a link, a FIFO) is refused, never created through.
+// file after the change; tools take turns through tool.lock. The program that
+// keeps the folder's world (the first one started on it) also holds a lock of
+// its own on world.lock, which tools look at without taking it: they send
+// commands to that program only. Something else in place of a lock file (a
+// link, a FIFO) is refused, never created through.
 
+#include "inbox.h"
 #include "simcore.h"
 
 #include <QCoreApplication>
@@ -34,6 +38,7 @@ namespace {
 
 const char kProgramLock[] = "program.lock";
 const char kToolLock[] = "tool.lock";
+const char kWorldLock[] = "world.lock";
 
 // An flock on a lock file of the control folder, let go when the object goes.
 class FolderLock
@@ -86,11 +91,61 @@ Submission Refused(const QString &why)
     return {Submitted::Refused, why};
 }
 
-// Whether a program runs on the folder; false (with `problem`) when the
-// folder cannot tell.
-bool ProbeProgram(const FolderHandle &folder, bool *running, QString *problem)
+struct flock WholeFileLock(short type)
 {
-    *running = false;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+enum class Claim { Kept, Copy, Unsure };
+
+// Takes world.lock for the rest of the process when no other program holds
+// it (a lock of the open file description: the kernel lets go of it however
+// the process ends).
+Claim ClaimWorld(const FolderHandle &folder, QString *problem)
+{
+    const int fd = folder.OpenLockFile(QLatin1String(kWorldLock), problem);
+    if (fd < 0)
+        return Claim::Unsure;
+    struct flock lock = WholeFileLock(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return Claim::Kept;  // the descriptor stays open for the process's life
+    const int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES)
+        return Claim::Copy;
+    *problem = folder.PathOf(QLatin1String(kWorldLock)) + ": " + QString::fromLocal8Bit(std::strerror(error));
+    return Claim::Unsure;
+}
+
+// Whether the program that keeps the world runs, looked at without taking
+// the lock (a program starting meanwhile must get it). A folder whose file
+// system keeps no such locks counts every running program as keeping it.
+bool WorldKept(const FolderHandle &folder, bool *kept, QString *problem)
+{
+    QString refused;
+    const int fd = folder.OpenLockFile(QLatin1String(kWorldLock), &refused);
+    if (fd < 0) {
+        *problem = QStringLiteral("cannot tell which program keeps the world: %1").arg(refused);
+        return false;
+    }
+    struct flock lock = WholeFileLock(F_WRLCK);
+    *kept = ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    ::close(fd);
+    return true;
+}
+
+// Who runs on the folder.
+struct FolderRun {
+    bool program = false;  // a program's library
+    bool keeper = false;   // the program that keeps the world, which takes the commands
+};
+
+// False (with `problem`) when the folder cannot tell.
+bool ProbeFolder(const FolderHandle &folder, FolderRun *run, QString *problem)
+{
     if (folder.Missing())
         return true;
     FolderLock program(folder, kProgramLock, LOCK_EX | LOCK_NB);
@@ -98,8 +153,15 @@ bool ProbeProgram(const FolderHandle &folder, bool *running, QString *problem)
         *problem = QStringLiteral("cannot tell whether a program runs: %1").arg(program.Problem());
         return false;
     }
-    *running = program.Taken();
-    return true;
+    run->program = program.Taken();
+    return !run->program || WorldKept(folder, &run->keeper, problem);
+}
+
+QString CopiesOnly(const FolderHandle &folder)
+{
+    return QStringLiteral("the program that kept the world of %1 has ended: the one running there now runs on a "
+                          "copy of it and takes no commands")
+        .arg(folder.Path());
 }
 
 // Wakes a waiter when an entry of the inbox goes or comes (the program takes,
@@ -145,14 +207,17 @@ private:
 };
 
 // Whether the inbox holds a command that the running program has not yet
-// applied and answered: a command file, or one it has taken.
+// applied and answered: a command file, or one it has taken and still holds
+// (a taken file nobody holds was left by a program that ended).
 bool CommandsPending(const FolderHandle &folder)
 {
     const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), false);
     for (const QString &name : inbox.Entries()) {
         struct stat info {};
         // A folder named like a command file is answered and left as it is.
-        if ((IsCommandFile(name) || IsTakenCommandFile(name)) && inbox.Stat(name, &info) && !S_ISDIR(info.st_mode))
+        if (IsCommandFile(name) && inbox.Stat(name, &info) && !S_ISDIR(info.st_mode))
+            return true;
+        if (IsTakenCommandFile(name) && TakerOf(inbox, name) != Taker::None)
             return true;
     }
     return false;
@@ -200,7 +265,7 @@ void ReadRunningWorld(const FolderHandle &folder, FolderWorld *out)
     case FileRead::Read:
         break;
     }
-    out->fromProgram = ParseRunningWorld(text, &out->world, &out->takesCommands, &out->noCommands);
+    out->fromProgram = ParseRunningWorld(text, &out->world, &out->takesCommands, &out->noCommands, &out->program);
     if (!out->fromProgram)
         out->problem = QStringLiteral("the running program's world is not known: %1 does not read")
                            .arg(folder.PathOf(QLatin1String(kRunningWorldName)));
@@ -255,12 +320,15 @@ Submission KeepForNextStart(const FolderHandle &folder, const QString &command)
         return Refused(keeping.problem);
     const QString notes = note.isEmpty() ? QString() : "\nnote: " + note;
     if (keeping.verb == QLatin1String("reset")) {
+        struct stat info {};
+        const bool saved = folder.Stat(QLatin1String(kStateFileName), &info);
         QString problem;
         if (!folder.RemoveFile(QLatin1String(kStateFileName), &problem))
             return Refused(QStringLiteral("the saved world is not reset: %1").arg(problem));
         return {Submitted::Kept, QStringLiteral("no program is running: every device starts from its factory state "
-                                                "at the next start (%1 removed)")
-                                     .arg(WorldStateFile())};
+                                                "at the next start (%1 %2)")
+                                     .arg(WorldStateFile(), saved ? QStringLiteral("removed")
+                                                                  : QStringLiteral("was not there: nothing was saved"))};
     }
     if (!keeping.kept) {
         return Refused(QStringLiteral("no program is running, and %1 is not kept for the next start: %2")
@@ -273,53 +341,83 @@ Submission KeepForNextStart(const FolderHandle &folder, const QString &command)
                                  .arg(WorldStateFile(), DescribeDeviceLine(world, keeping.device), notes)};
 }
 
+// What a program that kept the world and ended left: its running world, its
+// last result, and in the inbox (as it was before this program kept the
+// world) the command files sent to it or while none kept the world, those it
+// had taken and those a killed tool was writing.
+void ClearWhatTheLastKeeperLeft(const FolderHandle &folder, const QStringList &inboxBefore)
+{
+    for (const char *name : {kRunningWorldName, kResultName}) {
+        folder.RemoveFile(QLatin1String(name), nullptr);
+        folder.RemoveLeftTemporaries(QLatin1String(name));
+    }
+    const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), false);
+    for (const QString &entry : inboxBefore) {
+        struct stat info {};
+        QString of;
+        if (IsCommandFile(entry) && inbox.Stat(entry, &info) && !S_ISDIR(info.st_mode))
+            inbox.RemoveEntry(entry);
+        else if (IsTakenCommandFile(entry) && TakerOf(inbox, entry) != Taker::Alive)
+            inbox.RemoveEntry(entry);
+        else if (IsTemporaryFile(entry, &of) && IsCommandFile(of))
+            inbox.RemoveFile(entry, nullptr);
+    }
+}
+
 }  // namespace
 
-void HoldProgramLock()
+bool HoldProgramLock()
 {
     const FolderHandle folder = FolderHandle::Control(true);
+    // Listed before the claim: what comes after it is sent to this program.
+    const QStringList inboxBefore = folder.Subfolder(QLatin1String(kInboxName), false).Entries();
+    QString problem;
+    const Claim claim = ClaimWorld(folder, &problem);
+    if (claim == Claim::Copy) {
+        qWarning("HIDUsb: another program keeps the world of %s (vogm-world's commands go to it): this one runs on "
+                 "a copy of the saved world, takes no world commands and keeps nothing for the next start",
+                 qPrintable(folder.Path()));
+    } else if (claim == Claim::Unsure && folder.Open()) {
+        qWarning("HIDUsb: %s; this program keeps the world as if no other ran on the folder", qPrintable(problem));
+    }
+    if (claim == Claim::Kept)
+        ClearWhatTheLastKeeperLeft(folder, inboxBefore);
     FolderLock lock(folder, kProgramLock, LOCK_EX | LOCK_NB);
     if (lock.Refused()) {
         // The world runs all the same; the tool then sees no program.
         qWarning("HIDUsb: %s; vogm-world cannot tell that this program runs", qPrintable(lock.Problem()));
-        return;
+        return claim != Claim::Copy;
     }
     if (lock.Held()) {
-        // Alone on the folder: what is there was left by a program that ended,
-        // and so is any temporary file of a writer killed before its rename
-        // (a tool writes the saved world only while it holds this lock).
-        folder.RemoveFile(QLatin1String(kRunningWorldName), nullptr);
-        folder.RemoveFile(QLatin1String(kResultName), nullptr);
-        for (const char *name : {kRunningWorldName, kResultName, kStateFileName})
-            folder.RemoveLeftTemporaries(QLatin1String(name));
-        // A command file a killed program had taken was its last, and one a
-        // killed tool was writing was never sent.
-        const FolderHandle inbox = folder.Subfolder(QLatin1String(kInboxName), false);
-        for (const QString &entry : inbox.Entries()) {
-            QString of;
-            if (IsTakenCommandFile(entry) || (IsTemporaryFile(entry, &of) && IsCommandFile(of)))
-                inbox.RemoveFile(entry, nullptr);
-        }
+        // Alone on the folder: the temporary file of a writer of the saved
+        // world killed before its rename is left over (a tool writes it only
+        // while it holds this lock, a program only while it keeps the world).
+        folder.RemoveLeftTemporaries(QLatin1String(kStateFileName));
+        if (claim == Claim::Unsure)
+            ClearWhatTheLastKeeperLeft(folder, inboxBefore);
     }
     lock.Take(LOCK_SH);  // waits while a tool changes the saved world
     lock.Keep();
+    return claim != Claim::Copy;
 }
 
 bool ProgramRunning()
 {
-    bool running = false;
+    FolderRun run;
     QString problem;
-    ProbeProgram(FolderHandle::Control(false), &running, &problem);
-    return running;
+    ProbeFolder(FolderHandle::Control(false), &run, &problem);
+    return run.program;
 }
 
 FolderWorld WorldOfFolder()
 {
     FolderWorld out;
     const FolderHandle folder = FolderHandle::Control(false);
-    if (!ProbeProgram(folder, &out.running, &out.problem))
+    FolderRun run;
+    if (!ProbeFolder(folder, &run, &out.problem))
         return out;
-    if (out.running) {
+    out.running = run.keeper;
+    if (run.keeper) {
         QString waited;
         if (TakesCommands(folder))
             WaitForSentCommands(folder, &waited);
@@ -327,6 +425,7 @@ FolderWorld WorldOfFolder()
         if (out.note.isEmpty())
             out.note = waited;
     } else {
+        out.onCopy = run.program;
         out.world = StartingWorld(&out.note);
     }
     return out;
@@ -336,9 +435,10 @@ CommandResult LastResult()
 {
     CommandResult out;
     const FolderHandle folder = FolderHandle::Control(false);
-    bool running = false;
+    FolderRun run;
     QString probeProblem;
-    const bool probed = ProbeProgram(folder, &running, &probeProblem);
+    const bool probed = ProbeFolder(folder, &run, &probeProblem);
+    const bool running = run.keeper;
     QByteArray text;
     QString problem;
     // Something else in place of the result is told at once; else the
@@ -358,9 +458,11 @@ CommandResult LastResult()
     case FileRead::Read:
         break;
     }
-    out.text = QString::fromUtf8(text);
-    if (probed)
+    out.text = QString::fromUtf8(text.constData(), text.size());  // every outcome: a NUL ends none early
+    if (probed) {
         out.stale = !running;
+        out.onCopy = run.program && !running;
+    }
     out.note = probed ? waited : probeProblem;
     return out;
 }
@@ -378,7 +480,13 @@ Submission SubmitCommand(const QString &command)
     FolderLock program(folder, kProgramLock, LOCK_EX | LOCK_NB);
     if (program.Refused())
         return Refused(QStringLiteral("cannot tell whether a program runs: %1").arg(program.Problem()));
-    return program.Taken() ? SendToProgram(folder, command) : KeepForNextStart(folder, command);
+    if (!program.Taken())
+        return KeepForNextStart(folder, command);
+    bool kept = false;
+    QString problem;
+    if (!WorldKept(folder, &kept, &problem))
+        return Refused(problem);
+    return kept ? SendToProgram(folder, command) : Refused(CopiesOnly(folder));
 }
 
 }  // namespace HidSim

@@ -713,7 +713,7 @@ Core &Lib()
 {
     static Core *core = [] {
         auto *c = new Core;  // lives for the whole process; threads may still use it at exit
-        HoldProgramLock();  // before the state file is read: a tool may be changing it
+        c->keepsWorld = HoldProgramLock();  // before the state file is read: a tool may be changing it
         InstallStartingWorld(*c);
         std::thread([c] { DeliveryLoop(*c); }).detach();
         StartStateSaver(*c);
@@ -727,6 +727,11 @@ Core &Lib()
 std::unique_lock<std::mutex> Lock()
 {
     return std::unique_lock<std::mutex>(Lib().mutex);
+}
+
+bool KeepsWorld()
+{
+    return Lib().keepsWorld;  // set before anyone could ask
 }
 
 }  // namespace HidSim

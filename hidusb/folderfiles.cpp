@@ -241,6 +241,39 @@ FileRead FolderHandle::Read(const QString &name, QByteArray *content, QString *p
     return what.isEmpty() ? FileRead::Read : refuse(what);
 }
 
+int FolderHandle::OpenRegular(const QString &name, QString *problem) const
+{
+    problem->clear();
+    if (fd_ < 0) {
+        if (!missing_)
+            *problem = problem_;
+        return -1;
+    }
+    struct stat info {};
+    if (!Stat(name, &info)) {
+        if (errno != ENOENT)
+            *problem = PathOf(name) + ": " + SystemError(errno);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *problem = PathOf(name) + ": " + NotThe(info.st_mode, kRegularFile);
+        return -1;
+    }
+    const int fd = ::openat(fd_, QFile::encodeName(name).constData(), O_RDONLY | kSafeOpen);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            *problem = PathOf(name) + ": " + OpenError(errno);
+        return -1;
+    }
+    // Checked again on the descriptor: something may have been swapped in since.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *problem = PathOf(name) + ": " + NotThe(info.st_mode, kRegularFile);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool FolderHandle::Write(const QString &name, const QByteArray &content, QString *problem) const
 {
     if (fd_ < 0)

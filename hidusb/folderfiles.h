@@ -59,6 +59,10 @@ public:
 
     // A regular file of at most 16 MiB, read whole.
     FileRead Read(const QString &name, QByteArray *content, QString *problem) const;
+    // Opens the regular file `name` for reading and returns the descriptor,
+    // which the caller closes; -1 when nothing is there (`problem` empty) or
+    // anything else is (`problem` says what).
+    int OpenRegular(const QString &name, QString *problem) const;
     // Replaces `name` with `content` whole; refused when anything but a
     // regular file is at `name`.
     bool Write(const QString &name, const QByteArray &content, QString *problem) const;

@@ -260,7 +260,9 @@ HIDUSB_API QString ControlFolder();
 // its whole life (the kernel lets go of it however the process ends) and keeps
 // its running world in <ControlFolder()>/running-world.json.
 
-// Whether a program's library runs on ControlFolder() now.
+// Whether a program's library runs on ControlFolder() now. The first one
+// started on the folder keeps its world (saves it, tells the tool its running
+// world, takes the commands); one started while it runs works on a copy.
 HIDUSB_API bool ProgramRunning();
 
 // The world commands go to and `vogm-world show` tells of.
@@ -268,8 +270,10 @@ struct FolderWorld {
     // The folder cannot tell (something else in place of its program lock or
     // of the running world): one line saying what; nothing else is set.
     QString problem;
-    bool running = false;       // a program's library runs on the folder
-    bool fromProgram = false;   // `world` is the running program's, as it last wrote it
+    bool running = false;       // the program that keeps the folder's world runs: commands go to it
+    bool onCopy = false;        // else programs run, but on copies of the saved world: none takes commands
+    bool fromProgram = false;   // `world` is the running program's, as it last wrote it ...
+    QString program;            // ... which this names: "<name>, process <pid>"
     World world;                // else StartingWorld(): the saved world the next start has
     QString note;               // a problem of the scenario or the saved state (StartingWorld), or
                                 // that the running program has not taken the commands sent to it
@@ -283,7 +287,8 @@ HIDUSB_API FolderWorld WorldOfFolder();
 struct CommandResult {
     QString problem;   // none could be read: why (nothing yet, something else in its place)
     QString text;      // the lines, each with its command
-    bool stale = false;  // no program runs: the text is of one that ended
+    bool stale = false;  // no program keeps the world: the text is of one that ended ...
+    bool onCopy = false; // ... while a program on a copy of the world runs
     QString note;      // when the text may be stale: the folder cannot tell, or the running
                        // program has not taken the commands sent to it
 };

@@ -133,6 +133,10 @@ struct Core {
     QByteArray visibleState;  // what the USB-change notification compares
     quint64 worldEpoch = 0;   // bumps on SetWorld; stale timed actions check it
     QString commandsRefused;  // why this program takes no commands from its inbox (empty: it takes them)
+    // This program keeps the world of the control folder: it saves what the
+    // devices keep, tells the tool its running world and takes the commands.
+    // Set once before the library's threads start.
+    bool keepsWorld = true;
 };
 
 // The one library instance, created (with the world loaded) on first use.
@@ -230,6 +234,9 @@ extern const char kInboxName[];         // inbox: the folder of command files
 
 // A command file of the inbox: a name ending in ".cmd", in any case.
 bool IsCommandFile(const QString &name);
+// `text` cut after `maxChars` UTF-16 code units at most, never inside a
+// character beyond the 16-bit range.
+QString CutText(const QString &text, int maxChars);
 // The name a program gives a command file it has taken ("x.cmd" becomes
 // ".x.cmd.taken"): the file stays in the inbox under it until the program's
 // running world and the file's outcome are written.
@@ -244,17 +251,22 @@ void WaitUntilWorldSaved();
 // whether the program takes commands (and why not), every device with what
 // `vogm-world show` tells of it, the mice's stored flash included.
 QByteArray RunningWorldText(Core &c);  // under the mutex
-// A running world read back from that text; false when it is none.
-bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands, QString *whyNot);
+// A running world read back from that text, with the program that wrote it
+// ("<name>, process <pid>"); false when it is none.
+bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands, QString *whyNot, QString *program);
 // Called by the watching thread: the inbox cannot be used (`why`), so this
 // program takes no commands; the running world says so.
 void RefuseCommands(const QString &why);
 // Holds the control folder's program lock (shared) for the rest of the
 // process, waiting while a vogm-world tool changes the saved world: taken
 // before the state file is read. The kernel lets it go however the process
-// ends. A program that starts alone on the folder first removes what one that
-// ended left: its running world and its last result.
-void HoldProgramLock();
+// ends. Returns whether this program keeps the folder's world (world.lock):
+// the first program on the folder does, and first removes what one that kept
+// it before left (its running world, its last result, the commands sent to
+// it); a program started while another keeps it runs on a copy.
+bool HoldProgramLock();
+// Whether this program keeps the world of the control folder.
+bool KeepsWorld();
 // Writes `device` of `world` (a world read from the files, its stored flash
 // in Mouse::stored) into the state file, leaving every other entry as it is.
 bool SaveDeviceState(const World &world, const QString &device, QString *error);

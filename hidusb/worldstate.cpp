@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
 #include <thread>
 
 namespace HidSim {
@@ -200,11 +202,16 @@ void SaverLoop(Core &c)
         c.saveWake.wait(lock, [&c] { return c.saveDirty; });
         c.saveDirty = false;
         c.saving = true;
-        const QByteArray state = SavedState(c);
-        const QByteArray running = RunningWorldText(c);
+        // A program on a copy of the world keeps none of it, and the tool
+        // tells only the keeper's.
+        const bool keeps = c.keepsWorld;
+        const QByteArray state = keeps ? SavedState(c) : QByteArray();
+        const QByteArray running = keeps ? RunningWorldText(c) : QByteArray();
         lock.unlock();
-        stateFile.Save(state);
-        runningWorld.Save(running);
+        if (keeps) {
+            stateFile.Save(state);
+            runningWorld.Save(running);
+        }
         lock.lock();
         c.saving = false;
         c.idleWake.notify_all();
@@ -347,6 +354,7 @@ QByteArray RunningWorldText(Core &c)
     }
     QJsonObject o;
     o["pid"] = qint64(QCoreApplication::applicationPid());
+    o["program"] = QString::fromLocal8Bit(program_invocation_short_name);
     const bool controlOff = qEnvironmentVariable("VOGM_WORLD_CONTROL") == QLatin1String("off");
     o["commands"] = !controlOff && c.commandsRefused.isEmpty();
     if (controlOff || !c.commandsRefused.isEmpty())
@@ -356,7 +364,7 @@ QByteArray RunningWorldText(Core &c)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands, QString *whyNot)
+bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands, QString *whyNot, QString *program)
 {
     const QJsonObject o = ObjectOf(text);
     if (!o.value("receivers").isArray() || !o.value("mice").isArray())
@@ -399,6 +407,10 @@ bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands
     *world = running;
     *takesCommands = o.value("commands").toBool(true);
     *whyNot = o.value("noCommands").toString();
+    const QString name = o.value("program").toString();
+    const qint64 pid = qint64(o.value("pid").toDouble());
+    *program = name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                              : QStringLiteral("%1, process %2").arg(CutText(name, 40)).arg(pid);
     return true;
 }
 

@@ -62,7 +62,10 @@ int ShowResult(QTextStream &out)
     const HidSim::CommandResult result = HidSim::LastResult();
     if (!result.problem.isEmpty())
         return Refuse(result.problem);
-    if (result.stale)
+    if (result.stale && result.onCopy)
+        out << "note: the program that kept the world has ended (the one running now runs on a copy of it and "
+               "takes no commands); this is what it made of its commands\n";
+    else if (result.stale)
         out << "note: no program is running; this is what the last one made of its commands\n";
     else if (!result.note.isEmpty())
         out << "note: " << result.note << "\n";
@@ -75,7 +78,12 @@ int ShowDevices(QTextStream &out)
     const HidSim::FolderWorld shown = HidSim::WorldOfFolder();
     if (!shown.problem.isEmpty())
         return Refuse(shown.problem);
-    out << (shown.running ? "the running program's devices:\n" : "no program is running; the devices of the next start:\n");
+    if (shown.running)
+        out << "the running program's devices:\n";
+    else if (shown.onCopy)
+        out << "no program that keeps the world runs (the one running runs on a copy of it); the devices of the next start:\n";
+    else
+        out << "no program is running; the devices of the next start:\n";
     for (const HidSim::Receiver &r : shown.world.receivers)
         out << "receiver " << r.name << "\n";
     for (const HidSim::Mouse &m : shown.world.mice)
@@ -106,9 +114,12 @@ bool IsReceiver(const HidSim::World &world, const QString &name)
 QString WorldHeading(const HidSim::FolderWorld &shown)
 {
     if (shown.fromProgram)
-        return QStringLiteral("the running program's world:");
+        return QStringLiteral("the running program's world (%1):").arg(shown.program);
     if (shown.running)
         return QStringLiteral("a program is starting and has not told its world yet; the saved world it starts with:");
+    if (shown.onCopy)
+        return QStringLiteral("no program that keeps the world runs (the one running runs on a copy of it); "
+                              "the saved world, as the next start has it:");
     return QStringLiteral("no program is running; the saved world, as the next start has it:");
 }
 
@@ -125,8 +136,9 @@ int Show(QTextStream &out, const QStringList &args)
         return Refuse(shown.problem);
     const QString device = args.value(0);
     const QString profile = args.value(1);
-    const QString text = device.isEmpty() ? HidSim::DescribeDevices(shown.world)
-                                          : HidSim::DescribeDevice(shown.world, device, -1);
+    // A device named, even by an empty word, is that device.
+    const QString text = args.isEmpty() ? HidSim::DescribeDevices(shown.world)
+                                        : HidSim::DescribeDevice(shown.world, device, -1);
     if (text.isEmpty())
         return Refuse(QStringLiteral("no device is named %1 (%2)").arg(HidSim::QuotedWord(device), Names(shown.world)));
     if (!profile.isEmpty() && IsReceiver(shown.world, device))

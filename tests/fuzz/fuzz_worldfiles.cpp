@@ -43,10 +43,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("VOGM_WORLD_CONTROL", "off");
     g_folder = HidSim::ControlFolder();
     QDir().mkpath(g_folder);
-    // A program runs on the folder for the tool: the lock is held shared.
+    // A program that keeps the world runs on the folder for the tool: the
+    // program lock is held shared, the world lock by this process.
     const int lock = ::open(QFile::encodeName(g_folder + "/program.lock").constData(), O_RDWR | O_CREAT, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_SH) != 0)
-        FuzzSupport::Check(false, "the program lock cannot be held");
+    const int world = ::open(QFile::encodeName(g_folder + "/world.lock").constData(), O_RDWR | O_CREAT, 0644);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (lock < 0 || ::flock(lock, LOCK_SH) != 0 || world < 0 || ::fcntl(world, F_OFD_SETLK, &whole) != 0)
+        FuzzSupport::Check(false, "the program's locks cannot be held");
     return 0;
 }
 

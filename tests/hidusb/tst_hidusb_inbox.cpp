@@ -1,6 +1,7 @@
 // World commands sent while a program starts: a command file written the
 // moment the library has made its inbox is applied and answered, every time,
-// without being sent again.
+// without being sent again. A command file is taken whole once its writer
+// closed it, whatever time the file system stamps it with.
 
 #include "coretestsupport.h"
 
@@ -12,9 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <memory>
@@ -27,10 +31,10 @@ constexpr int kStarts = 20;
 constexpr int kAtOnce = 4;
 const QByteArray kCommand = "unplug r4k";
 
-void WriteCommand(const QString &inbox)
+void WriteCommand(const QString &inbox, const QByteArray &command = kCommand)
 {
     QSaveFile file(QStringLiteral("%1/%2-test.cmd").arg(inbox).arg(QDateTime::currentMSecsSinceEpoch()));
-    if (file.open(QIODevice::WriteOnly) && file.write(kCommand + '\n') > 0)
+    if (file.open(QIODevice::WriteOnly) && file.write(command + '\n') > 0)
         file.commit();
 }
 
@@ -67,6 +71,7 @@ public:
     }
 
     bool Sent() const { return m_sent.load(); }
+    QString Inbox() const { return m_folder + "/inbox"; }
 
     QByteArray Result() const
     {
@@ -94,7 +99,16 @@ private:
     std::atomic<bool> m_sent{false};
 };
 
+// How a command file reaches the inbox.
+enum class Arrival {
+    WrittenInPlace,     // made in the inbox, written slowly
+    MovedInUnfinished,  // moved in while its writer still writes it
+    StampedBeforeStart, // whole, by a file system whose times are whole seconds
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Arrival)
 
 class TestHidUsbInbox : public QObject
 {
@@ -104,6 +118,8 @@ private slots:
     void commandsOfAnEarlierRunAreDropped();
     void filesWithoutTheCommandSuffixAreLeftAlone();
     void commandFilesThatCannotBeReadAreAnswered();
+    void aCommandFileIsTakenWholeOnceClosed_data();
+    void aCommandFileIsTakenWholeOnceClosed();
 };
 
 void TestHidUsbInbox::commandWrittenAsTheInboxAppearsIsAnswered()
@@ -196,6 +212,52 @@ void TestHidUsbInbox::commandFilesThatCannotBeReadAreAnswered()
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[0].startsWith("error: plug r4k"), lines[0].constData());
     QVERIFY2(lines[1].startsWith("error: plug www") && lines[1].size() < 400, lines[1].left(400).constData());
+}
+
+void TestHidUsbInbox::aCommandFileIsTakenWholeOnceClosed_data()
+{
+    QTest::addColumn<Arrival>("arrival");
+    QTest::newRow("written in place, slowly") << Arrival::WrittenInPlace;
+    QTest::newRow("moved in before it is finished") << Arrival::MovedInUnfinished;
+    QTest::newRow("stamped in the second the program started") << Arrival::StampedBeforeStart;
+}
+
+// A command file is read once its writer has closed it, not before (a shell
+// redirection writes in place, a writer may stop halfway), and whether it was
+// meant for an earlier run never depends on its file time: a file system of
+// whole-second times stamps a file written in the program's first second
+// with a time before its start.
+void TestHidUsbInbox::aCommandFileIsTakenWholeOnceClosed()
+{
+    QFETCH(Arrival, arrival);
+    QTemporaryDir root;
+    // The second this run starts in, as a file system of whole seconds tells it.
+    const qint64 startSecond = QDateTime::currentMSecsSinceEpoch() / 1000;
+    Start start(root.filePath("control"), Start::Sender::None);
+    QVERIFY(TestSupport::WaitFor([&] { return QFileInfo(start.Inbox()).isDir(); }));
+    const QString name = "1-by-hand.cmd";
+    const QString writtenAt = arrival == Arrival::WrittenInPlace ? start.Inbox() + '/' + name : root.filePath(name);
+    QFile file(writtenAt);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("unplug") > 0 && file.flush());
+    const auto moveIn = [&] { return std::rename(QFile::encodeName(writtenAt), QFile::encodeName(start.Inbox() + '/' + name)) == 0; };
+    if (arrival == Arrival::StampedBeforeStart) {
+        QVERIFY(file.write(" r4k\n") > 0);
+        file.close();
+        const timespec stamp[2] = {{startSecond, 0}, {startSecond, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(writtenAt).constData(), stamp, 0), 0);
+        QVERIFY(moveIn());
+    } else {
+        if (arrival == Arrival::MovedInUnfinished)
+            QVERIFY(moveIn());
+        // The program has looked at the inbox since, with the file half written in it.
+        WriteCommand(start.Inbox(), "unplug r8k");
+        QVERIFY(TestSupport::WaitFor([&] { return start.Result() == "ok: unplug r8k"; }));
+        QVERIFY(file.write(" r4k\n") > 0);
+        file.close();
+    }
+    QVERIFY2(TestSupport::WaitFor([&] { return start.Result() == "ok: " + kCommand; }), start.Result().constData());
+    QVERIFY(TestSupport::WaitFor([&] { return QDir(start.Inbox()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }));
 }
 
 VOGM_TEST_MAIN(TestHidUsbInbox)

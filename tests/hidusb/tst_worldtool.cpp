@@ -4,7 +4,7 @@
 // also after a program was killed; a running program gets the commands of its
 // own world and names each in its result; show tells the running world; the
 // tool and the library leave alone whatever is put in place of the control
-// folder's files.
+// folder's files; of two programs on one folder the first keeps the world.
 //
 // The library of this process starts only in the last two cases, so the
 // cases before them run the tool with no program on the control folder.
@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,8 +30,9 @@ using namespace HidSim;
 
 namespace {
 
-// What can stand in place of a file or folder of the control folder.
-enum class InPlace { Link, DanglingLink, Fifo };
+// What can stand in place of a file or folder of the control folder (a
+// file: one a killed program left).
+enum class InPlace { Link, DanglingLink, Fifo, File };
 
 }  // namespace
 
@@ -54,27 +57,62 @@ bool StartProgram(QProcess *program, const QString &controlFolder)
     return TestSupport::WaitFor([&] { return QFile::exists(controlFolder + "/running-world.json"); });
 }
 
-ToolRun RunTool(const QStringList &arguments, const QString &controlFolder = QString())
+ToolRun RunTool(const QStringList &arguments, const QProcessEnvironment &environment,
+                const QString &workingFolder = QString())
 {
     QProcess tool;
-    if (!controlFolder.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VOGM_WORLD_DIR", controlFolder);
-        tool.setProcessEnvironment(environment);
-    }
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(workingFolder);
     tool.start(TestSupport::AppFolder() + "/vogm-world", arguments);
     ToolRun run;
     if (!tool.waitForFinished(TestSupport::kHangGuardMs) || tool.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = tool.exitCode();
-    run.out = QString::fromUtf8(tool.readAllStandardOutput());
-    run.err = QString::fromUtf8(tool.readAllStandardError());
+    // Every byte: a NUL ends neither early.
+    const QByteArray out = tool.readAllStandardOutput();
+    const QByteArray err = tool.readAllStandardError();
+    run.out = QString::fromUtf8(out.constData(), out.size());
+    run.err = QString::fromUtf8(err.constData(), err.size());
     return run;
+}
+
+ToolRun RunTool(const QStringList &arguments, const QString &controlFolder = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!controlFolder.isEmpty())
+        environment.insert("VOGM_WORLD_DIR", controlFolder);
+    return RunTool(arguments, environment);
 }
 
 ToolRun RunTool(const QString &verb, const QString &controlFolder)
 {
     return RunTool(verb.split(' '), controlFolder);
+}
+
+// Changes a program's own world as its pages would (see inbox_listener);
+// true once it has saved what it keeps.
+bool ChangeOwnWorld(QProcess *program, const QByteArray &change)
+{
+    program->write(change + '\n');
+    QByteArray said;
+    return TestSupport::WaitFor([&] {
+        said += program->readAllStandardOutput();
+        return said.contains("done: " + change + '\n');
+    });
+}
+
+// Holds the locks of a program that keeps the world of `controlFolder`, as
+// its library does; the descriptors to close.
+QVector<int> HoldKeeperLocks(const QString &controlFolder)
+{
+    const int program = ::open(QFile::encodeName(controlFolder + "/program.lock").constData(), O_RDWR);
+    const int world = ::open(QFile::encodeName(controlFolder + "/world.lock").constData(), O_RDWR | O_CREAT, 0644);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (program < 0 || ::flock(program, LOCK_SH) != 0 || world < 0 || ::fcntl(world, F_OFD_SETLK, &whole) != 0)
+        return {};
+    return {program, world};
 }
 
 QStringList InboxFiles(const QString &controlFolder)
@@ -130,6 +168,10 @@ QString Plant(InPlace kind, const QString &place, const QString &user)
     const QString target = user + (kind == InPlace::DanglingLink ? "/nothing-here" : folder ? "/notes" : "/notes.txt");
     if (kind == InPlace::Fifo)
         return ::mkfifo(QFile::encodeName(place).constData(), 0600) == 0 ? QString() : QStringLiteral("?");
+    if (kind == InPlace::File) {
+        WriteFile(place, "unplug r4k\n");
+        return QString();
+    }
     if (kind == InPlace::Link && folder) {
         QDir().mkpath(target);
         // The user's own files, older than any program start: a command file
@@ -169,6 +211,12 @@ private slots:
     void whatStandsInPlaceOfAControlFileIsLeftAlone();
     void showTellsTheRunningWorld();
     void whatIsShownComesAfterTheCommandsSent();
+    void takenFilesNobodyHoldsAreNotWaitedFor_data();
+    void takenFilesNobodyHoldsAreNotWaitedFor();
+    void theFirstOfTwoProgramsKeepsTheWorld();
+    void theToolTellsWhatIsThere_data();
+    void theToolTellsWhatIsThere();
+    void aRelativeDataFolderIsIgnored();
     void keptCommandsReachTheNextStart();
     void aRunningProgramTakesTheCommandsOfItsWorld();
 };
@@ -226,6 +274,11 @@ void TestWorldTool::badCommandsAreRefusedBeforeSending_data()
     QTest::newRow("a long word too many") << QStringList{"plug", "r4k", longWord} << cut + " is one word too many";
     QTest::newRow("a long device shown") << QStringList{"show", longWord} << "no device is named " + cut;
     QTest::newRow("a long profile") << QStringList{"show", "m2", longWord} << "no profile " + cut;
+    // Cut before a character of two code units rather than through it.
+    QTest::newRow("a long word with a wide character at the cut")
+        << QStringList{"unplug", QString(39, 'w') + QString::fromUtf8("\xF0\x9F\x98\x80") + "ww"}
+        << "no receiver is named \"" + QString(39, 'w') + "...\"";
+    QTest::newRow("an empty device shown") << QStringList{"show", "", "1"} << "no device is named \"\"";
     // Right, but lost at the next start: refused with the reason.
     QTest::newRow("a plug is not kept") << QStringList{"unplug", "r4k"}
                                         << "no program is running, and \"unplug r4k\" is not kept for the next start";
@@ -361,7 +414,7 @@ void TestWorldTool::whatStandsInPlaceOfAControlFileIsLeftAlone_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<InPlace>("kind");
     const QStringList files = {"world-state.json", "running-world.json", "last-result.txt", "program.lock",
-                               "tool.lock", "inbox", "inbox/0-planted.cmd"};
+                               "tool.lock", "world.lock", "inbox", "inbox/0-planted.cmd"};
     const QList<QPair<InPlace, const char *>> kinds = {
         {InPlace::Link, "link"}, {InPlace::DanglingLink, "dangling link"}, {InPlace::Fifo, "FIFO"}};
     for (const QString &file : files) {
@@ -468,17 +521,18 @@ void TestWorldTool::whatIsShownComesAfterTheCommandsSent()
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
 
     // A program that does not take what is sent to it (here: this process,
-    // holding the lock as a program does, with the world the killed one
-    // told): show and result answer after a while, and say so.
-    const int lock = ::open(QFile::encodeName(folder + "/program.lock").constData(), O_RDWR);
-    QVERIFY(lock >= 0 && ::flock(lock, LOCK_SH) == 0);
+    // holding the locks as a program keeping the world does, with the world
+    // the killed one told): show and result answer after a while, and say so.
+    const QVector<int> locks = HoldKeeperLocks(folder);
+    QVERIFY(!locks.isEmpty());
     QCOMPARE(RunTool("unplug r4k", folder).exitCode, 0);
     const QString note = "note: the running program has not taken the commands in " + folder + "/inbox";
     const ToolRun shown = RunTool("show r4k", folder);
     QVERIFY2(shown.out.contains(note) && shown.out.contains(", plugged, "), qPrintable(shown.out));
     const ToolRun result = RunTool("result", folder);
     QVERIFY2(result.out.startsWith(note) && result.out.endsWith("ok: plug r4k\n"), qPrintable(result.out));
-    ::close(lock);
+    for (const int fd : locks)
+        ::close(fd);
 }
 
 // While a program runs, show tells its running world (an unplugged receiver
@@ -492,8 +546,8 @@ void TestWorldTool::showTellsTheRunningWorld()
     QProcess program;
     QVERIFY(StartProgram(&program, folder));
     ToolRun run = RunTool("show r4k", folder);
-    QVERIFY2(run.out.startsWith("the running program's world:\nreceiver r4k: ") && run.out.contains(", plugged, "),
-             qPrintable(run.out));
+    const QString heading = QStringLiteral("the running program's world (inbox_listener, process %1):\n").arg(program.processId());
+    QVERIFY2(run.out.startsWith(heading + "receiver r4k: ") && run.out.contains(", plugged, "), qPrintable(run.out));
     QCOMPARE(RunTool("unplug r4k", folder).exitCode, 0);
     QVERIFY(TestSupport::WaitFor([&] { return FileText(folder + "/last-result.txt") == "ok: unplug r4k\n"; }));
     QCOMPARE(RunTool("cable m2 on", folder).exitCode, 0);
@@ -539,6 +593,150 @@ void TestWorldTool::showTellsTheRunningWorld()
     QVERIFY2(run.err.contains("no result yet"), qPrintable(run.err));
     program.kill();
     QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+}
+
+void TestWorldTool::takenFilesNobodyHoldsAreNotWaitedFor_data()
+{
+    QTest::addColumn<InPlace>("kind");
+    QTest::newRow("the taken file of a killed program") << InPlace::File;
+    QTest::newRow("a link named as a taken file") << InPlace::Link;
+    QTest::newRow("a dangling link named as a taken file") << InPlace::DanglingLink;
+    QTest::newRow("a FIFO named as a taken file") << InPlace::Fifo;
+}
+
+// A taken command file that no running program holds (its program was
+// killed), or anything else named like one, holds up no show or result: the
+// program that runs removes it (a link itself, not what it leads to).
+void TestWorldTool::takenFilesNobodyHoldsAreNotWaitedFor()
+{
+    QFETCH(InPlace, kind);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    const QString user = dir.filePath("user");
+    QVERIFY(QDir().mkpath(user));
+    QProcess program;
+    QVERIFY(StartProgram(&program, folder));
+    const QString place = folder + "/inbox/.1-2.cmd.taken";
+    const QString target = Plant(kind, place, user);
+    const QMap<QString, QByteArray> behind = Snapshot(target);
+
+    const ToolRun shown = RunTool("show r4k", folder);
+    QVERIFY2(shown.out.contains(", plugged, ") && !shown.out.contains("note:"), qPrintable(shown.out));
+    QCOMPARE(RunTool("unplug r4k", folder).exitCode, 0);
+    QCOMPARE(RunTool("result", folder).out, QString("ok: unplug r4k\n"));
+    QVERIFY(TestSupport::WaitFor([&] {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(place).constData(), &info) != 0;
+    }));
+    QCOMPARE(Snapshot(target), behind);
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+}
+
+// The program and the page host on one control folder: the first started
+// keeps the world (it takes the commands, tells its world and saves it); the
+// second runs on a copy it never saves, and says so. A kept command and a
+// change made in the keeper stay for the next start whatever the copy does;
+// once the keeper ended, the tool sends nothing to the copy.
+void TestWorldTool::theFirstOfTwoProgramsKeepsTheWorld()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QProcess keeper;
+    QVERIFY(StartProgram(&keeper, folder));
+    QProcess copy;
+    QVERIFY(StartProgram(&copy, folder));
+    QVERIFY(ChangeOwnWorld(&copy, "battery m2 10"));  // its library runs
+
+    QCOMPARE(RunTool("version m2 0x0105", folder).exitCode, 0);
+    QCOMPARE(RunTool("result", folder).out, QString("ok: version m2 0x0105\n"));
+    QVERIFY(ChangeOwnWorld(&keeper, "led r4k 3"));
+    QVERIFY(ChangeOwnWorld(&copy, "boot r8k on"));
+    const QJsonObject saved = QJsonDocument::fromJson(FileText(folder + "/world-state.json")).object();
+    QCOMPARE(saved["mice"].toObject()["m2"].toObject()["version"].toString(), QString("0x0105"));
+    QVERIFY(saved["receivers"].toObject()["r4k"].toObject()["led"].toString().startsWith("03"));
+    QCOMPARE(saved["receivers"].toObject()["r8k"].toObject()["bootMode"].toBool(), false);
+
+    const QString heading = QStringLiteral("the running program's world (inbox_listener, process %1):\n").arg(keeper.processId());
+    ToolRun run = RunTool("show m2", folder);
+    QVERIFY2(run.out.startsWith(heading) && run.out.contains("firmware 0x0105") && run.out.contains("battery 80 %"),
+             qPrintable(run.out));
+    QByteArray told;
+    QVERIFY(TestSupport::WaitFor([&] { return (told += copy.readAllStandardError()).contains("runs on a copy of the saved world"); }));
+
+    keeper.kill();
+    QVERIFY(keeper.waitForFinished(TestSupport::kHangGuardMs));
+    run = RunTool("unplug r4k", folder);
+    QVERIFY2(run.exitCode == 1 && run.err.contains("runs on a copy of it and takes no commands"), qPrintable(run.err));
+    copy.kill();
+    QVERIFY(copy.waitForFinished(TestSupport::kHangGuardMs));
+    run = RunTool("show", folder);
+    QVERIFY2(run.out.contains("mouse m2: model 2, VOM-M2, firmware 0x0105"), qPrintable(run.out));
+    QVERIFY2(run.out.contains(", long range off, LED mode 3"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("receiver r8k: link type 5, VOR-M3-8K, firmware 0x0101, boot mode off"), qPrintable(run.out));
+}
+
+void TestWorldTool::theToolTellsWhatIsThere_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("told");
+    const QString stale = "note: no program is running; this is what the last one made of its commands\n";
+    QTest::newRow("a result with a NUL byte") << QStringList{"result"} << "last-result.txt"
+                                              << QByteArray("error: plug r4k\0: unknown\nok: unplug r4k\n", 41)
+                                              << stale + QString::fromUtf8("error: plug r4k\0: unknown\nok: unplug r4k\n", 41);
+    QTest::newRow("reset with a saved world") << QStringList{"reset"} << "world-state.json" << QByteArray("{}")
+                                              << "world-state.json removed)\n";
+    QTest::newRow("reset with nothing saved") << QStringList{"reset"} << QString() << QByteArray()
+                                              << "world-state.json was not there: nothing was saved)\n";
+}
+
+// With no program running, the tool tells what the folder holds, whole and
+// as it is.
+void TestWorldTool::theToolTellsWhatIsThere()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    QVERIFY(QDir().mkpath(folder));
+    if (!file.isEmpty())
+        WriteFile(folder + '/' + file, content);
+    const ToolRun run = RunTool(arguments, folder);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.endsWith(told), qPrintable(run.out));
+    QVERIFY(!QFile::exists(folder + "/world-state.json"));
+}
+
+// A relative XDG_DATA_HOME is ignored, as the XDG rule says: the tool and the
+// program find the control folder under ~/.local/share, whatever folder each
+// was started in.
+void TestWorldTool::aRelativeDataFolderIsIgnored()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString started = dir.filePath("started-in");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(started));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_DATA_HOME", "data");
+    environment.remove("VOGM_WORLD_DIR");
+    const QString folder = home + "/.local/share/vogm-world";
+
+    const ToolRun run = RunTool({"boot", "r4k", "on"}, environment, started);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(QFile::exists(folder + "/world-state.json"), qPrintable(run.out));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(started);
+    program.start(QStringLiteral(INBOX_LISTENER), QStringList());
+    QVERIFY(TestSupport::WaitFor([&] { return QFile::exists(folder + "/running-world.json"); }));
+    program.kill();
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+    QVERIFY(QDir(started).isEmpty());
 }
 
 // With no program running, a command that changes what the devices keep

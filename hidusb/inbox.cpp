@@ -1,0 +1,291 @@
+// The inbox of world commands: each command file taken once, whole, once its
+// writer has closed it, applied and answered.
+
+#include "inbox.h"
+
+#include "simcore.h"
+
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace HidSim {
+
+namespace {
+
+constexpr uint32_t kInboxEvents =
+    IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+struct flock WholeFile(short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+// Marks the open file as taken by this program while the descriptor stays
+// open (a lock of the open file description, which the kernel lets go of
+// however the process ends).
+void MarkTaken(int fd)
+{
+    struct flock lock = WholeFile(F_RDLCK);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+enum class Writer { Open, Closed, Unknown };
+
+// Whether any process has the file open for writing: the kernel gives a read
+// lease only when none has. The lease is given back at once; a writer opening
+// the file meanwhile is told to this process by a signal whose default is to
+// be ignored (the lease's own, SIGIO, would end it).
+Writer WriterOf(int fd)
+{
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return Writer::Closed;
+    }
+    return errno == EAGAIN ? Writer::Open : Writer::Unknown;
+}
+
+// A command as a result line names it; a very long one is cut.
+QString ResultName(const QString &command)
+{
+    constexpr int kShownChars = 200;
+    const QString cut = CutText(command, kShownChars);
+    return cut.size() < command.size() ? cut + QStringLiteral("...") : command;
+}
+
+QStringList ApplyLines(const QByteArray &text)
+{
+    QStringList results;
+    // Every byte: a NUL ends no file early.
+    const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
+            continue;
+        // Each outcome names its command: a file may hold several.
+        QString error;
+        const QString command = ResultName(line.simplified());
+        results << (ApplyCommand(line, &error) ? "ok: " + command : "error: " + command + ": " + error);
+    }
+    return results;
+}
+
+}  // namespace
+
+Taker TakerOf(const FolderHandle &inbox, const QString &name)
+{
+    struct stat info {};
+    if (!inbox.Stat(name, &info) || !S_ISREG(info.st_mode))
+        return Taker::None;  // a program takes only regular files
+    QString problem;
+    const int fd = inbox.OpenRegular(name, &problem);
+    if (fd < 0)
+        return problem.isEmpty() ? Taker::None : Taker::Unknown;
+    struct flock lock = WholeFile(F_WRLCK);
+    const bool told = ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
+    ::close(fd);
+    if (!told)
+        return Taker::Unknown;
+    return lock.l_type == F_UNLCK ? Taker::None : Taker::Alive;
+}
+
+CommandInbox::CommandInbox(ResultWriter writeResults, QObject *parent)
+    : QObject(parent), writeResults_(std::move(writeResults))
+{
+}
+
+CommandInbox::~CommandInbox()
+{
+    // A file still waiting for its writer stays taken; the next program that
+    // keeps the world removes it, as it removes every file nobody holds.
+    for (const Held &held : qAsConst(held_))
+        ::close(held.fd);
+    if (inotify_ >= 0)
+        ::close(inotify_);
+}
+
+void CommandInbox::Begin()
+{
+    const FolderHandle inbox = FolderHandle::Control(true).Subfolder(QLatin1String(kInboxName), true);
+    path_ = inbox.Path();
+    if (!inbox.Open()) {
+        Refuse(inbox.Problem());
+        return;
+    }
+    Watch();
+    Read();
+}
+
+void CommandInbox::Watch()
+{
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ >= 0 && ::inotify_add_watch(inotify_, QFile::encodeName(path_).constData(), kInboxEvents) >= 0) {
+        events_ = new QSocketNotifier(inotify_, QSocketNotifier::Read, this);
+        connect(events_, &QSocketNotifier::activated, this, [this] {
+            TakeEvents();
+            Read();
+        });
+        return;
+    }
+    if (inotify_ >= 0)
+        ::close(inotify_);
+    inotify_ = -1;
+    // No watch of its own left: Qt's watcher finds the files that come (its
+    // fallback looks again now and then); a file still being written is then
+    // taken at the next change of the inbox.
+    fallback_ = new QFileSystemWatcher(this);
+    fallback_->addPath(path_);
+    connect(fallback_, &QFileSystemWatcher::directoryChanged, this, [this] { Read(); });
+}
+
+// Follows which command files are being written in place: made in the inbox
+// and not yet closed by their writer.
+void CommandInbox::TakeEvents()
+{
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length = 0;
+    while ((length = ::read(inotify_, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW)
+                writing_.clear();  // not known any more: the lease tells
+            if (event->len == 0)
+                continue;
+            const QString name = QFile::decodeName(event->name);
+            if ((event->mask & IN_CREATE) && !(event->mask & IN_ISDIR) && IsCommandFile(name))
+                writing_.insert(name);
+            if (event->mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM))
+                writing_.remove(name);
+        }
+    }
+}
+
+// Reads the inbox through a descriptor of its own: a link swapped in for it
+// meanwhile is not followed, and every file is opened and deleted in it.
+void CommandInbox::Read()
+{
+    const FolderHandle inbox = FolderHandle::Control(false).Subfolder(QLatin1String(kInboxName), false);
+    if (!inbox.Open()) {
+        if (!inbox.Missing())
+            Refuse(inbox.Problem());
+        return;
+    }
+    QStringList results;
+    QList<Held> done;
+    // First the files taken earlier whose writer has closed them since.
+    for (const QString &taken : held_.keys()) {
+        if (WriterOf(held_[taken].fd) != Writer::Open)
+            results << Apply(taken, &done);
+    }
+    QStringList names = inbox.Entries();
+    names.sort();
+    for (const QString &name : names) {
+        if (IsTakenCommandFile(name)) {
+            if (!held_.contains(name) && TakerOf(inbox, name) == Taker::None)
+                inbox.RemoveEntry(name);
+        } else if (IsCommandFile(name)) {
+            results << Take(inbox, name, &done);
+        }
+    }
+    // The tool waits for the files it sent to go before it shows the running
+    // world or the result: both come first.
+    if (!done.isEmpty())
+        WaitUntilWorldSaved();
+    if (!results.isEmpty())
+        writeResults_(results);
+    for (const Held &command : qAsConst(done)) {
+        inbox.RemoveEntry(TakenCommandFileName(command.name));
+        ::close(command.fd);  // the lock goes after the file
+    }
+}
+
+// Takes one command file: renamed to its taken name (of two programs on the
+// folder only one would get it) under this program's lock, and applied once
+// no process has it open for writing. Its outcomes, one a line; anything but
+// a regular file is removed at once and answered.
+QStringList CommandInbox::Take(const FolderHandle &inbox, const QString &name, QList<Held> *done)
+{
+    struct stat info {};
+    if (!inbox.Stat(name, &info))
+        return {};  // gone meanwhile
+    if (S_ISDIR(info.st_mode))
+        return AnswerFolder(inbox, name);
+    QString problem;
+    const int fd = inbox.OpenRegular(name, &problem);
+    if (fd < 0) {
+        if (problem.isEmpty())
+            return {};
+        // A FIFO, a device or a link in place of a command file would hold
+        // this thread (and every later command) or lead out of the folder.
+        inbox.RemoveEntry(name);
+        return {"error: " + problem};
+    }
+    const Writer writer = WriterOf(fd);
+    if (writer == Writer::Open || (writer == Writer::Unknown && writing_.contains(name))) {
+        ::close(fd);  // taken once its writer has closed it, which the watch tells
+        return {};
+    }
+    MarkTaken(fd);
+    const QString taken = TakenCommandFileName(name);
+    if (!inbox.Rename(name, taken)) {
+        const int error = errno;
+        ::close(fd);
+        if (error == ENOENT)
+            return {};  // another program took it
+        inbox.RemoveEntry(name);
+        return {"error: " + inbox.PathOf(name) + ": not taken: " + QString::fromLocal8Bit(std::strerror(error))};
+    }
+    held_.insert(taken, {name, fd});
+    // Opened for writing again since it was looked at: read once that writer closed it.
+    if (WriterOf(fd) == Writer::Open)
+        return {};
+    return Apply(taken, done);
+}
+
+QStringList CommandInbox::Apply(const QString &taken, QList<Held> *done)
+{
+    const Held command = held_.take(taken);
+    done->append(command);
+    QByteArray text;
+    const QString unreadable = ReadOpenFile(command.fd, &text);
+    if (!unreadable.isEmpty())  // told by the name it was sent as
+        return {"error: " + path_ + '/' + command.name + ": " + unreadable};
+    return ApplyLines(text);
+}
+
+// A folder named as a command file: removed when empty, answered once.
+QStringList CommandInbox::AnswerFolder(const FolderHandle &inbox, const QString &name)
+{
+    if (inbox.RemoveEntry(name))
+        return {"error: " + inbox.PathOf(name) + ": a folder, not a command file"};
+    if (answeredFolders_.contains(name))
+        return {};
+    answeredFolders_ << name;
+    return {"error: " + inbox.PathOf(name) + ": a folder, not a command file; left as it is"};
+}
+
+// The inbox is not the folder's own: nothing in it is read or deleted, and
+// the running world tells the tool that no command is taken.
+void CommandInbox::Refuse(const QString &problem)
+{
+    if (refused_)
+        return;
+    refused_ = true;
+    qWarning("HIDUsb: %s; this program takes no world commands", qPrintable(problem));
+    RefuseCommands(problem);
+}
+
+}  // namespace HidSim

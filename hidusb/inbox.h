@@ -1,0 +1,76 @@
+#pragma once
+// The inbox of world commands, as the program that keeps the world reads it.
+//
+// A command file is read once, whole: not while any process still has it
+// open for writing (a file written in place with a shell redirection, a slow
+// writer), but as soon as its writer has closed it, which the inbox's watch
+// reports. A file is taken by renaming it to its taken name; from before that
+// rename until it is removed its taker holds a lock on it, so a taken file
+// that nobody holds was left by a program that ended, and anything else named
+// like a taken file was never one: both are removed when seen.
+
+#include "folderfiles.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+class QFileSystemWatcher;
+class QSocketNotifier;
+
+namespace HidSim {
+
+// Who holds the taken command file `name` of `inbox`.
+enum class Taker {
+    Alive,    // a running program took it and has not answered it yet
+    None,     // nobody: its program ended, or it is no taken file at all (a link, a FIFO)
+    Unknown,  // the file system keeps no locks to tell
+};
+Taker TakerOf(const FolderHandle &inbox, const QString &name);
+
+class CommandInbox : public QObject
+{
+public:
+    using ResultWriter = std::function<void(const QStringList &)>;
+
+    CommandInbox(ResultWriter writeResults, QObject *parent);
+    ~CommandInbox() override;
+    CommandInbox(const CommandInbox &) = delete;
+    CommandInbox &operator=(const CommandInbox &) = delete;
+
+    // Makes the inbox, watches it and reads it once: a command written while
+    // the watch was being set up is found one way or the other.
+    void Begin();
+
+private:
+    struct Held {
+        QString name;  // as it was sent
+        int fd = -1;   // open, with this program's lock on it, until it is removed
+    };
+
+    void Watch();
+    void TakeEvents();
+    void Read();
+    QStringList Take(const FolderHandle &inbox, const QString &name, QList<Held> *done);
+    QStringList Apply(const QString &taken, QList<Held> *done);
+    QStringList AnswerFolder(const FolderHandle &inbox, const QString &name);
+    void Refuse(const QString &problem);
+
+    ResultWriter writeResults_;
+    QString path_;
+    int inotify_ = -1;
+    QSocketNotifier *events_ = nullptr;
+    QFileSystemWatcher *fallback_ = nullptr;
+    bool refused_ = false;
+    // Command files made in the inbox whose writer has not closed them yet,
+    // as the watch tells it: what says so where the file system cannot.
+    QSet<QString> writing_;
+    // Taken files whose writer had them open still, by their taken name.
+    QMap<QString, Held> held_;
+    QStringList answeredFolders_;
+};
+
+}  // namespace HidSim
