@@ -321,7 +321,7 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     if (oldPath.isEmpty() || newPath.isEmpty())
         return false;
     const auto renamed = [&](MacroMarks &known) { known.Renamed(CurrentMouse(), oldName, newName); };
-    if (!MarkedBeforeTheFiles(renamed, [&] { return QFile::rename(oldPath, newPath); }))
+    if (!MarkedBeforeTheFiles(renamed, [&] { return MacroFile::Rename(oldPath, newPath); }))
         return false;
     const QString oldFile = FileNameOf(oldName);
     const QString newFile = FileNameOf(newName);

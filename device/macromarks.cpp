@@ -2,6 +2,7 @@
 
 #include "macrofile.h"
 #include "macrorecord.h"
+#include "ownfolder.h"
 #include "paths.h"
 #include "wholefile.h"
 
@@ -328,7 +329,7 @@ bool MacroMarks::Store()
     if (!WholeFile::Write(FilePath(), FittedFile()))
         return false;
     if (m_tookEarlierList)
-        QFile::remove(EarlierFilePath());
+        OwnFolder::RemoveFile(EarlierFilePath());
     return true;
 }
 
