@@ -162,7 +162,8 @@ char *PutDigits(char *out, long long value, int width)
 }
 
 // Creates every missing folder of `path` (which this function edits in place
-// and restores), following links as the path says: the base folder is the user's to place.
+// and restores), links followed as the path says: the base folder is the
+// user's to place.
 void MakeFolder(char *path)
 {
     for (char *p = path + 1; *p; ++p) {
