@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "ownfolder.h"
 #include "productfolder.h"
 #include "wholefile.h"
 
@@ -232,14 +233,31 @@ void PrepareEnvironment()
 void PrepareUserFolders()
 {
     const QString base = Paths::BaseFolder();
-    for (const QString &name : UserFolderNames())
-        QDir().mkpath(base + name);
+    // One line for each thing in the way, however many folders lie behind it.
+    QStringList told;
+    const auto tell = [&told](const QString &problem) {
+        if (told.contains(problem))
+            return;
+        told << problem;
+        OwnFolder::TellLeftAlone(problem);
+    };
+    for (const QString &name : UserFolderNames()) {
+        const OwnFolder::Folder folder = OwnFolder::Folder::Open(base + name, true);
+        if (folder.Blocked())
+            tell(folder.Problem());
+    }
 
-    // NewOnly: never truncate a Macro.ini that exists (or that a second
-    // instance starting at the same moment has just created).
-    QFile macroIni(base + "/Macro.ini");
-    if (macroIni.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
-        macroIni.close();
+    // A new file only (O_EXCL): never truncate a Macro.ini that exists (or
+    // that a second instance starting at the same moment has just made), and
+    // never make one behind a link in its place.
+    const QString macroIni = QStringLiteral("Macro.ini");
+    const OwnFolder::Folder folder = OwnFolder::Folder::Open(base, true);
+    const int fd = folder.CreateFile(macroIni);
+    struct stat info {};
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno == EEXIST && folder.Stat(macroIni, &info) && !S_ISREG(info.st_mode))
+        tell(folder.Path() + '/' + macroIni + ": " + OwnFolder::NotThe(info.st_mode, "a regular file"));
 }
 
 void IgnoreFileSizeSignal()
@@ -261,14 +279,14 @@ void RemoveInterruptedSaves(const QDateTime &startedAt)
 void PurgeOldFiles(const QString &dir)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // Listed once and walked as a list, so removing an entry never skips the next.
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        const QDateTime lastChange = entry.lastModified();
-        if (!lastChange.isValid())
-            continue;
-        if (AgeInWholeDays(now, lastChange.toSecsSinceEpoch()) > kMaxKeptAgeDays)
-            QFile::remove(entry.absoluteFilePath());
+    // Listed once and walked as a list, so removing an entry never skips the
+    // next; only regular files go, a link is neither followed nor removed.
+    const OwnFolder::Folder folder = OwnFolder::Folder::Open(dir);
+    for (const QString &name : folder.Entries()) {
+        struct stat info {};
+        if (folder.Stat(name, &info) && S_ISREG(info.st_mode)
+            && AgeInWholeDays(now, qint64(info.st_mtim.tv_sec)) > kMaxKeptAgeDays)
+            folder.RemoveFile(name);
     }
 }
 
@@ -288,12 +306,16 @@ void LogMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     const QString when = QString("(%1)").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz"));
     const QString line = QString("%1 %2 %3 %4").arg("Debug:", where, message, when) + "\r\n";
 
-    QFile file(Paths::BaseFolder() + "/Log/" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QString name;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(
+        Paths::BaseFolder() + "/Log/" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt", &name);
+    const int fd = folder.OpenFile(name, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0)
         return;
-    file.write(line.toUtf8());
-    file.flush();
-    file.close();
+    const QByteArray bytes = line.toUtf8();
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    Q_UNUSED(written)  // a line that could not be written is lost, as a message to a full disk is
+    ::close(fd);
 }
 
 namespace SingleInstance {
@@ -304,14 +326,19 @@ bool TryAcquire()
     if (lockFd >= 0)
         return true;
 
-    const QString base = Paths::BaseFolder();
-    QDir().mkpath(base);
-    const QByteArray path = QFile::encodeName(base + "/" + QString::fromLatin1(Paths::kProductTitle) + ".lock");
-    // CLOEXEC: a program we launch (browser, desktop tools) must not inherit
-    // the lock and keep it after we end.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    const OwnFolder::Folder base = OwnFolder::Folder::Open(Paths::BaseFolder(), true);
+    const QString name = QString::fromLatin1(Paths::kProductTitle) + ".lock";
+    // Never through a link (a dangling one would make its target), never
+    // waiting on a FIFO. CLOEXEC: a program we launch (browser, desktop
+    // tools) must not inherit the lock and keep it after we end.
+    QString problem;
+    const int fd = base.OpenFile(name, O_RDWR | O_CREAT, 0644, &problem);
+    if (fd < 0) {
+        struct stat info {};
+        if (base.Stat(name, &info) && !S_ISREG(info.st_mode))
+            OwnFolder::TellLeftAlone(problem);
         return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         lockFd = fd;  // kept open: the lock lives as long as the process
         return true;

@@ -45,7 +45,11 @@ QStringList UserFolderNames();
 void PrepareEnvironment();
 
 // Creates the base folder's subfolders (with missing parents) and an empty
-// "Macro.ini" when there is none. Failures are ignored: later reads of the
+// "Macro.ini" when there is none, never through a link: a link (or anything
+// but a folder) in place of one of these folders, or anything in place of
+// Macro.ini, is left as it is and told in one line on standard error
+// ("<path>: a symbolic link, not followed; left as it is"), once however many
+// folders lie behind it. Other failures are ignored: later reads of the
 // settings file then see empty values.
 void PrepareUserFolders();
 
@@ -62,8 +66,10 @@ void RemoveInterruptedSaves(const QDateTime &startedAt);
 
 }  // namespace Startup
 
-// Removes every file (never a folder, never descending) of `dir` whose age in
-// whole days is more than 7. A file changed "in the future" counts as age 0.
+// Removes every regular file (never a folder or a link, never descending) of
+// `dir` whose age in whole days is more than 7. A file changed "in the future"
+// counts as age 0. Below the base folder, `dir` is reached without following a
+// link: a link in place of it is not purged.
 void PurgeOldFiles(const QString &dir);
 
 // Appends debug messages to "<base>/Log/yyyy-MM-dd.txt". Not installed by the
@@ -75,6 +81,9 @@ namespace SingleInstance {
 // Takes the per-user instance lock (a file named by the product title in the
 // base folder, held with flock). Returns false only when another running
 // process holds it; any other failure lets this process start all the same.
+// Anything but a regular file in the lock's place (a link, even a dangling
+// one, a FIFO, a folder) is neither followed nor made: it is left as it is and
+// told in one line on standard error.
 // The kernel drops the lock when the holder ends, however it ends, so a
 // crashed instance never blocks the next start. Held until the process ends.
 bool TryAcquire();

@@ -1,5 +1,6 @@
 #include "buttoninterface.h"
 
+#include "ownfolder.h"
 #include "ui_buttoninterface.h"
 
 #include "configini.h"
@@ -46,8 +47,7 @@ Buttoninterface::Buttoninterface(QWidget *parent) : QWidget(parent), ui(new Ui_B
 
     PictureDir = PanelTheme::PictureDir(QStringLiteral("Buttoninterface"));
     const QString mainPageDir = Paths::BaseFolder() + QStringLiteral("/usersetting/MainPage");
-    if (!QDir(mainPageDir).exists())
-        QDir().mkpath(mainPageDir);
+    OwnFolder::MakeFolder(mainPageDir);
     PageRefresh::ShowMousePicture(ui->widget);
 
     // A short or malformed colour list gives the theme's fallback colour.

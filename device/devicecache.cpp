@@ -1,6 +1,7 @@
 #include "devicecache.h"
 
 #include "imagecheck.h"
+#include "ownfolder.h"
 #include "paths.h"
 #include "wholefile.h"
 
@@ -40,7 +41,7 @@ QString DeviceCacheName(uint8_t cid, uint8_t mid)
 
 bool SaveDeviceCache(const QString &name, const FlashDataMap &image)
 {
-    if (!IsPlainFileName(name) || !QDir().mkpath(DeviceCacheFolder()))
+    if (!IsPlainFileName(name) || !OwnFolder::MakeFolder(DeviceCacheFolder()))
         return false;
     QByteArray content;
     QDataStream out(&content, QIODevice::WriteOnly);

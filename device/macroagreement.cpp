@@ -1,6 +1,7 @@
 #include "macroagreement.h"
 
 #include "macrofile.h"
+#include "ownfolder.h"
 #include "paths.h"
 #include "wholefile.h"
 
@@ -197,43 +198,58 @@ void CarryMark(const QJsonObject &mark, int format, const MacroAgreement::FileCo
 
 enum class InPlace { Nothing, Ours, Other };
 
-// What stands at `path`, without following a link; `*content` holds a regular file's bytes.
+// What stands at `path`, reached without following a link or blocking;
+// `*content` holds a regular file's bytes when it is one of at most `maxBytes`.
 InPlace ReadInPlace(const QString &path, qint64 maxBytes, QByteArray *content)
 {
+    QString name;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(path, &name);
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? InPlace::Nothing : InPlace::Other;
-    if (!S_ISREG(info.st_mode) || info.st_size > maxBytes)
+    if (!folder.IsOpen())
+        return folder.Missing() ? InPlace::Nothing : InPlace::Other;
+    if (!folder.Stat(name, &info))
+        return InPlace::Nothing;
+    const int fd = folder.OpenFile(name, O_RDONLY);
+    if (fd < 0)
         return InPlace::Other;
-    return WholeFile::Read(path, content, maxBytes) ? InPlace::Ours : InPlace::Other;
+    bool whole = ::fstat(fd, &info) == 0 && info.st_size <= maxBytes;
+    if (whole) {
+        content->resize(int(info.st_size));
+        qint64 got = 0;
+        while (got < info.st_size) {
+            const ssize_t n = ::read(fd, content->data() + got, size_t(info.st_size - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        whole = got == info.st_size;
+    }
+    ::close(fd);
+    return whole ? InPlace::Ours : InPlace::Other;
 }
 
-// Renames what stands at `path` (the entry itself, whatever it is) to a new
-// name beside it; the new path, or empty when it could not be moved.
+// Renames what stands at `path` (the entry itself, whatever it is: a link is
+// moved, never followed) to a new name beside it; the new path, or empty when
+// it could not be moved.
 QString SetAside(const QString &path)
 {
+    QString name;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(path, &name);
+    if (!folder.IsOpen())
+        return QString();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QByteArray from = QFile::encodeName(path);
+    const QByteArray from = QFile::encodeName(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString aside = path + QStringLiteral(".unreadable-") + stamp
+        const QString aside = name + QStringLiteral(".unreadable-") + stamp
                               + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
-                        RENAME_NOREPLACE)
+        if (::renameat2(folder.Descriptor(), from.constData(), folder.Descriptor(),
+                        QFile::encodeName(aside).constData(), RENAME_NOREPLACE)
             == 0)
-            return aside;
+            return folder.Path() + QLatin1Char('/') + aside;
         if (errno != EEXIST)
             return QString();
     }
     return QString();
-}
-
-// Removes the file `path` when it is one (a link is removed itself, never followed).
-void RemoveFileEntry(const QString &path)
-{
-    struct stat info {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::lstat(name.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
-        ::unlink(name.constData());
 }
 
 }  // namespace
@@ -293,7 +309,8 @@ MacroAgreement::Loaded MacroAgreement::Load(const FileContent &fileContent)
     case InPlace::Other:
         break;
     case InPlace::Nothing: {
-        const bool list = ::access(QFile::encodeName(EarlierListPath()).constData(), F_OK) == 0;
+        struct stat listInfo {};
+        const bool list = ::lstat(QFile::encodeName(EarlierListPath()).constData(), &listInfo) == 0;
         content.clear();
         const InPlace earlier = ReadInPlace(EarlierFilePath(), kMaxFileBytes, &content);
         bool ours = earlier == InPlace::Ours;
@@ -391,9 +408,10 @@ bool MacroAgreement::Store()
 {
     if (!WholeFile::Write(FilePath(), Serialized()))
         return false;
+    // Carried over, the earlier files go (only when they are regular files).
     if (m_carriedEarlier) {
-        RemoveFileEntry(EarlierFilePath());
-        RemoveFileEntry(EarlierListPath());
+        OwnFolder::RemoveFile(EarlierFilePath());
+        OwnFolder::RemoveFile(EarlierListPath());
         m_carriedEarlier = false;
     }
     return true;

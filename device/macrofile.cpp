@@ -3,15 +3,19 @@
 #include "eventlisteditor.h"
 #include "keynames.h"
 #include "macrorecord.h"
+#include "ownfolder.h"
 #include "paths.h"
 #include "wholefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QVector>
 #include <limits>
 #include <optional>
+
+#include <unistd.h>
 
 namespace MacroFile {
 
@@ -220,15 +224,27 @@ bool Exists(const QString &path)
 
 bool CreateEmpty(const QString &path)
 {
-    // NewOnly opens with O_EXCL: an existing entry, a dangling link included,
-    // makes the open fail instead of being emptied or followed.
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    // O_EXCL: an existing entry, a dangling link included, makes the open
+    // fail instead of being emptied or followed.
+    QString name;
+    const int fd = OwnFolder::FolderOf(path, &name).CreateFile(name);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 bool Remove(const QString &path)
 {
-    return QFile::remove(path) || !Exists(path);
+    return OwnFolder::RemoveFile(path);
+}
+
+bool Rename(const QString &from, const QString &to)
+{
+    QString fromName;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(from, &fromName);
+    const QFileInfo target(to);
+    return QDir::cleanPath(target.absolutePath()) == folder.Path() && folder.RenameFile(fromName, target.fileName());
 }
 
 bool IsDelayText(const QString &text)

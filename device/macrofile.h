@@ -85,12 +85,18 @@ LoadResult BuildRecordOf(const QByteArray &content, const QString &name, MacroRe
 bool Exists(const QString &path);
 
 // Creates an empty file at `path`; false, touching nothing, when anything is
-// already there or the file cannot be made.
+// already there or the file cannot be made. The file and its folders are
+// reached as OwnFolder reaches them, without following a link.
 bool CreateEmpty(const QString &path);
 
-// Removes the macro file at `path`. True when no file is there afterwards
-// (also when there was none); false when one is still there.
+// Removes the macro file at `path`, a regular file only. True when nothing is
+// there afterwards (also when there was nothing); false when something is
+// still there (a link or a folder in its place is left as it is).
 bool Remove(const QString &path);
+
+// Renames the macro file `from` to `to` in the same folder; false, touching
+// nothing, when anything is at `to` or `from` is no regular file.
+bool Rename(const QString &from, const QString &to);
 
 // True for a delay text: decimal digits followed by "ms", e.g. "10ms".
 bool IsDelayText(const QString &text);

@@ -327,7 +327,7 @@ bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
     if (oldPath.isEmpty() || newPath.isEmpty())
         return false;
     const auto renamed = [&](MacroAgreement &known) { known.Renamed(oldName, newName); };
-    if (!AgreedBeforeTheFiles(renamed, [&] { return QFile::rename(oldPath, newPath); }))
+    if (!AgreedBeforeTheFiles(renamed, [&] { return MacroFile::Rename(oldPath, newPath); }))
         return false;
     const QString oldFile = FileNameOf(oldName);
     const QString newFile = FileNameOf(newName);

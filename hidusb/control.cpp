@@ -6,6 +6,7 @@
 #include "simcore.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -997,10 +998,14 @@ private:
         resultProblem_ = problem;
     }
 
+    // Opened without blocking and read only when it is a regular file: a
+    // FIFO in its place would hold this thread, and every later command.
+    // Anything unreadable reads as empty, as at start.
     QByteArray ReadScenarioFile() const
     {
-        QFile file(scenario_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray content;
+        ReadRegularFile(scenario_, &content);
+        return content;
     }
 
     // An edit is told by the file's contents: two edits within the same
@@ -1041,6 +1046,11 @@ void RefuseCommands(const QString &why)
     MarkWorldDirty(c);
 }
 
+namespace {
+// How long the end of the process waits for the watching thread to end.
+constexpr std::chrono::seconds kWatcherEndBound{2};
+}  // namespace
+
 void StartWatching()
 {
     static std::atomic<bool> started{false};
@@ -1077,9 +1087,13 @@ void StartWatching()
                 freed.set_value();
             },
             Qt::QueuedConnection);
-        watcherFreed.wait();
+        // The end of the process never waits without bound for this thread:
+        // one held up is left running, and ends with the process.
+        if (watcherFreed.wait_for(kWatcherEndBound) != std::future_status::ready)
+            return;
         thread->quit();
-        thread->wait();
+        if (!thread->wait(QDeadlineTimer(kWatcherEndBound)))
+            return;
         delete thread;
         thread = nullptr;
     });

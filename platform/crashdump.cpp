@@ -35,7 +35,8 @@ constexpr const char kDumpSuffix[] = ".dmp";
 
 // Prepared by Install(), only read by the handlers (except MakeFolder, which
 // runs on the one reporting thread).
-char g_dumpFolder[PATH_MAX];  // "<base>/Exception"; empty when the path does not fit
+char g_baseFolder[PATH_MAX];  // "<base>"; empty when a dump's path would not fit
+constexpr char kDumpFolderName[] = "Exception";
 const char *g_productTitle = "";  // taken with the folder, read by the handlers
 std::atomic<long> g_utcOffset{0};
 // The program file and its GNU build id in hexadecimal (empty when it has
@@ -161,7 +162,8 @@ char *PutDigits(char *out, long long value, int width)
 }
 
 // Creates every missing folder of `path` (which this function edits in place
-// and restores).
+// and restores), links followed as the path says: the base folder is the
+// user's to place.
 void MakeFolder(char *path)
 {
     for (char *p = path + 1; *p; ++p) {
@@ -174,21 +176,36 @@ void MakeFolder(char *path)
     ::mkdir(path, 0755);
 }
 
-// Opens (creating or truncating) the dump file for the current moment.
+// The dump folder in the base folder, made when missing; never a link in its place.
+int OpenDumpFolder()
+{
+    MakeFolder(g_baseFolder);
+    const int base = ::open(g_baseFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (base < 0)
+        return -1;
+    ::mkdirat(base, kDumpFolderName, 0755);
+    const int folder = ::openat(base, kDumpFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(base);
+    return folder;
+}
+
+// Opens the dump file for the current moment: a new file, or a regular file
+// of that name (a dump of the same second) truncated; never a link or a FIFO.
 // `name` receives the file name. Returns -1 when no file can be written.
 int OpenDumpFile(char (&name)[CrashDumpHandler::kNameLength + 1])
 {
     CrashDumpHandler::FormatDumpName(::time(nullptr), g_utcOffset.load(), name);
-    const size_t folderLength = ::strlen(g_dumpFolder);
-    if (folderLength == 0)
+    if (g_baseFolder[0] == '\0')
         return -1;
-    MakeFolder(g_dumpFolder);
-
-    char path[PATH_MAX];
-    ::memcpy(path, g_dumpFolder, folderLength);
-    path[folderLength] = '/';
-    ::memcpy(path + folderLength + 1, name, sizeof name);
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int folder = OpenDumpFolder();
+    if (folder < 0)
+        return -1;
+    int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (fd < 0 && errno == EEXIST && ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        fd = ::openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(folder);
+    return fd;
 }
 
 void WriteHeader(DumpWriter &out, const char (&name)[CrashDumpHandler::kNameLength + 1])
@@ -435,13 +452,14 @@ void WriteTerminateDump()
 void PrepareDumpFolder()
 {
     g_productTitle = ProductFolder::Title();
-    const QByteArray folder = QFile::encodeName(ProductFolder::Base() + "/Exception");
-    const bool fits = static_cast<size_t>(folder.size()) + 1 + CrashDumpHandler::kNameLength < sizeof g_dumpFolder;
-    if (!fits) {
-        g_dumpFolder[0] = '\0';
+    const QByteArray base = QFile::encodeName(ProductFolder::Base());
+    const size_t dumpPathLength = static_cast<size_t>(base.size()) + sizeof kDumpFolderName + 1
+                                  + CrashDumpHandler::kNameLength;
+    if (dumpPathLength >= sizeof g_baseFolder) {
+        g_baseFolder[0] = '\0';
         return;
     }
-    ::memcpy(g_dumpFolder, folder.constData(), static_cast<size_t>(folder.size()) + 1);
+    ::memcpy(g_baseFolder, base.constData(), static_cast<size_t>(base.size()) + 1);
 }
 
 void CaptureUtcOffset()

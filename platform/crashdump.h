@@ -2,8 +2,9 @@
 // Crash dumps: when the process dies of a fatal signal (SIGSEGV, SIGBUS,
 // SIGILL, SIGFPE, SIGABRT) or of std::terminate (an exception that left any
 // thread), one text file is written into "<base folder>/Exception", named by
-// the local time as "yyyy_MM_dd_hh_mm_ss.dmp" (an existing file of that name is
-// truncated). It holds the reason, the faulting address, the thread, the
+// the local time as "yyyy_MM_dd_hh_mm_ss.dmp" (an existing regular file of that
+// name is truncated; a link in place of the folder or of the file is not
+// followed, and no dump is written then). It holds the reason, the faulting address, the thread, the
 // program with its build id, and a backtrace whose frames give module and
 // offset (for addr2line) and the function wherever the module's dynamic
 // symbol table or the symbol table of its file names it (the program's own

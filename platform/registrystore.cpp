@@ -1,5 +1,6 @@
 #include "registrystore.h"
 
+#include "ownfolder.h"
 #include "productfolder.h"
 #include "wholefile.h"
 
@@ -454,7 +455,7 @@ Sections Load(const QString &filePath)
 
 bool Save(const QString &filePath, const Sections &sections)
 {
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
+    if (!OwnFolder::MakeFolder(QFileInfo(filePath).absolutePath()))
         return false;
     return WholeFile::Write(filePath, Serialised(sections).toUtf8());
 }

@@ -1,6 +1,6 @@
 #include "wholefile.h"
 
-#include "foldernames.h"
+#include "ownfolder.h"
 #include "productfolder.h"
 
 #include <QDir>
@@ -51,7 +51,7 @@ private:
 // Where a write goes: the open folder, its path as written in the journal,
 // the target's name in it, and whether the temporary file is journaled.
 struct Place {
-    Descriptor folder;
+    OwnFolder::Folder folder;
     QString folderPath;
     QString name;
     bool journaled = false;
@@ -123,29 +123,13 @@ QString BaseFolderPath()
 
 // Inside the base folder: every subfolder below it opened without following
 // a link, and the target must not be one either.
-bool OpenInsideBase(const QString &base, const QString &relative, Place *place)
+bool OpenInsideBase(const QString &path, Place *place)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return false;
-    place->folder.Reset(::open(Encoded(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    place->folderPath = base;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        if (place->folder.fd() < 0)
-            return false;
-        const int next = ::openat(place->folder.fd(), Encoded(parts.at(i)).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        place->folder.Reset(next);
-        place->folderPath += QLatin1Char('/') + parts.at(i);
-    }
-    if (place->folder.fd() < 0)
-        return false;
-    place->name = parts.last();
+    place->folder = OwnFolder::FolderOf(path, &place->name);
+    place->folderPath = place->folder.Path();
     struct stat info {};
-    if (::fstatat(place->folder.fd(), Encoded(place->name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISLNK(info.st_mode))
-        return false;
-    return true;
+    return place->folder.IsOpen() && !place->name.isEmpty()
+           && !(place->folder.Stat(place->name, &info) && S_ISLNK(info.st_mode));
 }
 
 // Outside the base folder a link is followed as picked: the file it ends at
@@ -174,9 +158,9 @@ bool OpenOutsideBase(const QString &path, Place *place)
         return false;
     place->folderPath = slash == 0 ? QStringLiteral("/") : target.left(slash);
     place->name = target.mid(slash + 1);
-    place->folder.Reset(::open(Encoded(place->folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    place->folder = OwnFolder::Folder::Open(place->folderPath);
     place->journaled = true;
-    return place->folder.fd() >= 0;
+    return place->folder.IsOpen();
 }
 
 bool Locate(const QString &path, Place *place)
@@ -186,7 +170,7 @@ bool Locate(const QString &path, Place *place)
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString base = BaseFolderPath();
     if (absolute.startsWith(base + QLatin1Char('/')))
-        return OpenInsideBase(base, absolute.mid(base.size() + 1), place);
+        return OpenInsideBase(absolute, place);
     return OpenOutsideBase(QFileInfo(path).absoluteFilePath(), place);
 }
 
@@ -211,10 +195,8 @@ QStringList ReadJournal()
 
 bool WriteJournal(const QStringList &entries)
 {
-    if (entries.isEmpty()) {
-        const QByteArray path = Encoded(JournalPath());
-        return ::unlink(path.constData()) == 0 || errno == ENOENT;
-    }
+    if (entries.isEmpty())
+        return OwnFolder::RemoveFile(JournalPath());
     QByteArray content;
     for (const QString &entry : entries)
         content += Encoded(entry).toPercentEncoding("/") + '\n';
@@ -247,8 +229,7 @@ int CreateTemporary(const Place &place, int mode, QString *name)
         const QString journalEntry = place.folderPath + QLatin1Char('/') + *name;
         if (place.journaled && !AddToJournal(journalEntry))
             return -1;
-        const int fd = ::openat(place.folder.fd(), Encoded(*name).constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = place.folder.CreateFile(*name, 0, mode_t(mode));
         const int error = errno;
         if (fd >= 0)
             return fd;
@@ -265,7 +246,7 @@ bool WriteWhole(const QString &path, const QByteArray &content, Sync sync)
     Place place;
     if (!Locate(path, &place))
         return false;
-    const int folder = place.folder.fd();
+    const int folder = place.folder.Descriptor();
     const QByteArray target = Encoded(place.name);
     // A replaced file keeps its permissions; a new one gets the umask's.
     struct stat old {};
@@ -364,15 +345,15 @@ int RemoveInterruptedSaves(const QString &folder, const QDateTime &startedAt)
 {
     int removed = 0;
     const qint64 started = startedAt.toMSecsSinceEpoch();
-    for (const QString &name : FolderNames::All(folder, MayBeTemporary)) {
+    const OwnFolder::Folder open = OwnFolder::Folder::Open(folder);
+    for (const QString &name : open.Entries(MayBeTemporary)) {
         if (!IsTemporaryName(name))
             continue;
-        const QByteArray path = Encoded(folder + QLatin1Char('/') + name);
         struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!open.Stat(name, &info) || !S_ISREG(info.st_mode))
             continue;
         const qint64 changed = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        if (changed < started && ::unlink(path.constData()) == 0)
+        if (changed < started && open.RemoveFile(name))
             ++removed;
     }
     return removed;

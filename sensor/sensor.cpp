@@ -1,5 +1,6 @@
 #include "sensor.h"
 
+#include "ownfolder.h"
 #include "ui_sensor.h"
 
 #include "configini.h"
@@ -101,7 +102,7 @@ Sensor::Sensor(QWidget *parent) : QWidget(parent), ui(new Ui_Sensor())
     connect(hub, &PostMsg::SigChangeLanguage, this, &Sensor::SlotChangeLanguage);
     connect(hub, &PostMsg::SigHideModel, this, &Sensor::SlotHideModel);
 
-    QDir().mkpath(SensorPageDir);
+    OwnFolder::MakeFolder(SensorPageDir);
     ReadLevelIni();
     ApplyComboTheme();
     LoadDriverSensorHeader();

@@ -11,6 +11,7 @@
 #include "macroexport.h"
 #include "macrofile.h"
 #include "macroini.h"
+#include "macrolibrary.h"
 #include "paths.h"
 #include "registrystore.h"
 #include "sensor.h"
@@ -23,6 +24,7 @@
 #include "wholefile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -43,6 +45,7 @@ namespace {
 enum class Writer { Registry, MacroIni, LevelIni, Cache };
 enum class LimitedWriter { MacroSave, MacroExport, SettingsExport, Registry, MacroIni, Autostart, Cache };
 enum class Failure { FullDisk, ReadOnly };
+enum class OwnChange { NewMacro, RenamedMacro, DeletedMacro, InterruptedSavesCleared, DebugLineLogged, SensorPageBuilt };
 
 QByteArray Content(const QString &path)
 {
@@ -98,6 +101,23 @@ bool MakeLink(const QString &target, const QString &link)
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
+// Every entry below `dir` (links not followed) with its size and time.
+QStringList Snapshot(const QString &dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        found << QStringLiteral("%1 %2 %3")
+                     .arg(QDir(dir).relativeFilePath(entry.filePath()))
+                     .arg(entry.size())
+                     .arg(entry.lastModified().toMSecsSinceEpoch());
+    }
+    found.sort();
+    return found;
+}
+
 // What each writer kind writes: content larger than `bytes`.
 MacroItems ManyMacroItems(int bytes)
 {
@@ -131,6 +151,7 @@ bool RanAndReported(const std::function<bool()> &write, rlim_t limitBytes, bool 
 
 }  // namespace
 
+Q_DECLARE_METATYPE(OwnChange)
 Q_DECLARE_METATYPE(LimitedWriter)
 Q_DECLARE_METATYPE(Writer)
 Q_DECLARE_METATYPE(Failure)
@@ -147,6 +168,8 @@ private slots:
     void fileSizeLimitKeepsTheOldFile();
     void perUserFilesNeverFollowLinks_data();
     void perUserFilesNeverFollowLinks();
+    void perUserChangesNeverFollowLinks_data();
+    void perUserChangesNeverFollowLinks();
     void exportsFollowTheLinkPickedAndJournalTheirTemporary();
     void nonRegularFilesReadAsMissing_data();
     void nonRegularFilesReadAsMissing();
@@ -383,6 +406,62 @@ void TestFileSafety::perUserFilesNeverFollowLinks()
         QCOMPARE(Content(target), QByteArray("old"));
     else if (!linked.endsWith(".ini"))
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestFileSafety::perUserChangesNeverFollowLinks_data()
+{
+    QTest::addColumn<OwnChange>("change");
+    QTest::addColumn<QString>("linked");  // below the base folder, to the user's folder
+    QTest::newRow("a new macro") << OwnChange::NewMacro << "usersetting/MacroPage";
+    QTest::newRow("a macro renamed") << OwnChange::RenamedMacro << "usersetting/MacroPage";
+    QTest::newRow("a macro deleted") << OwnChange::DeletedMacro << "usersetting/MacroPage";
+    QTest::newRow("interrupted saves cleared") << OwnChange::InterruptedSavesCleared << "Device_Info";
+    QTest::newRow("a debug line logged") << OwnChange::DebugLineLogged << "Log";
+    QTest::newRow("the sensor page's folder made") << OwnChange::SensorPageBuilt << "usersetting";
+}
+
+// Making, renaming and removing files and folders in the per-user folders
+// goes through no link: with one of them a link to a folder of the user's,
+// nothing there is made, renamed or removed.
+void TestFileSafety::perUserChangesNeverFollowLinks()
+{
+    QFETCH(OwnChange, change);
+    QFETCH(QString, linked);
+    QTemporaryDir home;
+    QTemporaryDir user;
+    const BaseFolderAt base(home.path());
+    const QString link = Paths::BaseFolder() + "/" + linked;
+    QVERIFY(QDir().mkpath(link));
+    QVERIFY(QDir(link).removeRecursively());
+    QVERIFY(MakeLink(user.path(), link));
+    for (const QString name : {"a.ini", "m1.ini", "notes.txt.vogm-save-AbCdEf"})
+        QVERIFY(WholeFile::Write(user.filePath(name), "254\n"));
+    const QStringList before = Snapshot(user.path());
+
+    switch (change) {
+    case OwnChange::NewMacro:
+        QVERIFY(!MacroLibrary(link).Create("new"));
+        break;
+    case OwnChange::RenamedMacro:
+        QVERIFY(!MacroLibrary(link).Rename("a", "b"));
+        break;
+    case OwnChange::DeletedMacro:
+        MacroLibrary(link).Remove("m1");
+        break;
+    case OwnChange::InterruptedSavesCleared:
+        QCOMPARE(WholeFile::RemoveInterruptedSaves(link, QDateTime::currentDateTime().addSecs(3600)), 0);
+        break;
+    case OwnChange::DebugLineLogged:
+        LogMessageHandler(QtDebugMsg, QMessageLogContext("sample.cpp", 1, "void Sample()", "default"), "logged");
+        break;
+    case OwnChange::SensorPageBuilt: {
+        const Sensor page;
+        break;
+    }
+    }
+
+    QCOMPARE(Snapshot(user.path()), before);
     QVERIFY(QFileInfo(link).isSymLink());
 }
 

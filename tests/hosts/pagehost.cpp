@@ -14,11 +14,13 @@
 #include "mousenotices.h"
 #include "postmsg.h"
 #include "startup.h"
+#include "testhooks.h"
 
 #include <QApplication>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -47,8 +49,13 @@ int main(int argc, char **argv)
     // Run from the build tree, the host finds the staged data by itself.
     if (qEnvironmentVariableIsEmpty("VOGM_APP_DIR"))
         qputenv("VOGM_APP_DIR", VOGM_STAGED_DATA);
+    // Qt gets the environment the program gives it: without a runtime folder
+    // of the session, the program's own, so Qt has nothing to say of one.
+    Startup::PrepareEnvironment();
     LoadCompiledResources();
+    auto displayNeeded = std::make_unique<Startup::DisplayNeeded>(argv[0]);
     QApplication app(argc, argv);
+    displayNeeded.reset();
 
     QString error;
     if (!CurrentMouse::Open(kMouse, &error)) {
@@ -60,6 +67,7 @@ int main(int argc, char **argv)
     // the host as the program tells it over its window.
     QObject::connect(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo, window,
                      [window](int kind) { MouseNotices::Tell(kind, window); });
+    TestHooks::ReportFirstShow(window);
     window->show();
     const int result = app.exec();
     delete window;

@@ -463,7 +463,7 @@ void TestMacroList::deleteRemovesTheFileFirst()
     const QStringList shownEvents = EventTexts();
     HubSignals hub;
 
-    ModalScript script({Click(situation == "not confirmed" ? "CloseButton" : "NewHong")});
+    ModalScript script({Click(situation == "not confirmed" ? "CloseButton" : "NewHong"), Click("NewHong")});
     // The confirmation and any notice of Delete run modal inside the click.
     QTest::mouseClick(Child<QToolButton>("DeleteHong"), Qt::LeftButton);
 

@@ -3,7 +3,9 @@
 // running" notice and exits 0 while the first keeps running, and SIGTERM or
 // SIGINT end it through its close sequence with exit code 0, releasing the
 // single-instance lock; its trace is silent unless asked for, and so is its
-// start in a session without a runtime folder.
+// start in a session without a runtime folder. A FIFO named as the scenario
+// holds up neither the world's commands nor the end; the page host, too,
+// starts without a word of a runtime folder.
 #include "programprocess.h"
 #include "testsupport.h"
 
@@ -12,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <QScopeGuard>
 
 #include <csignal>
 #include <memory>
@@ -22,6 +26,7 @@ namespace {
 
 const QString kProgram = QStringLiteral(VOGM_PROGRAM);
 const QString kWorldTool = QStringLiteral(VOGM_WORLD_TOOL);
+const QString kPageHost = QStringLiteral(VOGM_PAGEHOST);
 const QString kMainWindow = QStringLiteral("DialogMain");
 const QString kAlreadyRunning = QStringLiteral("ExeIsRun");
 // A device name only the scenario below knows, so a command on it proves the
@@ -209,6 +214,53 @@ private slots:
         QVERIFY2(!lines.contains(QStringLiteral("close")), qPrintable(program.ErrorText()));
         if (!traced)
             QVERIFY2(lines.filter(QStringLiteral("vogm.trace")).isEmpty(), qPrintable(program.ErrorText()));
+    }
+
+    // A FIFO as the scenario would block whatever opens it for reading: the
+    // world is the default one, told in one line, its commands are taken, and
+    // one SIGTERM (the close button's road) ends the program.
+    void fifoAsScenarioHoldsUpNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString fifo = folder.filePath(QStringLiteral("world.json"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const auto restore = qScopeGuard([this, scenario = m_scenario, worldFolder = m_worldFolder] {
+            m_scenario = scenario;
+            m_worldFolder = worldFolder;
+        });
+        m_scenario = fifo;
+        m_worldFolder = folder.filePath(QStringLiteral("world-control"));
+        auto program = StartShown();
+        QVERIFY(program);
+
+        QCOMPARE(WorldCommandResult({QStringLiteral("unplug"), QStringLiteral("r4k")}),
+                 QStringLiteral("ok: unplug r4k"));
+        QVERIFY(program->Signal(SIGTERM));
+        QVERIFY2(program->WaitEnded(), "one SIGTERM did not end it");
+        QCOMPARE(program->Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->Process().exitCode(), 0);
+        const QStringList told = program->ErrorText().split('\n').filter(fifo);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("a FIFO, not a regular file")), qPrintable(told.first()));
+    }
+
+    // The page host gives Qt the program's environment: without a runtime
+    // folder of the session, the program's own, so Qt says nothing of one.
+    void pageHostSaysNothingOfARuntimeFolder()
+    {
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        QProcessEnvironment environment = ProgramProcess::Environment(
+            QString(), temporary.filePath(QStringLiteral("world-control")), TestSupport::AppFolder());
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        ProgramProcess host(kPageHost, environment);
+        host.Start();
+        QVERIFY2(host.WaitShown(QStringLiteral("QTabWidget")), qPrintable(host.ErrorText()));
+        QVERIFY2(!host.ErrorText().contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(host.ErrorText()));
+        QCOMPARE(What(temporary.filePath(QStringLiteral("vogm-runtime-%1").arg(::geteuid()))),
+                 QStringLiteral("folder 700"));
     }
 
     void secondStartShowsNoticeAndExitsZero()

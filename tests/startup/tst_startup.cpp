@@ -46,6 +46,34 @@ bool MakeFile(const QString &path, const QByteArray &content = "x")
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+bool MakeLink(const QString &path, const QString &target, qint64 secondsSinceEpoch)
+{
+    struct timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(secondsSinceEpoch);
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0
+           && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Every entry below `dir` (links not followed) with its kind, size and time.
+QStringList Snapshot(const QString &dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        found << QStringLiteral("%1 %2 %3 %4")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(info.st_mode, 0, 8)
+                     .arg(qint64(info.st_size))
+                     .arg(qint64(info.st_mtim.tv_sec));
+    }
+    found.sort();
+    return found;
+}
+
 // Every file and folder below `dir`, relative and sorted.
 QStringList Tree(const QString &dir)
 {
@@ -101,14 +129,15 @@ QString BaseFolderFor(const QString &dataHome)
 }
 
 void StartHelper(QProcess &helper, const QString &dataHome, const QStringList &arguments,
-                 const QString &timeZone = QString())
+                 const QString &timeZone = QString(),
+                 QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", dataHome);
     if (!timeZone.isEmpty())
         environment.insert("TZ", timeZone);
     helper.setProcessEnvironment(environment);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.setProcessChannelMode(channels);
     helper.start(STARTUP_HELPER, arguments);
 }
 
@@ -157,6 +186,8 @@ private slots:
     void firstStartPreparesFoldersAndLaterStartsPurge();
     void purgeOldFiles_data();
     void purgeOldFiles();
+    void linksInPlaceAreLeftAlone_data();
+    void linksInPlaceAreLeftAlone();
     void secondStartExitsWhileFirstRuns();
     void startsWhenBaseFolderIsUnusable();
     void interruptedSavesGoAtTheStartThatHoldsTheLock();
@@ -253,6 +284,80 @@ void TestStartup::purgeOldFiles()
     PurgeOldFiles(dir.path());
 
     QCOMPARE(Tree(dir.path()), kept);
+}
+
+// A link in place of one of the program's own folders or files in the base
+// folder leads to the user's files: the start, its clean-up, its lock and a
+// crash dump go through none of them, and the start says so in one line.
+void TestStartup::linksInPlaceAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("run");      // the helper's command
+    QTest::addColumn<QString>("link");     // below the base folder
+    QTest::addColumn<QString>("target");   // below the user's folder
+    QTest::addColumn<bool>("told");        // one line names the link
+    QTest::addColumn<QString>("expired");  // an old file of the program's that goes all the same
+
+    const QString lock = QString::fromLatin1(Paths::kProductTitle) + ".lock";
+    QTest::newRow("Log, a link to a folder of old files") << "start" << "Log" << "theirs" << true
+                                                          << "Exception/old.dmp";
+    QTest::newRow("Exception, a link to a folder of old files") << "start" << "Exception" << "theirs" << true
+                                                                << "Log/old.txt";
+    QTest::newRow("an old link inside Log") << "start" << "Log/linked.txt" << "theirs/old.txt" << false
+                                            << "Log/old.txt";
+    QTest::newRow("an old link inside Exception") << "start" << "Exception/linked.dmp" << "theirs/old.txt"
+                                                  << false << "Exception/old.dmp";
+    QTest::newRow("the lock, a dangling link") << "start" << lock << "theirs/made.lock" << true << QString();
+    QTest::newRow("the lock, a link to a file") << "start" << lock << "theirs/old.txt" << true << QString();
+    QTest::newRow("Macro.ini, a dangling link") << "start" << "Macro.ini" << "theirs/Macro.ini" << true
+                                                << QString();
+    QTest::newRow("usersetting, a link to a folder") << "start" << "usersetting" << "theirs" << true << QString();
+    QTest::newRow("Exception at a crash, a link to a folder") << "segv" << "Exception" << "theirs" << false
+                                                              << QString();
+}
+
+void TestStartup::linksInPlaceAreLeftAlone()
+{
+    QFETCH(QString, run);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, told);
+    QFETCH(QString, expired);
+    QTemporaryDir dataHome;
+    QTemporaryDir user;
+    const QString base = BaseFolderFor(dataHome.path());
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - 10 * kDay;
+    for (const QString folder : {"/Log", "/Exception", "/theirs"})
+        QVERIFY(QDir().mkpath((folder == QLatin1String("/theirs") ? user.path() : base) + folder));
+    for (const QString name : {"beside.txt", "theirs/old.txt", "theirs/new.txt"})
+        QVERIFY(MakeFile(user.filePath(name)));
+    for (const QString name : {"beside.txt", "theirs/old.txt"})
+        QVERIFY(SetModificationTime(user.filePath(name), old));
+    for (const QString name : {"Log/old.txt", "Exception/old.dmp"}) {
+        QVERIFY(MakeFile(base + "/" + name));
+        QVERIFY(SetModificationTime(base + "/" + name, old));
+    }
+    QVERIFY(QDir(base + "/" + link).removeRecursively());
+    QVERIFY(MakeLink(base + "/" + link, user.filePath(target), old));
+    const QStringList userFiles = Snapshot(user.path());
+
+    QProcess helper;
+    StartHelper(helper, dataHome.path(), {run}, QString(), QProcess::SeparateChannels);
+    if (run == "start") {
+        QVERIFY(WaitForOutput(helper, "STARTED"));
+        StopHelper(helper);
+    } else {
+        QVERIFY(helper.waitForFinished(kProcessTimeoutMs));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    }
+
+    QCOMPARE(Snapshot(user.path()), userFiles);
+    QCOMPARE(QFileInfo(base + "/" + link).symLinkTarget(), user.filePath(target));
+    if (!expired.isEmpty())
+        QVERIFY2(!QFileInfo::exists(base + "/" + expired), qPrintable(expired));
+    const QStringList lines = QString::fromLocal8Bit(helper.readAllStandardError()).split('\n');
+    const QStringList toldLines = lines.filter("left as it is");
+    QCOMPARE(toldLines, told ? QStringList{base + "/" + link + ": a symbolic link, not followed; left as it is"}
+                             : QStringList());
 }
 
 void TestStartup::secondStartExitsWhileFirstRuns()
