@@ -84,12 +84,26 @@ struct MacroLibrary::PendingSave {
     QTimer *sendTimer = nullptr;
 };
 
-MacroLibrary *MacroLibrary::Instance()
+namespace {
+QPointer<MacroLibrary> &ApplicationLibrary()
 {
     static QPointer<MacroLibrary> instance;
+    return instance;
+}
+}  // namespace
+
+MacroLibrary *MacroLibrary::Instance()
+{
+    QPointer<MacroLibrary> &instance = ApplicationLibrary();
     if (!instance)
         instance = new MacroLibrary(QString(), QCoreApplication::instance());
     return instance;
+}
+
+bool MacroLibrary::LookWaits()
+{
+    const QPointer<MacroLibrary> &instance = ApplicationLibrary();
+    return instance && instance->profileSend->isActive();
 }
 
 MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractListModel(parent), fixedFolder(folder)

@@ -110,6 +110,9 @@ public:
 
     // The application's library, made on first use, over MacroFile::Folder().
     static MacroLibrary *Instance();
+    // The application's library has a look at the profile shown to take, as
+    // a read or a change of profile asked, that has not run yet.
+    static bool LookWaits();
 
     // A library over `folder`; without one it follows MacroFile::Folder()
     // (the per-user base folder, which tests move).

@@ -337,14 +337,16 @@ void Macro::on_DeleteHong_clicked()
     }
     if (!MacroSelected())
         return;
+    // The macro asked about is the one deleted: a read of the mouse while
+    // the question is open may take the list's selection away.
+    const QString name = SelectedMacroName();
+    const QString file = ui->listWidgetHong->currentIndex().data(MacroLibrary::FileNameRole).toString();
     DeleteConfirm confirm;
     PlaceOnOpener(&confirm, this, kNoticeDx, kNoticeDy);
     confirm.exec();
-    if (!MacroSelected() || !confirm.accepted())
+    if (!confirm.accepted() || macros->RowOfFile(file) < 0)
         return;
 
-    const QString name = SelectedMacroName();
-    const QString file = ui->listWidgetHong->currentIndex().data(MacroLibrary::FileNameRole).toString();
     if (!library->Remove(name)) {
         ShowMacroNotice(deleteFailText);
         return;

@@ -246,6 +246,7 @@ private slots:
     void aChangeStaysWithTheMacroItWasMadeTo();
     void aMacroChangeIsOneWrite_data();
     void aMacroChangeIsOneWrite();
+    void aDeleteAskedForIsDoneWhenTheMouseIsReadMeanwhile();
     void twoComputersKeepEachOthersMacros_data();
     void twoComputersKeepEachOthersMacros();
 
@@ -1012,6 +1013,41 @@ void TestMacroProfiles::aMacroChangeIsOneWrite()
     QCOMPARE(Notices(), QStringList{"MouseOffLine"});
 }
 
+// The mouse's profiles are read while the delete's question is open; the
+// read's look leaves the list with nothing selected. The macro asked about
+// is deleted all the same, and its holders get their default functions.
+void TestMacroProfiles::aDeleteAskedForIsDoneWhenTheMouseIsReadMeanwhile()
+{
+    const QByteArray old = RecordBytes("mac1", kOld);
+    QVERIFY(HidSim::SetStoredImage(kMouse, WithMacroRow(HidSim::StoredImage(kMouse, 0), 4, old), 0));
+    QVERIFY(MacroFile::Write(FileOf("mac1"), kLoop, kOld));
+    StartProgram(kReceiverPid);
+    ShowProfile(kMouse, 0);
+    ShowPage("MacroButton");
+    MacroRows::Click(MacroList(), "mac1");
+    QSignalSpy looked(MacroLibrary::Instance(), &MacroLibrary::TakenFromMouse);
+
+    TestSupport::ModalWatcher dialogs({{"DeleteConfirm", "NewHong"}}, kNoticesOfTheChange);
+    bool readMeanwhile = false;
+    dialogs.inspect = [&](QWidget *) {
+        // What a read of the mouse's profiles brings, as it arrives.
+        const int before = looked.count();
+        emit DeviceState::Instance()->ProfilesChanged();
+        readMeanwhile = QTest::qWaitFor([&] { return looked.count() > before; }, TestSupport::kHangGuardMs)
+                        && !MacroList()->currentIndex().isValid();
+    };
+    QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("DeleteHong"),
+                      Qt::LeftButton);
+    QCOMPARE(dialogs.Classes(), QStringList{"DeleteConfirm"});
+    QVERIFY(readMeanwhile);
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+
+    QCOMPARE(MacroFiles(), QStringList());
+    ShowPage("ButtonMain");
+    CheckShownHolders({{kMouse, 0, 4, "ForWardKey", "011000"}}, QString(), {});
+}
+
 void TestMacroProfiles::twoComputersKeepEachOthersMacros_data()
 {
     QTest::addColumn<QString>("story");
@@ -1055,6 +1091,8 @@ void TestMacroProfiles::twoComputersKeepEachOthersMacros()
         GiveOnTheOtherComputer(kThirdPid, kThirdMouse, 0, "N", kOwn);
         QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kSaved));
         StartProgram(kThirdPid);
+        // The look at the opened mouse tells first, and its notice is answered.
+        QVERIFY(TestSupport::WaitFor([&] { return Notices() == QStringList{"apart"} && TestSupport::Settled(); }));
         ShowPage("MacroButton");
         MacroRows::Click(MacroList(), "N");
         RenameOnTheMacroPage("N", "P");

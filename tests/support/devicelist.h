@@ -3,6 +3,7 @@
 
 #include "devicestate.h"
 #include "globals.h"
+#include "macrolibrary.h"
 #include "mousenotices.h"
 #include "worker.h"
 
@@ -19,11 +20,12 @@ inline int PageIndexOfPid(const QString &pid)
     return -1;
 }
 
-// No dialog open or waiting to open, and no worker pass running.
+// No dialog open or waiting to open, no worker pass running, and no look of
+// the macro library at the profile shown waiting to run.
 inline bool Settled()
 {
     return QApplication::activeModalWidget() == nullptr && !MouseNotices::Pending()
-           && !(g_Worker && g_Worker->isRunning());
+           && !(g_Worker && g_Worker->isRunning()) && !MacroLibrary::LookWaits();
 }
 
 // The default world's three devices listed, the 8 kHz mouse among them, and
