@@ -272,7 +272,7 @@ private:
     {
         const std::string shown = Join(path);
         if (path.empty() || !Plain(path)) {
-            LeaveFile(shown, "its path goes through . or ..");
+            LeaveFile(shown, "it is not a plain path below / (it names . or ..)");
             return;
         }
         Walk walk = OpenFolder(path, path.size() - 1);
@@ -309,7 +309,7 @@ private:
     {
         const std::string shown = Join(path);
         if (path.empty() || !Plain(path)) {
-            Leave(shown, "its path goes through . or ..");
+            Leave(shown, "it is not a plain path below / (it names . or ..)");
             return false;
         }
         Walk walk = OpenFolder(path, path.size() - 1);
@@ -328,7 +328,7 @@ private:
         } else if (S_ISLNK(status.st_mode)) {
             TellLink(shown);
         } else if (!S_ISDIR(status.st_mode)) {
-            Leave(shown, "it is no folder now");
+            Leave(shown, "it is not a folder now");
         } else if (unlinkat(walk.folder.Get(), name, AT_REMOVEDIR) == 0) {
             ++m_removedFolders;
             return true;
@@ -385,7 +385,7 @@ private:
             TellLink(stop);
             break;
         case Reach::NotFolder:
-            Leave(stop, "it is no folder now, so nothing below it is removed");
+            Leave(stop, "it is not a folder, so nothing below it is removed");
             break;
         default:
             Leave(stop, "it could not be opened (" + std::string(std::strerror(walk.error)) + "), so nothing below it is removed");
@@ -394,7 +394,7 @@ private:
 
     void TellLink(const std::string &link)
     {
-        Leave(link, "it is a symbolic link now, not a folder; nothing is removed through it");
+        Leave(link, "it is a symbolic link, not a folder; nothing is removed through it");
     }
 
     void LeaveFile(const std::string &shown, const std::string &why)

@@ -228,59 +228,56 @@ private slots:
     void stagedUninstallLeavesNoFolderBehind()
     {
         QFETCH(int, installations);
-        QTemporaryDir stage;
-        for (int i = 0; i < installations; ++i) {
-            const QString failed = InstallStaged(stage.path());
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        if (installations == 2) {
+            failed = InstallStaged(stage);
             QVERIFY2(failed.isEmpty(), qPrintable(failed));
         }
-        QVERIFY(QFileInfo(stage.path() + kStagedPrefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
+        QVERIFY(QFileInfo(stage + kStagedPrefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
         int files = 0;
         int folders = 0;
-        for (const QString &entry : EntriesBelow(stage.path()))
+        for (const QString &entry : EntriesBelow(stage))
             ++(QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink() ? folders : files);
 
         QString output;
-        const QString failed = UninstallStaged(stage.path(), &output);
+        failed = UninstallStaged(stage, &output);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QCOMPARE(EntriesBelow(stage.path()), QStringList());
+        QCOMPARE(EntriesBelow(stage), QStringList());
         const QString told = QStringLiteral("uninstall: removed %1 files and %2 folders of the installation into %3")
-                                 .arg(files).arg(folders).arg(stage.path() + kStagedPrefix);
+                                 .arg(files).arg(folders).arg(stage + kStagedPrefix);
         QCOMPARE(output.trimmed(), told);
     }
 
     // A call whose DESTDIR is not the one the installation was made with is
     // refused in one line, before anything is removed or the record changed;
     // the call with the right one then removes it all.
-    void uninstallRefusesAnotherDestdir_data()
-    {
-        QTest::addColumn<QString>("called");  // the call's DESTDIR; "<stage>" stands for the staging folder
-        QTest::newRow("none") << QString();
-        QTest::newRow("another folder") << QStringLiteral("/nonexistent-stage");
-        QTest::newRow("a folder in the staging folder") << QStringLiteral("<stage>/opt");
-    }
-
     void uninstallRefusesAnotherDestdir()
     {
-        QFETCH(QString, called);
-        QTemporaryDir stage;
-        QString failed = InstallStaged(stage.path());
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        const QStringList installed = EntriesBelow(stage.path());
+        const QStringList installed = EntriesBelow(stage);
         const QByteArray record = ReadFile(kBuildDir + QStringLiteral("/install_folders.txt"));
         QVERIFY(!record.isEmpty());
 
-        QString output;
-        failed = RunStaged(called.replace(QStringLiteral("<stage>"), stage.path()),
-                           kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir}, &output);
-        QVERIFY2(!failed.isEmpty(), qPrintable(output));
-        QVERIFY2(output.startsWith(QStringLiteral("uninstall: refused: ")) && output.count(QLatin1Char('\n')) == 1,
-                 qPrintable(output));
-        QCOMPARE(EntriesBelow(stage.path()), installed);
-        QCOMPARE(ReadFile(kBuildDir + QStringLiteral("/install_folders.txt")), record);
+        const QStringList wrongCalls{QString(), QStringLiteral("/nonexistent-stage"), stage + "/opt",
+                                     stage + kStagedPrefix};
+        for (const QString &called : wrongCalls) {
+            QString output;
+            failed = RunStaged(called, kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir}, &output);
+            const QByteArray call = ("DESTDIR=" + called + ": " + output).toLocal8Bit();
+            QVERIFY2(!failed.isEmpty(), call.constData());
+            QVERIFY2(output.startsWith(QStringLiteral("uninstall: refused: ")) && output.count(QLatin1Char('\n')) == 1,
+                     call.constData());
+            QVERIFY2(EntriesBelow(stage) == installed, call.constData());
+            QVERIFY2(ReadFile(kBuildDir + QStringLiteral("/install_folders.txt")) == record, call.constData());
+        }
 
-        failed = UninstallStaged(stage.path());
+        failed = UninstallStaged(stage);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QCOMPARE(EntriesBelow(stage.path()), QStringList());
+        QCOMPARE(EntriesBelow(stage), QStringList());
     }
 
     // Something that is not the installation's, put where the uninstall
@@ -314,12 +311,13 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, named);
         QFETCH(bool, before);
-        QTemporaryDir stage;
+        QTemporaryDir ownStage;  // for an installation with a folder there before
         QTemporaryDir elsewhere;
-        const QString placed = stage.path() + path;
+        const QString stage = before ? ownStage.path() : m_stage.path();
+        const QString placed = stage + path;
         if (before)
             QVERIFY(QDir().mkpath(placed));
-        QString failed = InstallStaged(stage.path());
+        QString failed = before ? InstallStaged(stage) : StagedInstallation();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
         // The link's folder holds a file of the user's of the same name as
@@ -343,14 +341,14 @@ private slots:
         }
 
         QString output;
-        failed = UninstallStaged(stage.path(), &output);
+        failed = UninstallStaged(stage, &output);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         // What stays: the thing and the folders down to it, nothing else.
         QStringList stays;
         for (QString folder = path; folder != "/"; folder = QFileInfo(folder).path())
-            stays << stage.path() + folder;
+            stays << stage + folder;
         std::sort(stays.begin(), stays.end());
-        QCOMPARE(EntriesBelow(stage.path()), stays);
+        QCOMPARE(EntriesBelow(stage), stays);
         if (kind == "link") {
             QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), elsewhereHolds);
             for (const QString &name : qAsConst(elsewhereHolds)) {
@@ -363,18 +361,62 @@ private slots:
             if (line.startsWith("uninstall: left "))
                 told << line.mid(16).section(':', 0, 0);
         }
-        QCOMPARE(told, QStringList{stage.path() + named});
+        QCOMPARE(told, QStringList{stage + named});
 
         QVERIFY(kind == "folder" ? QDir().rmdir(placed) : QFile::remove(placed));
-        failed = UninstallStaged(stage.path());
+        failed = UninstallStaged(stage);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         // Folders that were there before stay.
         stays.removeOne(placed);
-        QCOMPARE(EntriesBelow(stage.path()), before ? stays : QStringList());
+        QCOMPARE(EntriesBelow(stage), before ? stays : QStringList());
     }
 
 private:
     static const QString kStagedPrefix;
+
+    // The staging folder of the installations most uninstall cases start from.
+    QTemporaryDir m_stage;
+    // Hard links to the files of the first of them as it was installed, and
+    // the manifest and record that installation wrote.
+    QTemporaryDir m_pristine;
+    QByteArray m_pristineManifest;
+    QByteArray m_pristineRecord;
+
+    // An installation into m_stage as `cmake --install` made it, on an empty
+    // m_stage: the first one is installed; later ones get the same files back
+    // as hard links, and the tree's manifest and record as that installation
+    // wrote them (an installation copies tens of MiB, which takes seconds on a
+    // loaded machine). Nothing when it is there, else why not.
+    QString StagedInstallation()
+    {
+        const QString manifest = kBuildDir + QStringLiteral("/install_manifest.txt");
+        const QString record = kBuildDir + QStringLiteral("/install_folders.txt");
+        if (!m_stage.isValid() || !m_pristine.isValid() || !QDir(m_stage.path()).removeRecursively()
+            || !QDir().mkdir(m_stage.path()))
+            return QStringLiteral("no empty staging folder");
+        if (m_pristineRecord.isEmpty()) {
+            const QString failed = InstallStaged(m_stage.path());
+            if (!failed.isEmpty())
+                return failed;
+            m_pristineManifest = ReadFile(manifest);
+            m_pristineRecord = ReadFile(record);
+            return LinkTree(m_stage.path(), m_pristine.path());
+        }
+        if (!WriteFile(manifest, m_pristineManifest) || !WriteFile(record, m_pristineRecord))
+            return QStringLiteral("the manifest and record could not be put back");
+        return LinkTree(m_pristine.path(), m_stage.path());
+    }
+    // Everything below `from`, below `to` as hard links (links as links).
+    static QString LinkTree(const QString &from, const QString &to)
+    {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-al"), from + QStringLiteral("/."), to});
+        const bool ended = copy.waitForFinished(TestSupport::kHangGuardMs);
+        return ended && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0
+                   ? QString()
+                   : QStringLiteral("cp -al: ") + QString::fromLocal8Bit(copy.readAll());
+    }
 
     // Runs `program` to its end with DESTDIR=`stage` (none when empty):
     // nothing when it ended with 0, else what it printed. Its output goes to
