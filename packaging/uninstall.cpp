@@ -254,8 +254,10 @@ public:
         std::string line = "uninstall: removed " + Counted(m_removedFiles, "file") + " and "
             + Counted(m_removedFolders, "folder") + " of the installation into "
             + Join(Concat(m_stage, m_record.prefix));
-        if (m_filesNotThere > 0)
-            line += "; " + Counted(m_filesNotThere, "file") + " that " + manifest + " lists " + (m_filesNotThere == 1 ? "was" : "were") + " not there";
+        if (m_filesNotThere > 0) {
+            line += "; " + Counted(m_filesNotThere, "file") + " that " + manifest + " lists "
+                + (m_filesNotThere == 1 ? "was" : "were") + " not there";
+        }
         if (Left())
             line += "; it left what the lines above name";
         std::printf("%s\n", line.c_str());
