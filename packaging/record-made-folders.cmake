@@ -95,7 +95,9 @@ foreach(folder ${candidates})
 endforeach()
 list(REMOVE_DUPLICATES made)
 string(REPLACE ";" "\n" text "${made}")
-# Written whole: a new file renamed over the old one.
+# Written whole: a new file renamed over the old one. Whatever is at the new
+# file's name (a link included) is removed first, never written through.
+file(REMOVE "${VOGM_FOLDERS_LIST}.new")
 file(WRITE "${VOGM_FOLDERS_LIST}.new"
   "# The installation's DESTDIR and prefix and the folders it made, for scripts/uninstall\n"
   "destdir=${stage}\nprefix=${prefix}\n${text}\n")

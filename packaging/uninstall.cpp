@@ -17,7 +17,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -159,14 +158,39 @@ Walk OpenFolder(const Components &names, size_t count)
     return walk;
 }
 
-bool ReadLines(const std::string &path, std::vector<std::string> *lines)
+constexpr char kMissing[] = "missing";
+
+// The lines of a regular file; nothing when they were read, else why not
+// (kMissing when there is no such file). It is opened without waiting, so a
+// FIFO in its place is refused, not waited on.
+std::string ReadLines(const std::string &path, std::vector<std::string> *lines)
 {
-    std::ifstream file(path);
-    if (!file)
-        return false;
-    for (std::string line; std::getline(file, line);)
-        lines->push_back(line);
-    return !file.bad();
+    Fd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        return errno == ENOENT ? kMissing : std::strerror(errno);
+    struct stat status;
+    if (fstat(file.Get(), &status) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(status.st_mode))
+        return "it is not a regular file";
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(file.Get(), buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+        else if (errno != EINTR)
+            return std::strerror(errno);
+    }
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        const std::string::size_type end = std::min(text.find('\n', start), text.size());
+        lines->push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return std::string();
 }
 
 struct Record {
@@ -412,17 +436,32 @@ private:
             std::fprintf(stderr, "uninstall: left %s: %s\n", shown.c_str(), why.c_str());
     }
 
+    // A new file renamed over the old one. Whatever is at the new file's
+    // name (a link included) is removed first, never written through.
     static bool WriteWhole(const std::string &path, const std::string &text)
     {
         const std::string temporary = path + ".new";
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (unlink(temporary.c_str()) != 0 && errno != ENOENT)
+            return false;
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            done += static_cast<size_t>(wrote);
+        }
+        const bool written = done == text.size();
         const bool closed = close(fd) == 0;
         if (written && closed && rename(temporary.c_str(), path.c_str()) == 0)
             return true;
+        const int error = errno;
         unlink(temporary.c_str());
+        errno = error;
         return false;
     }
 
@@ -464,15 +503,17 @@ int main(int argc, char **argv)
     const std::string recordPath = tree + "/install_folders.txt";
 
     std::vector<std::string> files;
-    if (access(manifest.c_str(), F_OK) != 0)
+    const std::string manifestFault = ReadLines(manifest, &files);
+    if (manifestFault == kMissing)
         return Refuse("no " + manifest + ": nothing was installed from " + tree);
-    if (!ReadLines(manifest, &files))
-        return Refuse(manifest + " could not be read (" + std::strerror(errno) + "); nothing was removed");
+    if (!manifestFault.empty())
+        return Refuse(manifest + " could not be read (" + manifestFault + "); nothing was removed");
     std::vector<std::string> recordLines;
-    if (access(recordPath.c_str(), F_OK) != 0)
-        return Refuse("no " + recordPath + ": nothing of an installation from " + tree + " is left to remove");
-    if (!ReadLines(recordPath, &recordLines))
-        return Refuse(recordPath + " could not be read (" + std::strerror(errno) + "); nothing was removed");
+    const std::string recordFault = ReadLines(recordPath, &recordLines);
+    if (recordFault == kMissing)
+        return Refuse("no " + recordPath + " (an uninstall that removes everything removes it too); nothing was removed");
+    if (!recordFault.empty())
+        return Refuse(recordPath + " could not be read (" + recordFault + "); nothing was removed");
     const Record record = ParseRecord(recordLines);
     if (!record.named)
         return Refuse("refused: " + recordPath + " does not name the DESTDIR and prefix of the installation; install "

@@ -18,10 +18,12 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -278,6 +280,41 @@ private slots:
         failed = UninstallStaged(stage);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QCOMPARE(EntriesBelow(stage), QStringList());
+    }
+
+    // A FIFO in place of the manifest or the record is refused in one line,
+    // not waited on, and nothing is removed.
+    void uninstallRefusesAFifoForItsLists_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("manifest") << QStringLiteral("install_manifest.txt");
+        QTest::newRow("record") << QStringLiteral("install_folders.txt");
+    }
+
+    void uninstallRefusesAFifoForItsLists()
+    {
+        QFETCH(QString, list);
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const QStringList installed = EntriesBelow(stage);
+        const QString path = kBuildDir + QLatin1Char('/') + list;
+        const QByteArray content = ReadFile(path);
+        QVERIFY(QFile::remove(path));
+        // Put back before anything else reads or writes the tree's lists.
+        const auto putBack = qScopeGuard([&] {
+            QFile::remove(path);
+            WriteFile(path, content);
+        });
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+
+        QString output;
+        failed = UninstallStaged(stage, &output);
+        QVERIFY2(!failed.isEmpty(), qPrintable(output));
+        QVERIFY2(output.startsWith(QStringLiteral("uninstall: ")) && output.contains(path)
+                     && output.count(QLatin1Char('\n')) == 1,
+                 qPrintable(output));
+        QCOMPARE(EntriesBelow(stage), installed);
     }
 
     // Something that is not the installation's, put where the uninstall
