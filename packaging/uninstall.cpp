@@ -57,7 +57,8 @@ std::string Join(const Components &names) { return Join(names, names.size()); }
 
 bool Plain(const Components &names)
 {
-    return std::none_of(names.begin(), names.end(), [](const std::string &name) { return name == "." || name == ".."; });
+    return std::none_of(names.begin(), names.end(),
+                        [](const std::string &name) { return name == "." || name == ".."; });
 }
 
 bool StartsWith(const Components &names, const Components &head)
@@ -147,7 +148,9 @@ Walk OpenFolder(const Components &names, size_t count)
             if (error == ENOENT)
                 walk.reach = Reach::Missing;
             else if (fstatat(walk.folder.Get(), names[i].c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-                walk.reach = S_ISLNK(status.st_mode) ? Reach::Link : S_ISDIR(status.st_mode) ? Reach::Failed : Reach::NotFolder;
+                walk.reach = S_ISLNK(status.st_mode)  ? Reach::Link
+                             : S_ISDIR(status.st_mode) ? Reach::Failed
+                                                       : Reach::NotFolder;
             walk.error = error;
             walk.folder.Reset();
             return walk;
@@ -414,7 +417,8 @@ private:
             Leave(stop, "it is not a folder, so nothing below it is removed");
             break;
         default:
-            Leave(stop, "it could not be opened (" + std::string(std::strerror(walk.error)) + "), so nothing below it is removed");
+            Leave(stop, "it could not be opened (" + std::string(std::strerror(walk.error))
+                            + "), so nothing below it is removed");
         }
     }
 
@@ -505,13 +509,15 @@ int main(int argc, char **argv)
     std::vector<std::string> files;
     const std::string manifestFault = ReadLines(manifest, &files);
     if (manifestFault == kMissing)
-        return Refuse("no " + manifest + ": nothing was installed from " + tree);
+        return Refuse("no " + manifest + " (an installation from " + tree
+                      + " writes it once it is done); nothing was removed");
     if (!manifestFault.empty())
         return Refuse(manifest + " could not be read (" + manifestFault + "); nothing was removed");
     std::vector<std::string> recordLines;
     const std::string recordFault = ReadLines(recordPath, &recordLines);
     if (recordFault == kMissing)
-        return Refuse("no " + recordPath + " (an uninstall that removes everything removes it too); nothing was removed");
+        return Refuse("no " + recordPath
+                      + " (an uninstall that removes everything removes it too); nothing was removed");
     if (!recordFault.empty())
         return Refuse(recordPath + " could not be read (" + recordFault + "); nothing was removed");
     const Record record = ParseRecord(recordLines);
