@@ -11,8 +11,10 @@
 #   <prefix>/share/applications/veltrane-orvandel.desktop
 #   <prefix>/share/icons/hicolor/<N>x<N>/apps/veltrane-orvandel.png
 #
-# scripts/uninstall removes the files install_manifest.txt lists and the
-# folders install_folders.txt lists (the ones the installation made).
+# scripts/uninstall runs vogm-uninstall (built into the build tree, never
+# installed), which removes the files install_manifest.txt lists and the
+# folders install_folders.txt lists (the ones the installation made), for the
+# DESTDIR and prefix install_folders.txt names.
 #
 # The executables carry the run path $ORIGIN, so the installed program loads
 # the installed device library wherever the folder is.
@@ -25,6 +27,10 @@ set(VOGM_INSTALL_APPDIR "lib/veltrane-orvandel" CACHE STRING
 # install(DIRECTORY) rules below install exactly these.
 set(appdir_trees "${CMAKE_SOURCE_DIR}/data|." "${VOGM_STAGE_DIR}/Picture|Picture"
   "${VOGM_STAGE_DIR}/plugins|plugins" "${VOGM_STAGE_DIR}/bin|bin")
+
+add_executable(vogm-uninstall ${CMAKE_SOURCE_DIR}/packaging/uninstall.cpp)
+set_target_properties(vogm-uninstall PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
 # First of all: the folders this installation makes, for scripts/uninstall.
 install(CODE "

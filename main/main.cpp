@@ -16,6 +16,10 @@ int main(int argc, char **argv)
     // The compiled-in :/qt/etc/qt.conf lives in a static library.
     Q_INIT_RESOURCE(qtconf);
     LoadCompiledResources();
+    // The class X windows carry (WM_CLASS), which the desktop entry's
+    // StartupWMClass names; Qt would take it from the name the program was
+    // started by, which through the start link bin/veltrane-orvandel differs.
+    QCoreApplication::setApplicationName(QStringLiteral("VeltraneOrvandel"));
     return Startup::Run<QApplication>(
         argc, argv,
         [] {

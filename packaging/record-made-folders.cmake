@@ -1,16 +1,27 @@
-# Runs first at install time (cmake --install): writes VOGM_FOLDERS_LIST, the
-# folders below the prefix that this installation is about to make, so that
-# scripts/uninstall removes them, and only them, once their files are gone. A
-# folder that was there before (/usr/local/bin) is never listed. Folders an
-# earlier installation into the same prefix made stay listed. Like CMake's
-# install_manifest.txt the list names the folders without DESTDIR (a staging
-# folder), which scripts/uninstall puts in front again.
+# Runs first at install time (cmake --install): writes VOGM_FOLDERS_LIST,
+# the record scripts/uninstall works from: the DESTDIR (made absolute) and
+# the prefix of this installation, then the folders below the prefix that it
+# is about to make, so that the uninstall removes them, and only them, once
+# their files are gone, and refuses a call with another DESTDIR. A folder that
+# was there before (/usr/local/bin) is never listed. The folders an earlier
+# installation with the same DESTDIR and prefix made stay listed, those above
+# the prefix included. Like CMake's install_manifest.txt the list names the
+# folders without DESTDIR (a staging folder), which the uninstall puts in
+# front again.
 # Inputs: VOGM_FOLDERS_LIST, VOGM_APPDIR (relative to the prefix),
 # VOGM_APPDIR_TREES (the folders installed into the application folder with
 # all they hold, each as <source folder>|<its place below the application
 # folder>), VOGM_ICON_THEME_DIR (the staged hicolor tree).
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-set(stage "$ENV{DESTDIR}")
+# A relative DESTDIR counts from the current folder, for the installation
+# and for the uninstall alike.
+set(stage "")
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  get_filename_component(stage "$ENV{DESTDIR}" ABSOLUTE)
+  if(stage STREQUAL "/")
+    set(stage "")
+  endif()
+endif()
 
 set(candidates bin share share/applications share/icons share/icons/hicolor)
 set(folder "${VOGM_APPDIR}")
@@ -44,12 +55,28 @@ foreach(tree ${VOGM_APPDIR_TREES})
   add_tree_folders("${source}" "${destination}")
 endforeach()
 
+# The folders an earlier record names that are still there: all of them when
+# it was made for this DESTDIR and prefix, those below the prefix when it
+# names neither (a record of an older installation); none for another
+# installation, whose files install_manifest.txt no longer lists either.
 set(made "")
 if(EXISTS "${VOGM_FOLDERS_LIST}")
   file(STRINGS "${VOGM_FOLDERS_LIST}" earlier)
+  list(FIND earlier "destdir=${stage}" destdir_at)
+  list(FIND earlier "prefix=${prefix}" prefix_at)
+  set(same_target OFF)
+  if(destdir_at GREATER -1 AND prefix_at GREATER -1)
+    set(same_target ON)
+  endif()
+  set(older_record ON)
+  foreach(line ${earlier})
+    if(line MATCHES "^(destdir|prefix)=")
+      set(older_record OFF)
+    endif()
+  endforeach()
   foreach(folder ${earlier})
     string(FIND "${folder}/" "${prefix}/" at)
-    if(at EQUAL 0 AND IS_DIRECTORY "${stage}${folder}")
+    if(folder MATCHES "^/" AND IS_DIRECTORY "${stage}${folder}" AND (same_target OR (older_record AND at EQUAL 0)))
       list(APPEND made "${folder}")
     endif()
   endforeach()
@@ -68,4 +95,10 @@ foreach(folder ${candidates})
 endforeach()
 list(REMOVE_DUPLICATES made)
 string(REPLACE ";" "\n" text "${made}")
-file(WRITE "${VOGM_FOLDERS_LIST}" "${text}\n")
+# Written whole: a new file renamed over the old one. Whatever is at the new
+# file's name (a link included) is removed first, never written through.
+file(REMOVE "${VOGM_FOLDERS_LIST}.new")
+file(WRITE "${VOGM_FOLDERS_LIST}.new"
+  "# The installation's DESTDIR and prefix and the folders it made, for scripts/uninstall\n"
+  "destdir=${stage}\nprefix=${prefix}\n${text}\n")
+file(RENAME "${VOGM_FOLDERS_LIST}.new" "${VOGM_FOLDERS_LIST}")

@@ -2,10 +2,14 @@
 // data files and the pictures land together in the application folder, the
 // desktop entry names the installed program and an installed icon, and the
 // installed program starts from there (its run path finds the installed
-// library, and it loads its files from its own folder); scripts/uninstall
-// takes it all away again, and only that.
+// library, and it loads its files from its own folder) and its window carries
+// the desktop entry's class; scripts/uninstall takes it all away again, and
+// only that, for the DESTDIR it was made with.
 #include "programprocess.h"
 #include "testsupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,10 +18,12 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -163,6 +169,36 @@ private slots:
         QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
     }
 
+    // Started through its start link, the window carries the class that the
+    // desktop entry's StartupWMClass names, so the desktop takes the window
+    // for the entry's (Qt would take the class from the link's name).
+    void launcherWindowCarriesTheDesktopEntrysClass()
+    {
+        QProcess xvfb;
+        const QString display = StartXvfb(&xvfb);
+        QVERIFY2(!display.isEmpty(), "Xvfb did not start (scripts/setup-deps installs it)");
+        QTemporaryDir control;
+        QVERIFY(control.isValid());
+        QProcessEnvironment environment = ProgramProcess::Environment(QString(), control.path(), QString());
+        environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        environment.remove(QStringLiteral("VOGM_SCENARIO"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        ProgramProcess program(Installed(QStringLiteral("bin/veltrane-orvandel")), environment);
+        program.Start();
+        QVERIFY2(program.WaitShown(QStringLiteral("DialogMain")), qPrintable(program.ErrorText()));
+        QStringList classes = ViewableWindowClasses(display);
+        QVERIFY(program.Signal(SIGTERM));
+        QVERIFY(program.WaitEnded());
+        xvfb.terminate();
+        QVERIFY(xvfb.waitForFinished(TestSupport::kHangGuardMs));
+
+        const QString entryClass = DesktopEntry().value(QStringLiteral("StartupWMClass"));
+        QVERIFY(!entryClass.isEmpty());
+        classes.removeDuplicates();
+        QCOMPARE(classes, QStringList{entryClass});
+    }
+
     // The uninstall removes every file and every folder the installation
     // made; the prefix and its bin were there before, so they stay, empty.
     void uninstallLeavesNoFolderBehind()
@@ -182,16 +218,103 @@ private slots:
     }
 
     // Into a staging folder (DESTDIR) under a prefix whose folders it does
-    // not have yet: the uninstall with the same DESTDIR leaves it empty.
+    // not have yet, once or twice: the uninstall with the same DESTDIR leaves
+    // it empty, and its last line counts what it removed.
+    void stagedUninstallLeavesNoFolderBehind_data()
+    {
+        QTest::addColumn<int>("installations");
+        QTest::newRow("one installation") << 1;
+        QTest::newRow("two installations into one new prefix") << 2;
+    }
+
     void stagedUninstallLeavesNoFolderBehind()
     {
-        QTemporaryDir stage;
-        QString failed = InstallStaged(stage.path());
+        QFETCH(int, installations);
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QVERIFY(QFileInfo(stage.path() + kStagedPrefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
-        failed = UninstallStaged(stage.path());
+        if (installations == 2) {
+            failed = InstallStaged(stage);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        QVERIFY(QFileInfo(stage + kStagedPrefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
+        int files = 0;
+        int folders = 0;
+        for (const QString &entry : EntriesBelow(stage))
+            ++(QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink() ? folders : files);
+
+        QString output;
+        failed = UninstallStaged(stage, &output);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QCOMPARE(EntriesBelow(stage.path()), QStringList());
+        QCOMPARE(EntriesBelow(stage), QStringList());
+        const QString told = QStringLiteral("uninstall: removed %1 files and %2 folders of the installation into %3")
+                                 .arg(files).arg(folders).arg(stage + kStagedPrefix);
+        QCOMPARE(output.trimmed(), told);
+    }
+
+    // A call whose DESTDIR is not the one the installation was made with is
+    // refused in one line, before anything is removed or the record changed;
+    // the call with the right one then removes it all.
+    void uninstallRefusesAnotherDestdir()
+    {
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const QStringList installed = EntriesBelow(stage);
+        const QByteArray record = ReadFile(kBuildDir + QStringLiteral("/install_folders.txt"));
+        QVERIFY(!record.isEmpty());
+
+        const QStringList wrongCalls{QString(), QStringLiteral("/nonexistent-stage"), stage + "/opt",
+                                     stage + kStagedPrefix};
+        for (const QString &called : wrongCalls) {
+            QString output;
+            failed = RunStaged(called, kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir}, &output);
+            const QByteArray call = ("DESTDIR=" + called + ": " + output).toLocal8Bit();
+            QVERIFY2(!failed.isEmpty(), call.constData());
+            QVERIFY2(output.startsWith(QStringLiteral("uninstall: refused: ")) && output.count(QLatin1Char('\n')) == 1,
+                     call.constData());
+            QVERIFY2(EntriesBelow(stage) == installed, call.constData());
+            QVERIFY2(ReadFile(kBuildDir + QStringLiteral("/install_folders.txt")) == record, call.constData());
+        }
+
+        failed = UninstallStaged(stage);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(EntriesBelow(stage), QStringList());
+    }
+
+    // A FIFO in place of the manifest or the record is refused in one line,
+    // not waited on, and nothing is removed.
+    void uninstallRefusesAFifoForItsLists_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("manifest") << QStringLiteral("install_manifest.txt");
+        QTest::newRow("record") << QStringLiteral("install_folders.txt");
+    }
+
+    void uninstallRefusesAFifoForItsLists()
+    {
+        QFETCH(QString, list);
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const QStringList installed = EntriesBelow(stage);
+        const QString path = kBuildDir + QLatin1Char('/') + list;
+        const QByteArray content = ReadFile(path);
+        QVERIFY(QFile::remove(path));
+        // Put back before anything else reads or writes the tree's lists.
+        const auto putBack = qScopeGuard([&] {
+            QFile::remove(path);
+            WriteFile(path, content);
+        });
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+
+        QString output;
+        failed = UninstallStaged(stage, &output);
+        QVERIFY2(!failed.isEmpty(), qPrintable(output));
+        QVERIFY2(output.startsWith(QStringLiteral("uninstall: ")) && output.contains(path)
+                     && output.count(QLatin1Char('\n')) == 1,
+                 qPrintable(output));
+        QCOMPARE(EntriesBelow(stage), installed);
     }
 
     // Something that is not the installation's, put where the uninstall
@@ -204,16 +327,19 @@ private slots:
         QTest::addColumn<QString>("path");   // below the staging folder
         QTest::addColumn<QString>("kind");   // folder, file, or link (to a folder elsewhere)
         QTest::addColumn<QString>("named");  // the folder the uninstall names as left
+        QTest::addColumn<bool>("before");    // the folder at `path` was there before the installation
         const QString prefix = kStagedPrefix;
         const QString app = prefix + "/" + kAppDir;
         QTest::newRow("empty folder of other software above the prefix")
-            << "/opt/vendor/other-software" << "folder" << "/opt/vendor";
+            << "/opt/vendor/other-software" << "folder" << "/opt/vendor" << false;
         QTest::newRow("empty folder of other software in the prefix")
-            << prefix + "/share/other-software" << "folder" << prefix + "/share";
+            << prefix + "/share/other-software" << "folder" << prefix + "/share" << false;
         QTest::newRow("the user's file in the application folder")
-            << app + "/usersetting/notes.txt" << "file" << app + "/usersetting";
+            << app + "/usersetting/notes.txt" << "file" << app + "/usersetting" << false;
         QTest::newRow("a link in place of a folder the installation made")
-            << prefix + "/share/applications" << "link" << prefix + "/share/applications";
+            << prefix + "/share/applications" << "link" << prefix + "/share/applications" << false;
+        QTest::newRow("a link in place of a folder that was there before")
+            << prefix + "/bin" << "link" << prefix + "/bin" << true;
     }
 
     void uninstallLeavesWhatItDidNotMake()
@@ -221,19 +347,29 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, kind);
         QFETCH(QString, named);
-        QTemporaryDir stage;
+        QFETCH(bool, before);
+        QTemporaryDir ownStage;  // for an installation with a folder there before
         QTemporaryDir elsewhere;
-        QString failed = InstallStaged(stage.path());
+        const QString stage = before ? ownStage.path() : m_stage.path();
+        const QString placed = stage + path;
+        if (before)
+            QVERIFY(QDir().mkpath(placed));
+        QString failed = before ? InstallStaged(stage) : StagedInstallation();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
-        const QString placed = stage.path() + path;
-        // The link's folder holds what the installation puts in the folder
-        // it stands for, and a folder.
-        const QStringList elsewhereHolds{"apps", "veltrane-orvandel.desktop"};
+        // The link's folder holds a file of the user's of the same name as
+        // each file the installation put into the folder it stands for, and
+        // a folder.
+        QStringList elsewhereHolds{"theirs"};
         if (kind == "link") {
+            QVERIFY(QDir(elsewhere.path()).mkdir("theirs"));
+            for (const QString &name : QDir(placed).entryList(QDir::Files | QDir::System)) {
+                QVERIFY(WriteFile(elsewhere.filePath(name), "theirs"));
+                elsewhereHolds << name;
+            }
+            QVERIFY(elsewhereHolds.size() > 1);
+            elsewhereHolds.sort();
             QVERIFY(QDir(placed).removeRecursively());
-            QVERIFY(QDir(elsewhere.path()).mkdir("apps"));
-            QVERIFY(WriteFile(elsewhere.filePath("veltrane-orvandel.desktop"), "theirs"));
             QVERIFY(QFile::link(elsewhere.path(), placed));
         } else if (kind == "file") {
             QVERIFY(WriteFile(placed, "mine"));
@@ -242,43 +378,94 @@ private slots:
         }
 
         QString output;
-        failed = UninstallStaged(stage.path(), &output);
+        failed = UninstallStaged(stage, &output);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         // What stays: the thing and the folders down to it, nothing else.
         QStringList stays;
         for (QString folder = path; folder != "/"; folder = QFileInfo(folder).path())
-            stays << stage.path() + folder;
+            stays << stage + folder;
         std::sort(stays.begin(), stays.end());
-        QCOMPARE(EntriesBelow(stage.path()), stays);
+        QCOMPARE(EntriesBelow(stage), stays);
         if (kind == "link") {
             QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), elsewhereHolds);
-            QFile theirs(elsewhere.filePath("veltrane-orvandel.desktop"));
-            QVERIFY(theirs.open(QIODevice::ReadOnly));
-            QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+            for (const QString &name : qAsConst(elsewhereHolds)) {
+                if (name != "theirs")
+                    QCOMPARE(ReadFile(elsewhere.filePath(name)), QByteArray("theirs"));
+            }
         }
         QStringList told;
         for (const QString &line : output.split('\n')) {
             if (line.startsWith("uninstall: left "))
                 told << line.mid(16).section(':', 0, 0);
         }
-        QCOMPARE(told, QStringList{stage.path() + named});
+        QCOMPARE(told, QStringList{stage + named});
 
         QVERIFY(kind == "folder" ? QDir().rmdir(placed) : QFile::remove(placed));
-        failed = UninstallStaged(stage.path());
+        failed = UninstallStaged(stage);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        QCOMPARE(EntriesBelow(stage.path()), QStringList());
+        // Folders that were there before stay.
+        stays.removeOne(placed);
+        QCOMPARE(EntriesBelow(stage), before ? stays : QStringList());
     }
 
 private:
     static const QString kStagedPrefix;
 
-    // Runs `program` to its end with DESTDIR=`stage`: nothing when it
-    // ended with 0, else what it printed. Its output goes to `output`.
+    // The staging folder of the installations most uninstall cases start from.
+    QTemporaryDir m_stage;
+    // Hard links to the files of the first of them as it was installed, and
+    // the manifest and record that installation wrote.
+    QTemporaryDir m_pristine;
+    QByteArray m_pristineManifest;
+    QByteArray m_pristineRecord;
+
+    // An installation into m_stage as `cmake --install` made it, on an empty
+    // m_stage: the first one is installed; later ones get the same files back
+    // as hard links, and the tree's manifest and record as that installation
+    // wrote them (an installation copies tens of MiB, which takes seconds on a
+    // loaded machine). Nothing when it is there, else why not.
+    QString StagedInstallation()
+    {
+        const QString manifest = kBuildDir + QStringLiteral("/install_manifest.txt");
+        const QString record = kBuildDir + QStringLiteral("/install_folders.txt");
+        if (!m_stage.isValid() || !m_pristine.isValid() || !QDir(m_stage.path()).removeRecursively()
+            || !QDir().mkdir(m_stage.path()))
+            return QStringLiteral("no empty staging folder");
+        if (m_pristineRecord.isEmpty()) {
+            const QString failed = InstallStaged(m_stage.path());
+            if (!failed.isEmpty())
+                return failed;
+            m_pristineManifest = ReadFile(manifest);
+            m_pristineRecord = ReadFile(record);
+            return LinkTree(m_stage.path(), m_pristine.path());
+        }
+        if (!WriteFile(manifest, m_pristineManifest) || !WriteFile(record, m_pristineRecord))
+            return QStringLiteral("the manifest and record could not be put back");
+        return LinkTree(m_pristine.path(), m_stage.path());
+    }
+    // Everything below `from`, below `to` as hard links (links as links).
+    static QString LinkTree(const QString &from, const QString &to)
+    {
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-al"), from + QStringLiteral("/."), to});
+        const bool ended = copy.waitForFinished(TestSupport::kHangGuardMs);
+        return ended && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0
+                   ? QString()
+                   : QStringLiteral("cp -al: ") + QString::fromLocal8Bit(copy.readAll());
+    }
+
+    // Runs `program` to its end with DESTDIR=`stage` (none when empty):
+    // nothing when it ended with 0, else what it printed. Its output goes to
+    // `output`.
     static QString RunStaged(const QString &stage, const QString &program, const QStringList &arguments,
                              QString *output = nullptr)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DESTDIR"), stage);
+        if (stage.isEmpty())
+            environment.remove(QStringLiteral("DESTDIR"));
+        else
+            environment.insert(QStringLiteral("DESTDIR"), stage);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -309,6 +496,50 @@ private:
             entries << it.next();
         entries.sort();
         return entries;
+    }
+    static QByteArray ReadFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Starts an Xvfb of the test's own on a free display it picks; the
+    // display's name (":N"), or nothing when it did not start.
+    static QString StartXvfb(QProcess *xvfb)
+    {
+        xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // It writes its display number and a newline once it takes clients.
+        QByteArray number;
+        while (!number.endsWith('\n') && xvfb->waitForReadyRead(TestSupport::kHangGuardMs))
+            number += xvfb->readAllStandardOutput();
+        return number.endsWith('\n') ? QStringLiteral(":") + QString::fromLatin1(number.trimmed()) : QString();
+    }
+    // The classes (WM_CLASS) of the viewable top-level windows on `display`.
+    static QStringList ViewableWindowClasses(const QString &display)
+    {
+        QStringList classes;
+        Display *connection = XOpenDisplay(display.toLatin1().constData());
+        if (!connection)
+            return classes;
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                XClassHint hint{nullptr, nullptr};
+                if (XGetWindowAttributes(connection, children[i], &attributes) && attributes.map_state == IsViewable
+                    && XGetClassHint(connection, children[i], &hint)) {
+                    classes << QString::fromLocal8Bit(hint.res_class);
+                    XFree(hint.res_name);
+                    XFree(hint.res_class);
+                }
+            }
+            XFree(children);
+        }
+        XCloseDisplay(connection);
+        return classes;
     }
     static bool WriteFile(const QString &path, const QByteArray &content)
     {
