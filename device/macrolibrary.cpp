@@ -621,7 +621,8 @@ MacroAgreement &MacroLibrary::Agreement()
 // What could not be read nor set aside is not written over; the user was told.
 void MacroLibrary::StoreAgreement()
 {
-    if (Agreement().Store() || agreementBlocked)
+    MacroAgreement &known = Agreement();
+    if (agreementBlocked || known.Store())
         return;
     if (!std::exchange(agreementNotStoredTold, true))
         emit AgreementNotStored();

@@ -126,8 +126,9 @@ void TestButtonCaptions::init()
     OpenMouse();
     // The mouse's profile, read with the open, sets off the macro library's
     // look at it on a timer, which may store what the profile's copies agree
-    // on. It is done before a case looks at the user's files.
-    QVERIFY(QTest::qWaitFor([] { return TestSupport::RunningTimers(MacroLibrary::Instance()).isEmpty(); },
+    // on. It is done before a case looks at the user's files: the profile is
+    // known (its report may come after the image) and the look has run.
+    QVERIFY(QTest::qWaitFor([] { return MacroLibrary::ShownProfile() && !MacroLibrary::LookWaits(); },
                             TestSupport::kHangGuardMs));
     g_CurrentDevice.Update([](DeviceAllInfo &device) { device.DriveIndex = 0; });  // the cable mouse's model
     m_factory = ImageOf(StoredImage());

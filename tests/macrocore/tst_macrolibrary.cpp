@@ -237,6 +237,7 @@ private slots:
     void aLookKeepsCopyAndFileInStepOrBoth_data();
     void aLookKeepsCopyAndFileInStepOrBoth();
     void shownProfileGetsAllItOwesInOneWrite();
+    void statesThatCannotBeSetAsideAreNeverWrittenOver();
 
 private:
     QString m_folder;
@@ -937,3 +938,38 @@ void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
 
 VOGM_TEST_MAIN(TestMacroLibrary)
 #include "tst_macrolibrary.moc"
+
+// A damaged state file that cannot be set aside (every name it would take is
+// in use) is not written over by the looks and changes that follow: the user
+// was told, and the states of this run stay in memory.
+void TestMacroLibrary::statesThatCannotBeSetAsideAreNeverWrittenOver()
+{
+    const QString path = MacroAgreement::FilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray damaged = "{\"format\": 4, \"agreed\": [";
+    Put(QFileInfo(path).path(), QFileInfo(path).fileName(), damaged);
+    // The names it would be set aside as, for the next minute.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 60; ++second) {
+        const QString stamp = now.addSecs(second).toString("yyyyMMdd-hhmmss");
+        for (int attempt = 0; attempt < 100; ++attempt)
+            Put(QFileInfo(path).path(), QFileInfo(path).fileName() + ".unreadable-" + stamp
+                + (attempt ? QString("-%1").arg(attempt) : QString()), "taken");
+    }
+    PanelFixture::OpenReceiverMouse();
+    SeedMacroRow(4, "dev", 254);
+    Put(MacroFile::Folder(), "dev.ini", AClickFile(10, 254));
+    MacroLibrary library;
+    library.EnsureCurrent();
+    QSignalSpy aside(&library, &MacroLibrary::AgreementSetAside);
+    QSignalSpy notStored(&library, &MacroLibrary::AgreementNotStored);
+
+    library.SendToShownProfile();
+    QVERIFY(library.Rename("dev", "new"));
+
+    QCOMPARE(aside.count(), 1);
+    QCOMPARE(aside.at(0).at(0).toString(), QString());  // told as not set aside
+    QCOMPARE(notStored.count(), 0);
+    QCOMPARE(Read(path), damaged);
+    QCOMPARE(StoredRecord(4).mid(0, 4), QByteArray("\x03new"));  // the rename reached the mouse
+}
