@@ -1055,6 +1055,10 @@ void TestMacroProfiles::twoComputersKeepEachOthersMacros()
         GiveOnTheOtherComputer(kThirdPid, kThirdMouse, 0, "N", kOwn);
         QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kSaved));
         StartProgram(kThirdPid);
+        // The start tells that both were kept; a right click made while that
+        // notice stands open would reach no menu.
+        QVERIFY(QTest::qWaitFor([this] { return Notices() == QStringList{"apart"} && !QApplication::activeModalWidget(); },
+                                TestSupport::kHangGuardMs));
         ShowPage("MacroButton");
         MacroRows::Click(MacroList(), "N");
         RenameOnTheMacroPage("N", "P");
