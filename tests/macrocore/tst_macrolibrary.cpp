@@ -237,6 +237,7 @@ private slots:
     void aLookKeepsCopyAndFileInStepOrBoth_data();
     void aLookKeepsCopyAndFileInStepOrBoth();
     void shownProfileGetsAllItOwesInOneWrite();
+    void aConflictIsToldAgainOnlyAfterItWasOver();
 
 private:
     QString m_folder;
@@ -933,6 +934,32 @@ void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
     HidSim::ClearCallLog();
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
+}
+
+// Button 4 holds another macro "dev" than the file: told once, also across a
+// start. Once the button plays something else, that conflict is over, and a
+// later other macro of the name on it is told again.
+void TestMacroLibrary::aConflictIsToldAgainOnlyAfterItWasOver()
+{
+    PanelFixture::OpenReceiverMouse();
+    QVERIFY(MacroLibrary::ShownProfile() == 0);
+    Put(MacroFile::Folder(), "dev.ini", AClickFile(30));
+    SeedMacroRow(4, "dev");
+    const auto toldAfterLooks = [](int looks) {
+        MacroLibrary library;
+        QSignalSpy kept(&library, &MacroLibrary::KeptApart);
+        for (int look = 0; look < looks; ++look)
+            library.SendToShownProfile();
+        return kept.count();
+    };
+    QCOMPARE(toldAfterLooks(2), 1);
+    QCOMPARE(toldAfterLooks(1), 0);
+
+    PanelFixture::SeedByte(kKeys + 3 * 4, 1);  // a mouse key now
+    QCOMPARE(toldAfterLooks(1), 0);
+    SeedMacroRow(4, "dev");
+    QCOMPARE(toldAfterLooks(1), 1);
+    QCOMPARE(Read(MacroFile::Folder() + "/dev.ini"), AClickFile(30));
 }
 
 VOGM_TEST_MAIN(TestMacroLibrary)
