@@ -131,7 +131,8 @@ void DialogMain::ConnectMacroNotices()
     });
     connect(library, &MacroLibrary::KeptApart, this,
             [this, tell](const QString &name, int profile, bool deletedHere) {
-                tell((deletedHere ? m_keptDeletedText : m_keptApartText).arg(name).arg(profile + 1));
+                // One arg() for both: a name may hold "%1" or "%2" of its own.
+                tell((deletedHere ? m_keptDeletedText : m_keptApartText).arg(name, QString::number(profile + 1)));
             });
 }
 

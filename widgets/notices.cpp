@@ -609,6 +609,9 @@ void InportFail::on_CloseButton_clicked()
 UpDateWarning::UpDateWarning(QWidget *parent)
     : NoticeDialog(UpDateWarningLayout(), parent)
 {
+    // The message comes from the opener and may carry a name or a path of the
+    // user's: it is shown as it is, never read as markup.
+    ui.label->setTextFormat(Qt::PlainText);
     FollowLanguage(this);
     BindButtonSlots();
     SlotChangeLanguage(StoredLanguageIndex());
