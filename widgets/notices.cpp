@@ -119,6 +119,8 @@ NoticeLayout UpDateWarningLayout()
     NoticeLayout layout{"UpDateWarning", "WarningFrame", QRect(5, 30, 291, 71), QString(),
                         {NewHongAt(100, 110)}};
     layout.frameLimits = FrameLimits::Free;
+    // Its message comes from the opener and may name a long path.
+    layout.growsToFit = true;
     return layout;
 }
 
