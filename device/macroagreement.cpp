@@ -69,6 +69,21 @@ std::optional<int> IntOf(const QJsonValue &value)
     return value.toInt();
 }
 
+// Profiles as an array of their numbers; none when missing.
+std::optional<quint32> ProfileBitsOf(const QJsonValue &value)
+{
+    if (!value.isUndefined() && !value.isArray())
+        return std::nullopt;
+    quint32 bits = 0;
+    for (const QJsonValue &entry : value.toArray()) {
+        const std::optional<int> profile = IntOf(entry);
+        if (!profile || !IsKnownProfile(*profile))
+            return std::nullopt;
+        bits |= quint32(1) << *profile;
+    }
+    return bits;
+}
+
 // A digest is written as its 32 hex digits; "" is a content not known.
 std::optional<QByteArray> DigestOf(const QJsonValue &value)
 {
@@ -116,36 +131,33 @@ QJsonObject ObjectOf(const Agreed &agreed)
     return object;
 }
 
+// A conflict kept without its profiles is over at the next look at any
+// profile that does not hold it.
 std::optional<Told> ToldOf(const QJsonObject &object)
 {
     Told told;
     told.mouse = object.value(QLatin1String("mouse")).toString();
     told.name = object.value(QLatin1String("name")).toString();
-    if (told.mouse.isEmpty() || !IsSafeMacroName(told.name))
+    const std::optional<quint32> profiles = ProfileBitsOf(object.value(QLatin1String("profiles")));
+    if (told.mouse.isEmpty() || !IsSafeMacroName(told.name) || !profiles)
         return std::nullopt;
+    told.profiles = *profiles;
     return told;
 }
 
 QJsonObject ObjectOf(const Told &told)
 {
-    return QJsonObject{{QLatin1String("mouse"), told.mouse}, {QLatin1String("name"), told.name}};
+    QJsonArray profiles;
+    for (int profile = 0; profile < MacroAgreement::kMaxProfiles; ++profile) {
+        if (told.profiles & (quint32(1) << profile))
+            profiles.append(profile);
+    }
+    return QJsonObject{{QLatin1String("mouse"), told.mouse},
+                       {QLatin1String("name"), told.name},
+                       {QLatin1String("profiles"), profiles}};
 }
 
 // ---- the earlier marks ----------------------------------------------------------------------
-
-std::optional<quint32> ProfileBitsOf(const QJsonValue &value)
-{
-    if (!value.isUndefined() && !value.isArray())
-        return std::nullopt;
-    quint32 bits = 0;
-    for (const QJsonValue &entry : value.toArray()) {
-        const std::optional<int> profile = IntOf(entry);
-        if (!profile || !IsKnownProfile(*profile))
-            return std::nullopt;
-        bits |= quint32(1) << *profile;
-    }
-    return bits;
-}
 
 // A mark of the earlier marks said, for one macro and mouse, which profiles
 // had the user's last change of it (`reached`) and, from format 3 on, which
@@ -531,11 +543,32 @@ void MacroAgreement::ForgetTold(const Told &told)
 
 void MacroAgreement::NoteTold(const Told &told)
 {
-    if (m_told.contains(told))
+    const int known = m_told.indexOf(told);
+    if (known >= 0) {
+        m_told[known].profiles |= told.profiles;
         return;
+    }
     m_told.append(told);
     while (m_told.size() > kMaxTold)
         m_told.removeFirst();
+}
+
+void MacroAgreement::LookedForConflicts(const QString &mouse, int profile, const QSet<QString> &apart,
+                                        const QSet<QString> &undecided)
+{
+    if (!IsKnownProfile(profile))
+        return;
+    const quint32 bit = quint32(1) << profile;
+    for (auto told = m_told.begin(); told != m_told.end();) {
+        if (told->mouse == mouse && !undecided.contains(told->name)) {
+            told->profiles = apart.contains(told->name) ? told->profiles | bit : told->profiles & ~bit;
+            if (!told->profiles) {
+                told = m_told.erase(told);
+                continue;
+            }
+        }
+        ++told;
+    }
 }
 
 void MacroAgreement::Touch(const QString &mouse)

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -62,10 +63,13 @@ public:
     };
 
     // A conflict the user was told of: `mouse` holds another macro `name`
-    // than the file of that name (or than the one deleted here).
+    // than the file of that name (or than the one deleted here), on the
+    // profiles `profiles` (a bit each) as each was last looked at. Two are
+    // the same conflict when mouse and name are the same.
     struct Told {
         QString mouse;
         QString name;
+        quint32 profiles = 0;
         bool operator==(const Told &other) const;
     };
 
@@ -113,9 +117,18 @@ public:
     void Removed(const QString &name);
 
     bool WasTold(const Told &told) const;
+    // Adds the conflict, or its profiles to the one told already.
     void NoteTold(const Told &told);
     // The conflict is over (the copy and the file agree, or the copy went).
     void ForgetTold(const Told &told);
+    // Profile `profile` of `mouse` was looked at: its copies of the names
+    // `apart` are kept apart from their files, and those of `undecided` were
+    // left as they are for now (a Save waits, a file cannot be read or
+    // written). Every other conflict told of for the mouse is over on this
+    // profile; one that no profile holds any more is forgotten, so a later
+    // one of that name is told again.
+    void LookedForConflicts(const QString &mouse, int profile, const QSet<QString> &apart,
+                            const QSet<QString> &undecided);
     const QList<Told> &AllTold() const { return m_told; }
 
 private:

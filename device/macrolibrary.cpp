@@ -764,11 +764,11 @@ void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString 
 
 void MacroLibrary::TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept)
 {
-    const MacroAgreement::Told told{mouse, kept.held};
-    if (agreement.WasTold(told))
-        return;
+    const MacroAgreement::Told told{mouse, kept.held, quint32(1) << profile};
+    const bool toldBefore = agreement.WasTold(told);
     agreement.NoteTold(told);
-    emit KeptApart(kept.held, profile, kept.deletedHere);
+    if (!toldBefore)
+        emit KeptApart(kept.held, profile, kept.deletedHere);
 }
 
 // ---- from the mouse and to the shown profile -----------------------------------------------
@@ -847,10 +847,15 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
     QSet<int> touched;
     QList<MacroAgreement::Agreed> agreedOnceTaken;
     QVector<int> defaulted;
+    QSet<QString> keptApart;
+    QSet<QString> undecided;
     for (int button = 0; button < MacroAgreement::kButtons; ++button) {
         const ButtonCase kept = CaseOf(image, mouse, *profile, button, &files);
-        if (kept.skipped)
+        if (kept.skipped) {
+            if (!kept.held.isEmpty())
+                undecided.insert(kept.held);
             continue;
+        }
         if (kept.forget)
             known.Drop(mouse, *profile, button);
         MacroAgreement::Agreed next;
@@ -890,15 +895,17 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
         case Outcome::KeepDeleted:
         case Outcome::KeepBoth:
             TellKeptApart(mouse, *profile, kept);
+            keptApart.insert(kept.held);
             break;
         case Outcome::FileGetsCopy:
         case Outcome::FileFromCopy:
         case Outcome::KeepUnusable:
-            break;  // a file that could not be written keeps the copy apart
+            // a file that could not be written keeps the copy apart
+            undecided.insert(kept.held);
+            break;
         }
-        if (kept.outcome == Outcome::InStep)
-            known.ForgetTold({mouse, kept.held});
     }
+    known.LookedForConflicts(mouse, *profile, keptApart, undecided);
 
     if (!touched.isEmpty()) {
         payment.wrote = true;

@@ -220,7 +220,7 @@ signals:
     // Profile `profile` of the shown mouse holds a macro `name` that differs
     // from the file of that name (`deletedHere`: from the macro deleted
     // here), and neither is known to be newer: both were kept. Once per
-    // mouse, name and the two contents.
+    // mouse and name while any of its profiles holds such a copy.
     void KeptApart(QString name, int profile, bool deletedHere);
     // The agreed states could not be stored; once a run.
     void AgreementNotStored();

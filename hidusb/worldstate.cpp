@@ -651,11 +651,10 @@ QString DescribeStoredMouse(const World &world, const QString &mouse, int profil
             if (k + 1 < count)
                 events << QStringLiteral("%1ms").arg(delay);
         }
+        // One arg() for all: a name may hold "%2" of its own.
         macros << QStringLiteral("  %1: \"%2\", %3 events%4")
-                      .arg(button)
-                      .arg(QString::fromLocal8Bit(text))
-                      .arg(byteAt(at + 31))
-                      .arg(events.isEmpty() ? QString() : ": " + events.join(' '));
+                      .arg(QString::number(button), QString::fromLocal8Bit(text), QString::number(byteAt(at + 31)),
+                           events.isEmpty() ? QString() : ": " + events.join(' '));
     }
     out << (macros.isEmpty() ? QStringLiteral("macros: none") : QStringLiteral("macros:"));
     out << macros;

@@ -126,12 +126,13 @@ void DialogMain::ConnectMacroNotices()
     };
     connect(library, &MacroLibrary::AgreementNotStored, this, [this, tell] { tell(m_marksNotStoredText); });
     connect(library, &MacroLibrary::AgreementSetAside, this, [this, tell](const QString &path) {
-        tell(path.isEmpty() ? m_marksStuckText.arg(QDir::toNativeSeparators(MacroAgreement::FilePath()))
-                            : m_marksAsideText.arg(QDir::toNativeSeparators(path)));
+        tell(path.isEmpty() ? m_marksStuckText.arg(MouseNotices::PathText(MacroAgreement::FilePath()))
+                            : m_marksAsideText.arg(MouseNotices::PathText(path)));
     });
     connect(library, &MacroLibrary::KeptApart, this,
             [this, tell](const QString &name, int profile, bool deletedHere) {
-                tell((deletedHere ? m_keptDeletedText : m_keptApartText).arg(name).arg(profile + 1));
+                // One arg() for both: a name may hold "%1" or "%2" of its own.
+                tell((deletedHere ? m_keptDeletedText : m_keptApartText).arg(name, QString::number(profile + 1)));
             });
 }
 

@@ -4,6 +4,7 @@
 #include "notices.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
@@ -161,6 +162,18 @@ void TellText(const QString &text, QWidget *opener, int dx, int dy)
 bool Pending()
 {
     return Teller::Instance()->Pending();
+}
+
+QString PathText(const QString &path)
+{
+    const QString breakAfter = QString(QDir::separator()) + QStringLiteral(".-_");
+    QString text;
+    for (const QChar c : QDir::toNativeSeparators(path)) {
+        text += c;
+        if (breakAfter.contains(c))
+            text += QChar(0x200B);
+    }
+    return text;
 }
 
 }  // namespace MouseNotices

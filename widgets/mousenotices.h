@@ -37,4 +37,10 @@ void TellText(const QString &text, QWidget *opener, int dx = 0, int dy = 0);
 // A notice waits to open: for the event loop, or for a held button's release.
 bool Pending();
 
+// `path` as a notice's message names it: with the system's separators, and a
+// line of the message may break after each of them and after each dot, hyphen
+// and underscore (a zero-width space), so a long path wraps inside the notice
+// instead of running out of it.
+QString PathText(const QString &path);
+
 }  // namespace MouseNotices

@@ -215,7 +215,7 @@ void NoticeForm::Build(QDialog *dialog, const NoticeLayout &layout)
 }
 
 NoticeDialog::NoticeDialog(const NoticeLayout &layout, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), growsToFit(layout.growsToFit)
 {
     ui.Build(this, layout);
     pictureDir = Paths::AppFolder() + QStringLiteral("/Picture/WarningDialog/");
@@ -227,8 +227,47 @@ NoticeDialog::~NoticeDialog() = default;
 
 void NoticeDialog::showEvent(QShowEvent *event)
 {
-    FitMessage(ui.label);
+    FitMessageGrowing();
     QDialog::showEvent(event);
+}
+
+void NoticeDialog::FitMessageGrowing()
+{
+    if (!growsToFit) {
+        FitMessage(ui.label);
+        return;
+    }
+    const int before = growth;
+    const QPoint centre = geometry().center();
+    // Measured at the form's own height: a message shorter than the last one
+    // gets its full size back.
+    Grow(0);
+    FitMessage(ui.label);
+    const QRect room = ui.label->contentsRect();
+    const int needed = QFontMetrics(ui.label->font())
+                           .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::AlignHCenter | Qt::TextWordWrap,
+                                         ui.label->text())
+                           .height();
+    Grow(qBound(0, needed - room.height(), kNoticeMaxGrowth));
+    if (growth != before)
+        move(centre.x() - width() / 2, centre.y() - height() / 2);
+}
+
+// Everything below the message moves down with the notice's bottom edge.
+void NoticeDialog::Grow(int newGrowth)
+{
+    const int by = newGrowth - growth;
+    if (!by)
+        return;
+    const int messageBottom = ui.label->geometry().bottom();
+    for (QWidget *child : ui.frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->y() > messageBottom)
+            child->move(child->x(), child->y() + by);
+    }
+    ui.label->resize(ui.label->width(), ui.label->height() + by);
+    ui.frame->resize(ui.frame->width(), ui.frame->height() + by);
+    resize(width(), height() + by);
+    growth = newGrowth;
 }
 
 Qt::WindowFlags NoticeDialog::NoticeWindowFlags()
@@ -265,6 +304,14 @@ void NoticeDialog::ApplyStyleSheets()
         + D + QStringLiteral("CloseHover.png);}QToolButton:pressed{background-image: url(") + D
         + QStringLiteral("CloseClick.png);}"));
 
+    if (growsToFit) {
+        // The same picture, its top edge (line and mark) and its bottom edge
+        // kept as they are and its middle stretched over what the notice grew.
+        ui.frame->setStyleSheet(QStringLiteral("#") + ui.frame->objectName()
+                                + QStringLiteral("{border-width:40px 0px 10px 0px;border-image: url(") + D
+                                + QStringLiteral("BackGround.png) 40 0 10 0 stretch stretch;}"));
+        return;
+    }
     ui.frame->setStyleSheet(QStringLiteral("#") + ui.frame->objectName()
                             + QStringLiteral("{border:0px;background-position:center;"
                                              "background-repeat:no-repeat;background-image: url(")

@@ -2,7 +2,8 @@
 // The shared template of the small notice and question dialogs: a 300 x 140
 // frameless window painted with the pictures of Picture/WarningDialog/, a
 // close button at the top right, a centred word-wrapped message and up to two
-// text buttons. Each notice class describes only how its form differs
+// text buttons. A notice whose message comes from its opener may grow taller
+// to show it whole (NoticeLayout::growsToFit). Each notice class describes only how its form differs
 // (NoticeLayout) and which language tags it reads.
 // The template is built in code, not from a form, because each notice's widget
 // tree comes from the data of its NoticeLayout.
@@ -92,7 +93,14 @@ struct NoticeLayout {
     FrameLimits frameLimits = FrameLimits::Fixed300x140;
     QSize dialogMinimum;  // invalid: none
     QSize dialogMaximum;  // invalid: none
+    // A message that does not fit even at the smallest size makes the notice
+    // taller (its picture stretched between its top and bottom edges, the
+    // buttons below the message moved down with it), up to kNoticeMaxGrowth.
+    bool growsToFit = false;
 };
+
+// How much taller than its form a notice that grows to fit may become.
+constexpr int kNoticeMaxGrowth = 300;
 
 // The widgets of a notice, built from its layout. Every widget is a child of
 // the dialog and deleted with it; the pointers of absent widgets stay null.
@@ -150,4 +158,12 @@ protected:
 
 private:
     void ApplyStyleSheets();
+    // Fits the message (FitMessage) and, for a notice that grows to fit,
+    // makes it as much taller as the message still needs, keeping its
+    // centre where it was.
+    void FitMessageGrowing();
+    void Grow(int growth);
+
+    bool growsToFit = false;
+    int growth = 0;  // pixels taller than the form
 };

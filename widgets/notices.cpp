@@ -119,6 +119,8 @@ NoticeLayout UpDateWarningLayout()
     NoticeLayout layout{"UpDateWarning", "WarningFrame", QRect(5, 30, 291, 71), QString(),
                         {NewHongAt(100, 110)}};
     layout.frameLimits = FrameLimits::Free;
+    // Its message comes from the opener and may name a long path.
+    layout.growsToFit = true;
     return layout;
 }
 
@@ -609,6 +611,9 @@ void InportFail::on_CloseButton_clicked()
 UpDateWarning::UpDateWarning(QWidget *parent)
     : NoticeDialog(UpDateWarningLayout(), parent)
 {
+    // The message comes from the opener and may carry a name or a path of the
+    // user's: it is shown as it is, never read as markup.
+    ui.label->setTextFormat(Qt::PlainText);
     FollowLanguage(this);
     BindButtonSlots();
     SlotChangeLanguage(StoredLanguageIndex());

@@ -205,6 +205,10 @@ void TestWorldState::theToolShowsWhatTheMouseStored()
     image[0x3BC + 592 * 2] = char(sizeof name - 1);
     std::memcpy(image.data() + 0x3BC + 592 * 2 + 1, name, sizeof name - 1);
     image[0x3BC + 592 * 2 + 31] = 4;
+    // A name the program lets the user give, with number signs of its own.
+    const char numbered[] = "a%2b%1";
+    image[0x3BC + 592 * 3] = char(sizeof numbered - 1);
+    std::memcpy(image.data() + 0x3BC + 592 * 3 + 1, numbered, sizeof numbered - 1);
     image[0x000] = 8;
     image[0x04A + 3 * 2] = 6;
     QVERIFY(UsbServerC_Start(PathOf("r4k"), PathOf("r4k"), Ignore));
@@ -216,6 +220,7 @@ void TestWorldState::theToolShowsWhatTheMouseStored()
     QVERIFY(shown.contains("active profile: 0\n"));
     QVERIFY(shown.contains(QRegularExpression("\\n +2: 6 0x04 0x00\\n")));
     QVERIFY(shown.contains("2: \"Reload\", 4 events"));
+    QVERIFY2(shown.contains("\n  3: \"a%2b%1\", 0 events\n"), qPrintable(shown));
 
     // Another profile by its number, its macros with their events.
     QByteArray second = StoredImage("m2", 1);

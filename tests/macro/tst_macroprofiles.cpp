@@ -463,11 +463,13 @@ QStringList TestMacroProfiles::Notices() const
 {
     QStringList notices;
     for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen)) {
-        if (seen.text.contains(".unreadable-"))
+        // As a person reads it: a path's places to break a line are not seen.
+        const QString text = QString(seen.text).remove(QChar(0x200B));
+        if (text.contains(".unreadable-"))
             notices << QStringLiteral("states set aside");
-        else if (seen.text.contains("both were kept"))
+        else if (text.contains("both were kept"))
             notices << QStringLiteral("apart");
-        else if (seen.text.contains("after you deleted"))
+        else if (text.contains("after you deleted"))
             notices << QStringLiteral("kept deleted");
         else
             notices << seen.className;

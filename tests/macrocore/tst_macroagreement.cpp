@@ -116,6 +116,7 @@ private slots:
     void theEarlierMarksCarryOverWhereTheySaySo();
     void statesFollowTheMacroAndWhatTheButtonsHold();
     void boundsOnlyForget();
+    void aConflictToldLastsWhileAProfileHoldsIt();
 };
 
 void TestMacroAgreement::init()
@@ -378,6 +379,29 @@ void TestMacroAgreement::boundsOnlyForget()
     const MacroAgreement::Loaded loaded = Load();
     QVERIFY(loaded.setAside.isEmpty());
     QCOMPARE(loaded.agreement.All().size(), agreement.All().size());
+}
+
+// A conflict told of stays told while any profile of its mouse holds it, also
+// across a start; a profile looked at without it lets it go there, one whose
+// copy was left undecided keeps what was known, and with no profile left the
+// conflict is forgotten.
+void TestMacroAgreement::aConflictToldLastsWhileAProfileHoldsIt()
+{
+    MacroAgreement agreement;
+    agreement.NoteTold({"a", "N", 1u << 0});
+    agreement.LookedForConflicts("a", 1, {"N"}, {});
+    agreement.LookedForConflicts("b", 1, {}, {});
+    agreement.LookedForConflicts("a", 0, {}, {"N"});
+    QCOMPARE(agreement.AllTold().value(0).profiles, 0b11u);
+    agreement.LookedForConflicts("a", 0, {}, {});
+    QCOMPARE(agreement.AllTold().value(0).profiles, 0b10u);
+
+    QVERIFY(agreement.Store());
+    MacroAgreement loaded = Load().agreement;
+    QVERIFY(loaded.WasTold({"a", "N"}));
+    QCOMPARE(loaded.AllTold().value(0).profiles, 0b10u);
+    loaded.LookedForConflicts("a", 1, {}, {});
+    QVERIFY(!loaded.WasTold({"a", "N"}));
 }
 
 VOGM_TEST_MAIN(TestMacroAgreement)

@@ -238,6 +238,7 @@ private slots:
     void aLookKeepsCopyAndFileInStepOrBoth();
     void shownProfileGetsAllItOwesInOneWrite();
     void statesThatCannotBeSetAsideAreNeverWrittenOver();
+    void aConflictIsToldAgainOnlyAfterItWasOver();
 
 private:
     QString m_folder;
@@ -936,8 +937,31 @@ void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
 }
 
-VOGM_TEST_MAIN(TestMacroLibrary)
-#include "tst_macrolibrary.moc"
+// Button 4 holds another macro "dev" than the file: told once, also across a
+// start. Once the button plays something else, that conflict is over, and a
+// later other macro of the name on it is told again.
+void TestMacroLibrary::aConflictIsToldAgainOnlyAfterItWasOver()
+{
+    PanelFixture::OpenReceiverMouse();
+    QVERIFY(MacroLibrary::ShownProfile() == 0);
+    Put(MacroFile::Folder(), "dev.ini", AClickFile(30));
+    SeedMacroRow(4, "dev");
+    const auto toldAfterLooks = [](int looks) {
+        MacroLibrary library;
+        QSignalSpy kept(&library, &MacroLibrary::KeptApart);
+        for (int look = 0; look < looks; ++look)
+            library.SendToShownProfile();
+        return kept.count();
+    };
+    QCOMPARE(toldAfterLooks(2), 1);
+    QCOMPARE(toldAfterLooks(1), 0);
+
+    PanelFixture::SeedByte(kKeys + 3 * 4, 1);  // a mouse key now
+    QCOMPARE(toldAfterLooks(1), 0);
+    SeedMacroRow(4, "dev");
+    QCOMPARE(toldAfterLooks(1), 1);
+    QCOMPARE(Read(MacroFile::Folder() + "/dev.ini"), AClickFile(30));
+}
 
 // A damaged state file that cannot be set aside (every name it would take is
 // in use) is not written over by the looks and changes that follow: the user
@@ -973,3 +997,7 @@ void TestMacroLibrary::statesThatCannotBeSetAsideAreNeverWrittenOver()
     QCOMPARE(Read(path), damaged);
     QCOMPARE(StoredRecord(4).mid(0, 4), QByteArray("\x03new"));  // the rename reached the mouse
 }
+
+VOGM_TEST_MAIN(TestMacroLibrary)
+#include "tst_macrolibrary.moc"
+

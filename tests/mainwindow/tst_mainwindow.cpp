@@ -12,6 +12,7 @@
 #include "formsetting.h"
 #include "languagereader.h"
 #include "macroini.h"
+#include "macrolibrary.h"
 #include "devicecache.h"
 #include "mainwindowkit.h"
 #include "match.h"
@@ -28,6 +29,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QFrame>
+#include <QLabel>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QDir>
@@ -38,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTextDocument>
 #include <QtTest>
 #include <memory>
 #include <xcb/xcb.h>
@@ -138,6 +141,8 @@ private slots:
     void dialogClosedWhileHiddenKeepsTheProgram_data();
     void dialogClosedWhileHiddenKeepsTheProgram();
     void offlineNotice();
+    void macroNoticesShowTheNameAsItIs_data();
+    void macroNoticesShowTheNameAsItIs();
     void trayActivation_data();
     void trayActivation();
     void trayMenuIsReplacedAtEveryHide();
@@ -464,6 +469,40 @@ void TestMainWindow::dialogClosedWhileHiddenKeepsTheProgram()
     QCOMPARE(recorder.Classes(), QStringList{dialog});
     QCOMPARE(exitCode, 42);  // not ended by the closing dialog
     QVERIFY(window->isHidden());
+}
+
+void TestMainWindow::macroNoticesShowTheNameAsItIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("deletedHere");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("number signs") << "a%2b%1" << false
+                                  << "Profile 2 of this mouse holds another macro named \u201ca%2b%1\u201d than yours";
+    QTest::newRow("markup") << "<b>B" << false
+                            << "Profile 2 of this mouse holds another macro named \u201c<b>B\u201d than yours";
+    QTest::newRow("deleted here") << "<i>%1" << true << "Profile 2 of this mouse holds the macro \u201c<i>%1\u201d,";
+}
+
+// A macro's name in a notice of the macro library is the name the user gave,
+// shown as it is: neither a place of the text nor markup.
+void TestMainWindow::macroNoticesShowTheNameAsItIs()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, deletedHere);
+    QFETCH(QString, shown);
+    MakeWindow();
+    ModalWatcher notices;
+    bool asItIs = false;
+    notices.inspect = [&asItIs](QWidget *modal) {
+        const auto *label = modal->findChild<QLabel *>(QStringLiteral("label"));
+        asItIs = label && (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()));
+    };
+
+    emit MacroLibrary::Instance()->KeptApart(name, 1, deletedHere);
+
+    QVERIFY(QTest::qWaitFor([&notices] { return !notices.seen.isEmpty(); }, TestSupport::kHangGuardMs));
+    QVERIFY2(notices.seen.first().text.startsWith(shown), qPrintable(notices.seen.first().text));
+    QVERIFY(asItIs);
 }
 
 void TestMainWindow::offlineNotice()

@@ -6,12 +6,16 @@
 
 #include "languagereader.h"
 #include "macroini.h"
+#include "mousenotices.h"
 #include "noticetestkit.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace NoticeTestKit;
@@ -39,7 +43,10 @@ double PlainShare(const QImage &image, const QColor &plain)
 QImage ContactSheet(const QVector<Shot> &shots)
 {
     const int columns = 4;
-    const QSize cell(300 + 20, 140 + 40);
+    int tallest = 140;
+    for (const Shot &shot : shots)
+        tallest = qMax(tallest, shot.image.height());
+    const QSize cell(300 + 20, tallest + 40);
     const int rows = (shots.size() + columns - 1) / columns;
     QImage sheet(columns * cell.width(), rows * cell.height(), QImage::Format_RGB32);
     sheet.fill(QColor(90, 90, 96));
@@ -154,6 +161,54 @@ private slots:
             QVERIFY(TestSupport::SaveShot(shots.last().image, QString("notice-%1-%2.png").arg(tag).arg(index)));
         }
         QVERIFY(MacroIni::GetInstance()->SetValue("Language", "Language", "0"));
+    }
+
+    // What the main window tells of the macros the library keeps apart and of
+    // the record it keeps them by, in every language, with the longest words
+    // they take (a path in a deep home folder, a name of 30 letters): each
+    // notice shows its whole message with its button below it, painted all
+    // over by its picture.
+    void macroLibraryNotices_data()
+    {
+        QTest::addColumn<int>("language");
+        const char *names[] = {"English", "Simplified Chinese", "Traditional Chinese", "Korean", "Russian",
+                               "Japanese"};
+        for (int index = 0; index < 6; ++index)
+            QTest::newRow(names[index]) << index;
+    }
+
+    void macroLibraryNotices()
+    {
+        QFETCH(int, language);
+        const QString path = MouseNotices::PathText(
+            QStringLiteral("/home/someone-with-a-long-name/.local/share/Veltrane Orvandel Gaming "
+                           "Mouse/usersetting/MacroAgreed.json.unreadable-20261214-002710"));
+        const QString name = QStringLiteral("SecondWeaponSlotBurstFireMode3");
+        QHash<QString, QString> texts;
+        TagMap targets;
+        for (const char *tag : {"MarksFail", "MarksAside", "MarksStuck", "MacroKeptApart", "MacroKeptDeleted"})
+            targets.insert(tag, [&texts, tag](const QString &text) { texts.insert(tag, text); });
+        LanguageReader("DialogMain", targets).Load(language);
+        QCOMPARE(texts.size(), 5);
+        for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+            UpDateWarning notice;
+            notice.SetLabelText(text.key().startsWith("Marks") ? text.value().arg(path)
+                                                               : text.value().arg(name, QStringLiteral("4")));
+            const QString caption = QStringLiteral("%1, language %2").arg(text.key()).arg(language);
+            Take(&notice, caption);
+            const auto *label = notice.findChild<QLabel *>(QStringLiteral("label"));
+            const QRect room = label->contentsRect();
+            const QRect needed = QFontMetrics(label->font())
+                                     .boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                   Qt::AlignHCenter | Qt::TextWordWrap, label->text());
+            // A word wider than the room (a long name in Korean) may take some of
+            // the margins, which the label keeps inside itself.
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1 needs %2 x %3 px, has %4 x %5").arg(caption).arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height())));
+            const QRect button = notice.findChild<QToolButton *>(QStringLiteral("NewHong"))->geometry();
+            QVERIFY2(button.top() > label->geometry().bottom() && button.bottom() < notice.height(), qPrintable(caption));
+            QVERIFY(TestSupport::SaveShot(shots.last().image, QStringLiteral("notice-%1-%2.png").arg(text.key()).arg(language)));
+        }
     }
 
     void cleanupTestCase()
