@@ -486,21 +486,24 @@ void DeviceState::AnnounceWholeImage(Change change)
     }
 }
 
-void DeviceState::TakeDump(uint64_t serial, const FlashDataMap &image)
+bool DeviceState::TakeDump(uint64_t serial, const FlashDataMap &image)
 {
     if (Stale(serial))
-        return;
+        return false;
     SetImage(image, Origin::Device, serial);
+    bool reportBefore = false;
     {
         // A report asked before this dump may name the profile of another one.
         std::lock_guard<std::mutex> lock(m_lock);
         m_profiles.imageSerial = 0;
+        reportBefore = m_profiles.known && m_profileReportSerial == serial;
     }
     ReadSensorModel();
     // The wait popup now waits for both pages to show this image.
     g_SensorFilled = 0;
     g_ButtonFilled = 0;
     AnnounceWholeImage(Change::Read);
+    return reportBefore;
 }
 
 void DeviceState::TakeCache(const FlashDataMap &image)
@@ -627,6 +630,7 @@ void DeviceState::TakeProfiles(uint64_t serial, int total, int selected, bool en
         std::lock_guard<std::mutex> lock(m_lock);
         const uint64_t dumped = m_origin == Origin::Device ? m_imageSerial : 0;
         m_profiles = ProfileState{true, total, selected, enabled, dumped == serial ? dumped : 0};
+        m_profileReportSerial = serial;
     }
     emit ProfilesChanged();
     PostMsg::GetInstance()->EmitUpDataConfigUI(total, selected, enabled);

@@ -211,7 +211,10 @@ public:
     void Open(const DeviceAllInfo &device);
 
     // The whole dump of connection `serial` (as the write path sent it back).
-    void TakeDump(uint64_t serial, const FlashDataMap &image);
+    // True when the profile report of that connection came before the dump:
+    // it may name the profile of an earlier one, so it is let go of, and the
+    // mouse is to be asked again.
+    bool TakeDump(uint64_t serial, const FlashDataMap &image);
     // The model's cached image, shown while the mouse is away.
     void TakeCache(const FlashDataMap &image);
     // The mouse is away and no cached image exists.
@@ -291,6 +294,7 @@ private:
     BatteryState m_battery;
     ReceiverState m_receiver;
     ProfileState m_profiles;
+    uint64_t m_profileReportSerial = 0;  // the connection of the last profile report taken
     std::atomic<bool> m_mouseUpdate{false};
     std::atomic<bool> m_receiverUpdate{false};
     QList<DeviceAllInfo> m_foundDevices;

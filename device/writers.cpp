@@ -278,6 +278,15 @@ WriteResult WriteByte(uint8_t FlashDataMap::*field, int value)
     return WriteImage([field, value](FlashDataMap &image) { image.*field = uint8_t(value); });
 }
 
+// The profile report asked with the dump may come before it, while the
+// state still holds an earlier image: then it names no profile of this one,
+// and the mouse is asked again.
+void TakeDumpAndProfile(uint64_t serial, const FlashDataMap &image)
+{
+    if (DeviceState::Instance()->TakeDump(serial, image))
+        UsbServer_ReadConfig();
+}
+
 // On the GUI thread: the dump of `serial` goes back to the mouse once, with
 // the changes held for it applied, and becomes the state's image as the mouse
 // then holds it.
@@ -300,7 +309,7 @@ void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
     if (mine.isEmpty()) {
         // The write-back the mouse expects; nothing of the user's rides on it.
         SendImage(dump);
-        DeviceState::Instance()->TakeDump(serial, dump);
+        TakeDumpAndProfile(serial, dump);
         return;
     }
     FlashDataMap changed = dump;
@@ -308,7 +317,7 @@ void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
         held.change(changed);
     const bool present = DevicePresent();
     const bool sent = present && SendImage(changed);
-    DeviceState::Instance()->TakeDump(serial, sent ? changed : dump);
+    TakeDumpAndProfile(serial, sent ? changed : dump);
     // Not taken: the pages show the dump, and the user is told why.
     if (!sent && AnyShown(mine))
         RaiseNoticeLater(NoticeKindOf(present ? WriteResult::Refused : WriteResult::Offline));

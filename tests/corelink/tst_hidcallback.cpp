@@ -67,6 +67,8 @@ private slots:
     void longRangeAnswers_data();
     void longRangeAnswers();
     void profileAndVersionReports();
+    void aProfileReportBeforeItsDumpIsAskedAgain_data();
+    void aProfileReportBeforeItsDumpIsAskedAgain();
     void receiverLedReportCarriesItsRecord();
     void statusReloadsAreGated();
     void malformedReportsAreIgnored();
@@ -285,6 +287,40 @@ void TestHidCallback::profileAndVersionReports()
     QVERIFY(TestSupport::WaitFor([&] { return m_recorder->Names().contains("SigSetver(0)"); }));
     QCOMPARE(g_CurrentDevice.Get().FirmwareVersion, QStringLiteral("v1.a"));
     QCOMPARE(RegistryStore().Value(RegistryStore::MouseDriveTestKey(), "MouseVer182"), QStringLiteral("v1.a"));
+}
+
+void TestHidCallback::aProfileReportBeforeItsDumpIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("reportFirst");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("after the dump") << false << QStringList{"UsbServer_ReadConfig", "ProtocolDataUpdate"};
+    QTest::newRow("before the dump") << true
+                                     << QStringList{"UsbServer_ReadConfig", "ProtocolDataUpdate", "UsbServer_ReadConfig"};
+}
+
+// The profile report asked with a dump may overtake the dump on its way to
+// the state, which then lets go of it (it may name an earlier image's
+// profile): the mouse is asked once more, so the profile of the image shown
+// comes to be known. A report after the dump names its profile at once.
+void TestHidCallback::aProfileReportBeforeItsDumpIsAskedAgain()
+{
+    QFETCH(bool, reportFirst);
+    QFETCH(QStringList, calls);
+    const QByteArray profileTwo(1, char(2));
+    if (reportFirst)
+        Deliver(14, 0, profileTwo);
+    Deliver(8, 0, HidSim::StoredDump("m2"));
+    if (!reportFirst)
+        Deliver(14, 0, profileTwo);
+
+    QCOMPARE(FunctionsCalled({"UsbServer_ReadConfig", "ProtocolDataUpdate"}), calls);
+    const ProfileState profiles = DeviceState::Instance()->Profiles();
+    QVERIFY(profiles.known);
+    QCOMPARE(profiles.imageSerial != 0, !reportFirst);
+    if (!reportFirst)
+        return;
+    Deliver(14, 0, profileTwo);  // the answer to the second ask
+    QCOMPARE(DeviceState::Instance()->Profiles().imageSerial, DeviceState::Instance()->ImageSerial());
 }
 
 // A status report of flag 2 asks for a reload of the whole image only once
