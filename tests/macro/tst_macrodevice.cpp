@@ -437,8 +437,11 @@ void TestMacroDevice::roundTripThroughTheMainWindow()
     if (QTest::currentTestFailed())
         return;
 
-    // The read brought the macro back: its file and its place in the list.
-    QCOMPARE(ReadAll(MacroFile::Folder() + "/dev1.ini"), QByteArray("254\n0x04 1 0\n20ms\n0x04 1 1\n"));
+    // The read brought the macro back: its file and its place in the list,
+    // once the look at the profile, which waits for the profile's report, ran.
+    QVERIFY(TestSupport::WaitFor([] {
+        return ReadAll(MacroFile::Folder() + "/dev1.ini") == QByteArray("254\n0x04 1 0\n20ms\n0x04 1 1\n");
+    }));
     QVERIFY(MacroRows::Row(MacroList(), "dev1") >= 0);
 
     m_main->findChild<QToolButton *>("MacroButton")->click();
