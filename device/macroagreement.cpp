@@ -268,6 +268,20 @@ QString SetAside(const QString &path)
 
 // ---- values --------------------------------------------------------------------------------
 
+MacroAgreement::Agreed MacroAgreement::Agreed::Of(const QString &mouse, int profile, int button, const QString &held,
+                                                  const QString &file, const QByteArray &content)
+{
+    Agreed agreed;
+    agreed.mouse = mouse;
+    agreed.profile = profile;
+    agreed.button = button;
+    agreed.held = held;
+    agreed.file = file;
+    agreed.deleted = file.isEmpty();
+    agreed.content = content;
+    return agreed;
+}
+
 bool MacroAgreement::Agreed::operator==(const Agreed &other) const
 {
     return mouse == other.mouse && profile == other.profile && button == other.button && held == other.held

@@ -58,6 +58,11 @@ public:
         bool deleted = false;
         QByteArray content; // the digest both last held; empty when not known
 
+        // A state of button `button` of `profile` on `mouse`; an empty `file`
+        // marks the macro deleted here.
+        static Agreed Of(const QString &mouse, int profile, int button, const QString &held, const QString &file,
+                         const QByteArray &content);
+
         bool operator==(const Agreed &other) const;
         bool operator!=(const Agreed &other) const { return !(*this == other); }
     };

@@ -548,14 +548,9 @@ WriteResult MacroLibrary::Send(int button, const KeyEntry &entry, const MacroRec
     const std::optional<int> profile = ShownProfile();
     if (result != WriteResult::Done || !profile || button < 0 || button >= MacroAgreement::kButtons)
         return result;
-    MacroAgreement::Agreed agreed;
-    agreed.mouse = CurrentMouse();
-    agreed.profile = *profile;
-    agreed.button = button;
-    agreed.held = QString(ReadMacroRecord(record).name).remove(QChar(0));
-    agreed.file = file.isEmpty() ? agreed.held : file;
-    agreed.content = MacroSync::DigestOf(bytes.data(), entry.Param2);
-    Agreement().Set(agreed);
+    const QString held = QString(ReadMacroRecord(record).name).remove(QChar(0));
+    Agreement().Set(MacroAgreement::Agreed::Of(CurrentMouse(), *profile, button, held, file.isEmpty() ? held : file,
+                                               MacroSync::DigestOf(bytes.data(), entry.Param2)));
     StoreAgreement();
     return result;
 }
@@ -748,14 +743,7 @@ void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString 
         if (!WholeFile::Write(PathOf(kept.file), content))
             continue;  // the file stays as it was, and so does the copy
         files.remove(kept.file);
-        MacroAgreement::Agreed agreed;
-        agreed.mouse = mouse;
-        agreed.profile = profile;
-        agreed.button = button;
-        agreed.held = kept.held;
-        agreed.file = kept.file;
-        agreed.content = kept.copy;
-        agreement.Set(agreed);
+        agreement.Set(MacroAgreement::Agreed::Of(mouse, profile, button, kept.held, kept.file, kept.copy));
         if (listed && Folder() == listedFolder)
             AddRow(FileNameOf(kept.file));
         emit TakenFromMouse(kept.file);
@@ -858,12 +846,8 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
         }
         if (kept.forget)
             known.Drop(mouse, *profile, button);
-        MacroAgreement::Agreed next;
-        next.mouse = mouse;
-        next.profile = *profile;
-        next.button = button;
-        next.held = MacroNamePrefix(kept.file);
-        next.file = kept.file;
+        MacroAgreement::Agreed next
+            = MacroAgreement::Agreed::Of(mouse, *profile, button, MacroNamePrefix(kept.file), kept.file, {});
         switch (kept.outcome) {
         case Outcome::InStep:
             next.content = kept.copy;

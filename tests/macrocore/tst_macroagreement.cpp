@@ -39,15 +39,7 @@ QByteArray Digest(char fill)
 
 Agreed State(const QString &mouse, int profile, int button, const QString &held, const QString &file, char content)
 {
-    Agreed agreed;
-    agreed.mouse = mouse;
-    agreed.profile = profile;
-    agreed.button = button;
-    agreed.held = held;
-    agreed.file = file;
-    agreed.deleted = file.isEmpty();
-    agreed.content = content ? Digest(content) : QByteArray();
-    return agreed;
+    return Agreed::Of(mouse, profile, button, held, file, content ? Digest(content) : QByteArray());
 }
 
 // "<mouse> p<profile> b<button|*> <held>><file|deleted> <first content byte|?>"

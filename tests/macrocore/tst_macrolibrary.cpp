@@ -128,15 +128,7 @@ QString ContentText(const QByteArray &content)
 MacroAgreement::Agreed Agreed(const QString &mouse, int profile, int button, const QString &held,
                               const QString &file, const QByteArray &content)
 {
-    MacroAgreement::Agreed agreed;
-    agreed.mouse = mouse;
-    agreed.profile = profile;
-    agreed.button = button;
-    agreed.held = held;
-    agreed.file = file;
-    agreed.deleted = file.isEmpty();
-    agreed.content = content;
-    return agreed;
+    return MacroAgreement::Agreed::Of(mouse, profile, button, held, file, content);
 }
 
 // Stores these states as the ones last agreed on.
