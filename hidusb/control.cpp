@@ -553,7 +553,8 @@ QString NumberProblem(const ArgumentForm &arg, const QString &word, int *value)
 {
     if (Number(word, value) && *value >= arg.min && *value <= arg.max)
         return QString();
-    return QStringLiteral("%1 %2 is not a number from %3 to %4").arg(QLatin1String(arg.name), QuotedWord(word)).arg(arg.min).arg(arg.max);
+    return QStringLiteral("%1 %2 is not a number from %3 to %4").arg(QLatin1String(arg.name), QuotedWord(word), QString::number(arg.min),
+                                                                      QString::number(arg.max));
 }
 
 QString TimingProblem(const QStringList &words, Parsed *out)

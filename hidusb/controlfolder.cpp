@@ -241,8 +241,7 @@ void WaitForSentCommands(const FolderHandle &folder, QString *note)
         const qint64 left = kMaxWaitMs - clock.elapsed();
         if (left <= 0) {
             *note = QStringLiteral("the running program has not taken the commands in %1 (after %2 s)")
-                        .arg(inbox)
-                        .arg(kMaxWaitMs / 1000);
+                        .arg(inbox, QString::number(kMaxWaitMs / 1000));
             return;
         }
         watch.Wait(int(left));

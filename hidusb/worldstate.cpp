@@ -256,9 +256,7 @@ QString OnOff(bool on)
 QString ReceiverLine(const Receiver &r)
 {
     return QStringLiteral("receiver %1: link type %2, %3, firmware %4, boot mode %5, %6, paired with %7, long range %8, %9")
-        .arg(r.name)
-        .arg(r.linkType)
-        .arg(QString::fromLatin1(r.modelName), Hex16(r.version), OnOff(r.bootMode),
+        .arg(r.name, QString::number(r.linkType), QString::fromLatin1(r.modelName), Hex16(r.version), OnOff(r.bootMode),
              r.plugged ? QStringLiteral("plugged") : QStringLiteral("unplugged"),
              r.mouse.isEmpty() ? QStringLiteral("no mouse") : r.mouse, OnOff(r.longRange),
              r.hasLed ? QStringLiteral("LED mode %1").arg(r.led[0]) : QStringLiteral("no LED"));
@@ -267,11 +265,9 @@ QString ReceiverLine(const Receiver &r)
 QString MouseLine(const Mouse &m)
 {
     return QStringLiteral("mouse %1: model %2, %3, firmware %4, boot mode %5, address %6, %7, cable %8, battery %9 %")
-        .arg(m.name)
-        .arg(m.mid)
-        .arg(QString::fromLatin1(m.modelName), Hex16(m.version), OnOff(m.bootMode), HexAddress(m.address),
-             m.powered ? QStringLiteral("switched on") : QStringLiteral("switched off"), OnOff(m.cable))
-        .arg(m.battery)
+        .arg(m.name, QString::number(m.mid), QString::fromLatin1(m.modelName), Hex16(m.version), OnOff(m.bootMode),
+             HexAddress(m.address), m.powered ? QStringLiteral("switched on") : QStringLiteral("switched off"),
+             OnOff(m.cable), QString::number(m.battery))
         + (m.charging ? QStringLiteral(", charging") : QString());
 }
 
@@ -410,7 +406,7 @@ bool ParseRunningWorld(const QByteArray &text, World *world, bool *takesCommands
     const QString name = o.value("program").toString();
     const qint64 pid = qint64(o.value("pid").toDouble());
     *program = name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                              : QStringLiteral("%1, process %2").arg(CutText(name, 40)).arg(pid);
+                              : QStringLiteral("%1, process %2").arg(CutText(name, 40), QString::number(pid));
     return true;
 }
 

@@ -101,6 +101,7 @@ private slots:
     void devicesOfOtherWorldsStayInTheFile();
     void resetBringsBackTheFactoryState();
     void theToolShowsWhatTheMouseStored();
+    void theToolShowsNamesAndWordsAsTheyAre();
     void bootModeIsKeptAcrossRuns();
 };
 
@@ -242,6 +243,31 @@ void TestWorldState::theToolShowsWhatTheMouseStored()
     QVERIFY(QTest::qWaitFor([] { return StoredImage("m2") == FactoryImage("m2"); }, TestSupport::kHangGuardMs));
     QVERIFY(WaitUntilIdle());
     QVERIFY(RunTool({"show", "m2"}).contains(QRegularExpression("ReportRate +1 \\(0x01\\)")));
+}
+
+// Names from a scenario and words typed to the tool may hold number signs of
+// their own; they are shown as they are, never as places of the line.
+void TestWorldState::theToolShowsNamesAndWordsAsTheyAre()
+{
+    World world = DefaultWorld();
+    for (Receiver &r : world.receivers) {
+        if (r.name == "r4k") {
+            r.name = "r%2";
+            r.mouse = "m%1x";
+        }
+    }
+    for (Mouse &m : world.mice) {
+        if (m.name == "m2")
+            m.name = "m%1x";
+    }
+    SetWorld(world);
+    QVERIFY(WaitUntilIdle());
+
+    const QString shown = RunTool({"show"});
+    QVERIFY2(shown.contains(QRegularExpression("\\nreceiver r%2: link type 1, [^\\n]*, paired with m%1x, ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression("\\nmouse m%1x: model \\d+, [^\\n]*, battery \\d+ %")), qPrintable(shown));
+    const QString refused = RunTool({"battery", "m%1x", "%3"});
+    QVERIFY2(refused.contains("LEVEL \"%3\" is not a number from 0 to 100"), qPrintable(refused));
 }
 
 // Boot mode is the device's own state: in the file as soon as a flash
