@@ -106,6 +106,14 @@ bool MacroLibrary::LookWaits()
     return instance && instance->profileSend->isActive();
 }
 
+bool MacroLibrary::LookedAtShownProfile()
+{
+    const QPointer<MacroLibrary> &instance = ApplicationLibrary();
+    const std::optional<int> profile = ShownProfile();
+    return instance && !instance->profileSend->isActive() && profile && instance->lookedProfile == *profile
+           && instance->lookedSerial == DeviceState::Instance()->ImageSerial();
+}
+
 MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractListModel(parent), fixedFolder(folder)
 {
     qRegisterMetaType<SaveResult>("SaveResult");
@@ -814,6 +822,10 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
 {
     Payment payment;
     const std::optional<int> profile = ShownProfile();
+    if (profile) {
+        lookedSerial = DeviceState::Instance()->ImageSerial();
+        lookedProfile = *profile;
+    }
     if (!g_WritesAllowed || !profile || CurrentMouse().isEmpty()) {
         usersChangeWaits = usersChangeWaits || asked == Asked::ByTheUser;
         return payment;

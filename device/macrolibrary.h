@@ -113,6 +113,9 @@ public:
     // The application's library has a look at the profile shown to take, as
     // a read or a change of profile asked, that has not run yet.
     static bool LookWaits();
+    // The application's library knows the profile shown and has looked at it
+    // since its image was read, and no other look waits.
+    static bool LookedAtShownProfile();
 
     // A library over `folder`; without one it follows MacroFile::Folder()
     // (the per-user base folder, which tests move).
@@ -317,6 +320,9 @@ private:
     // refusing would be asked for ever); the next read does, and so does the
     // user's next change.
     uint64_t readsTaken = 0;
+    // The image serial and profile of the last look at a known profile.
+    uint64_t lookedSerial = 0;
+    int lookedProfile = -1;
     uint64_t refusedOnRead = 0;
     uint64_t refusedOnSerial = 0;
     // A change of the user's waits for the profile to be known.

@@ -128,8 +128,7 @@ void TestButtonCaptions::init()
     // look at it on a timer, which may store what the profile's copies agree
     // on. It is done before a case looks at the user's files: the profile is
     // known (its report may come after the image) and the look has run.
-    QVERIFY(QTest::qWaitFor([] { return MacroLibrary::ShownProfile() && !MacroLibrary::LookWaits(); },
-                            TestSupport::kHangGuardMs));
+    QVERIFY(QTest::qWaitFor([] { return MacroLibrary::LookedAtShownProfile(); }, TestSupport::kHangGuardMs));
     g_CurrentDevice.Update([](DeviceAllInfo &device) { device.DriveIndex = 0; });  // the cable mouse's model
     m_factory = ImageOf(StoredImage());
 }

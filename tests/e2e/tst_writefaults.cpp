@@ -339,6 +339,10 @@ void TestWriteFaults::aChangeNotTakenSaysWhy()
     else
         QVERIFY(TestSupport::OpenTile(m_window, pid));
     QVERIFY(HidSim::WaitUntilIdle());
+    // A mouse that holds a macro: the library's look at its profile, which
+    // agrees on the copy and the file, is over before the user works.
+    if (QTest::currentDataTag() == QLatin1String("debounce refused beside a macro row"))
+        QVERIFY(QTest::qWaitFor([] { return MacroLibrary::LookedAtShownProfile(); }, TestSupport::kHangGuardMs));
 
     QTemporaryDir dir;
     Answers answers(g_OnlineTimer);

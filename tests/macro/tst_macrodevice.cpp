@@ -406,6 +406,9 @@ void TestMacroDevice::OpenMouseInMainWindow()
     QTest::mouseClick(g_DeviceTiles.at(entry), Qt::LeftButton);
     QVERIFY(TestSupport::WaitFor([&] { return popupClosed.count() == 1; }));
     QVERIFY(HidSim::WaitUntilIdle(TestSupport::kHangGuardMs));
+    // The library's look at the profile read writes the files of the mouse's
+    // macros that have none.
+    QVERIFY(QTest::qWaitFor([] { return MacroLibrary::LookedAtShownProfile(); }, TestSupport::kHangGuardMs));
     QTest::mouseClick(m_main->DevicePage()->findChild<QToolButton *>("MacroButton"), Qt::LeftButton);
     m_page = m_main->findChild<Macro *>();
     QVERIFY(m_page);

@@ -368,7 +368,10 @@ void TestMacroProfiles::ShowProfile(const QString &mouse, int profile)
     if (profiles->currentIndex() != profile)
         PanelFixture::ChooseItem(profiles, profile);
     QVERIFY(QTest::qWaitFor(
-        [&] { return HidSim::ActiveProfile(mouse) == profile && ImageIsDevicesOwn() && TestSupport::Settled(); },
+        [&] {
+            return HidSim::ActiveProfile(mouse) == profile && ImageIsDevicesOwn() && TestSupport::Settled()
+                   && MacroLibrary::ShownProfile() == profile && MacroLibrary::LookedAtShownProfile();
+        },
         TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
 }

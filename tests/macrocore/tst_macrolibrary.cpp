@@ -297,6 +297,13 @@ void TestMacroLibrary::viewsList()
     for (const QString &file : files)
         Put(m_folder, file);
     QVERIFY(QDir(m_folder).mkdir("sub.ini"));
+    // The folder's time lies ahead of the clock, as a file server's may: a
+    // listing is then never trusted to be current, as one taken in the tick
+    // of the folder's last change is not (however long the steps above took).
+    timespec now {};
+    QCOMPARE(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    const timespec tick[2] = {now, {now.tv_sec + 1, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), tick, 0), 0);
 
     MacroLibrary library(m_folder);
     MacroEditorModel editorList(&library);

@@ -339,7 +339,11 @@ void TestPairing::pairingResultReachesTheButton()
         QCOMPARE(widgets.button->text(), kFailText);
         QVERIFY(widgets.button->styleSheet().contains("PairFail.png"));
         QVERIFY(widgets.button->isEnabled());
-        // Another press is a new pairing on a freshly opened connection.
+        // Another press is a new pairing on a freshly opened connection. The
+        // answers to status polls asked before the failure are in first: a
+        // receiver's answer does not say which pairing it is of.
+        QVERIFY(HidSim::WaitUntilIdle());
+        QCOMPARE(int(g_PairState), int(kPairFailed));
         PressStart(widgets, bySpace);
         QCOMPARE(int(g_PairState), int(kPairRunning));
         QCOMPARE(Calls("UsbServerC_Start").size(), 2);

@@ -1157,7 +1157,7 @@ void TestXKeys::spaceInThePairingDialogPairsOncePerNewPress()
     Activate(m_window);
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();  // nothing takes Space but the window
-    QVERIFY(Settled());
+    QVERIFY(QTest::qWaitFor([] { return Settled(); }, TestSupport::kHangGuardMs));
     PairingsFailSoon(true);
     HidSim::ClearCallLog();
     KeysAtWindows keys;
@@ -1228,6 +1228,9 @@ void TestXKeys::spaceInThePairingDialogPairsOncePerNewPress()
         pressSpace(false);  // idle: the first pairing, which fails soon
         QVERIFY(QTest::qWaitFor([] { return g_PairState == kPairFailed && !g_PairStarted; },
                                 TestSupport::kHangGuardMs));
+        // The answers to status polls asked before the failure are in before
+        // the next press: they tell of the failed pairing, not of the next.
+        QVERIFY(HidSim::WaitUntilIdle());
         PairingsFailSoon(false);
         pressSpace(false);  // after the failure: a new pairing
         QCOMPARE(int(g_PairState), int(kPairRunning));
