@@ -1248,7 +1248,10 @@ void TestMacroProfiles::twoComputersKeepEachOthersMacros()
         listed.sort();
         QCOMPARE(listed, QStringList(expectedFiles).replaceInStrings(".ini", ""));
     }
-    QCOMPARE(Notices(), notices);
+    QStringList told;
+    for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
+        told << seen.className + ": " + seen.text;
+    QVERIFY2(Notices() == notices, qPrintable(told.join(" | ")));
 }
 
 VOGM_TEST_MAIN(TestMacroProfiles)

@@ -302,7 +302,7 @@ void TestMacroLibrary::viewsList()
     // of the folder's last change is not (however long the steps above took).
     timespec now {};
     QCOMPARE(::clock_gettime(CLOCK_REALTIME, &now), 0);
-    const timespec tick[2] = {now, {now.tv_sec + 1, 0}};
+    const timespec tick[2] = {now, {now.tv_sec + 3600, 0}};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), tick, 0), 0);
 
     MacroLibrary library(m_folder);
