@@ -103,6 +103,7 @@ std::optional<Agreed> AgreedOf(const QJsonObject &object)
     agreed.held = object.value(QLatin1String("held")).toString();
     agreed.file = object.value(QLatin1String("file")).toString();
     agreed.deleted = object.value(QLatin1String("deleted")).toBool(false);
+    agreed.imported = object.value(QLatin1String("imported")).toBool(false);
     const std::optional<int> profile = IntOf(object.value(QLatin1String("profile")));
     const std::optional<int> button = IntOf(object.value(QLatin1String("button")));
     const std::optional<QByteArray> content = DigestOf(object.value(QLatin1String("content")));
@@ -110,6 +111,8 @@ std::optional<Agreed> AgreedOf(const QJsonObject &object)
         || !IsKnownButton(*button) || !content)
         return std::nullopt;
     if (agreed.deleted ? !agreed.file.isEmpty() : !IsSafeMacroName(agreed.file))
+        return std::nullopt;
+    if (agreed.imported && (agreed.deleted || content->isEmpty()))
         return std::nullopt;
     agreed.profile = *profile;
     agreed.button = *button;
@@ -128,7 +131,34 @@ QJsonObject ObjectOf(const Agreed &agreed)
         object.insert(QLatin1String("deleted"), true);
     else
         object.insert(QLatin1String("file"), agreed.file);
+    if (agreed.imported)
+        object.insert(QLatin1String("imported"), true);
     return object;
+}
+
+// Digests as an array of their hex texts, none empty and none repeated; none
+// when anything else.
+std::optional<QList<QByteArray>> ContentsOf(const QJsonValue &value, int maxContents)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QByteArray> contents;
+    for (const QJsonValue &entry : value.toArray()) {
+        const std::optional<QByteArray> content = DigestOf(entry);
+        if (!content || content->isEmpty())
+            return std::nullopt;
+        if (!contents.contains(*content) && contents.size() < maxContents)
+            contents.append(*content);
+    }
+    return contents;
+}
+
+QJsonArray ArrayOf(const QList<QByteArray> &contents)
+{
+    QJsonArray array;
+    for (const QByteArray &content : contents)
+        array.append(QString::fromLatin1(content.toHex()));
+    return array;
 }
 
 // A conflict kept without its profiles is over at the next look at any
@@ -285,7 +315,8 @@ MacroAgreement::Agreed MacroAgreement::Agreed::Of(const QString &mouse, int prof
 bool MacroAgreement::Agreed::operator==(const Agreed &other) const
 {
     return mouse == other.mouse && profile == other.profile && button == other.button && held == other.held
-           && file == other.file && deleted == other.deleted && content == other.content;
+           && file == other.file && deleted == other.deleted && content == other.content
+           && imported == other.imported;
 }
 
 bool MacroAgreement::Told::operator==(const Told &other) const
@@ -344,6 +375,7 @@ MacroAgreement::Loaded MacroAgreement::Load(const FileContent &fileContent)
             loaded.agreement = FromEarlierMarks(content, fileContent, &ours);
         if (earlier != InPlace::Nothing && !ours) {
             loaded.agreement = MacroAgreement();
+            loaded.unreadable = EarlierFilePath();
             loaded.setAside = SetAside(EarlierFilePath());
             loaded.blocked = loaded.setAside.isEmpty();
         }
@@ -352,6 +384,7 @@ MacroAgreement::Loaded MacroAgreement::Load(const FileContent &fileContent)
     }
     }
     loaded.agreement = MacroAgreement();
+    loaded.unreadable = FilePath();
     loaded.setAside = SetAside(FilePath());
     loaded.blocked = loaded.setAside.isEmpty();
     return loaded;
@@ -385,6 +418,30 @@ MacroAgreement MacroAgreement::Parse(const QByteArray &json, bool *ours)
     for (const QJsonValue &value : root.value(QLatin1String("told")).toArray()) {
         if (const std::optional<Told> told = ToldOf(value.toObject()))
             agreement.NoteTold(*told);
+    }
+    for (const QJsonValue &value : root.value(QLatin1String("versions")).toArray()) {
+        const QJsonObject object = value.toObject();
+        Versions versions{object.value(QLatin1String("mouse")).toString(),
+                          object.value(QLatin1String("file")).toString(), {}};
+        const std::optional<QList<QByteArray>> contents
+            = ContentsOf(object.value(QLatin1String("contents")), kMaxVersionsPerMacro);
+        const bool repeated = std::any_of(agreement.m_versions.cbegin(), agreement.m_versions.cend(),
+                                          [&](const Versions &kept) {
+                                              return kept.mouse == versions.mouse && kept.file == versions.file;
+                                          });
+        if (versions.mouse.isEmpty() || !IsSafeMacroName(versions.file) || !contents || contents->isEmpty()
+            || repeated)
+            continue;
+        versions.contents = *contents;
+        agreement.m_versions.append(versions);
+    }
+    for (const QJsonValue &value : root.value(QLatin1String("deletedMacros")).toArray()) {
+        const QJsonObject object = value.toObject();
+        const QString name = object.value(QLatin1String("name")).toString();
+        const std::optional<QList<QByteArray>> contents
+            = ContentsOf(object.value(QLatin1String("contents")), kMaxDeletedContents);
+        if (IsSafeMacroName(name) && contents && !agreement.DeletedNamed(name))
+            agreement.m_deleted.append(Deleted{name, *contents});
     }
     agreement.KeepWithinBounds();
     return agreement;
@@ -423,10 +480,21 @@ QByteArray MacroAgreement::Serialized() const
     QJsonArray told;
     for (const Told &conflict : m_told)
         told.append(ObjectOf(conflict));
+    QJsonArray versions;
+    for (const Versions &kept : m_versions)
+        versions.append(QJsonObject{{QLatin1String("mouse"), kept.mouse},
+                                    {QLatin1String("file"), kept.file},
+                                    {QLatin1String("contents"), ArrayOf(kept.contents)}});
+    QJsonArray deleted;
+    for (const Deleted &kept : m_deleted)
+        deleted.append(QJsonObject{{QLatin1String("name"), kept.name},
+                                   {QLatin1String("contents"), ArrayOf(kept.contents)}});
     const QJsonObject root{{QLatin1String("format"), kFormat},
                            {QLatin1String("mice"), QJsonArray::fromStringList(m_mice)},
                            {QLatin1String("agreed"), agreed},
-                           {QLatin1String("told"), told}};
+                           {QLatin1String("told"), told},
+                           {QLatin1String("versions"), versions},
+                           {QLatin1String("deletedMacros"), deleted}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -463,6 +531,8 @@ const MacroAgreement::Agreed *MacroAgreement::Find(const QString &mouse, int pro
 void MacroAgreement::Set(const Agreed &agreed)
 {
     Touch(agreed.mouse);
+    if (!agreed.deleted && !agreed.imported && !agreed.content.isEmpty())
+        NoteVersion(agreed.mouse, agreed.file, agreed.content);
     const auto same = std::find_if(m_agreed.begin(), m_agreed.end(),
                                    [&](const Agreed &kept) { return SameKey(kept, agreed); });
     if (same != m_agreed.end()) {
@@ -533,16 +603,105 @@ void MacroAgreement::Renamed(const QString &oldName, const QString &newName)
         if (!agreed.deleted && agreed.file == oldName)
             agreed.file = newName;
     }
+    Made(newName);
+    m_versions.erase(std::remove_if(m_versions.begin(), m_versions.end(),
+                                    [&](const Versions &kept) { return kept.file == newName; }),
+                     m_versions.end());
+    for (Versions &kept : m_versions) {
+        if (kept.file == oldName)
+            kept.file = newName;
+    }
 }
 
-void MacroAgreement::Removed(const QString &name)
+void MacroAgreement::Removed(const QString &name, const QByteArray &fileContent)
 {
+    Deleted deleted{name, {}};
+    const auto remember = [&deleted](const QByteArray &content) {
+        if (!content.isEmpty() && !deleted.contents.contains(content))
+            deleted.contents.append(content);
+    };
+    remember(fileContent);
     for (Agreed &agreed : m_agreed) {
-        if (!agreed.deleted && agreed.file == name) {
-            agreed.deleted = true;
-            agreed.file.clear();
-        }
+        if (agreed.deleted || agreed.file != name)
+            continue;
+        if (!agreed.imported)
+            remember(agreed.content);
+        agreed.deleted = true;
+        agreed.imported = false;
+        agreed.file.clear();
     }
+    for (auto kept = m_versions.begin(); kept != m_versions.end();) {
+        if (kept->file != name) {
+            ++kept;
+            continue;
+        }
+        for (const QByteArray &content : qAsConst(kept->contents))
+            remember(content);
+        kept = m_versions.erase(kept);
+    }
+    NoteDeleted(deleted);
+}
+
+bool MacroAgreement::Made(const QString &name)
+{
+    const int before = m_deleted.size();
+    m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
+                                   [&](const Deleted &kept) { return kept.name == name; }),
+                    m_deleted.end());
+    return m_deleted.size() != before;
+}
+
+const MacroAgreement::Deleted *MacroAgreement::DeletedNamed(const QString &name) const
+{
+    for (const Deleted &deleted : m_deleted) {
+        if (deleted.name == name)
+            return &deleted;
+    }
+    return nullptr;
+}
+
+bool MacroAgreement::IsVersionOf(const QString &mouse, const QString &file, const QByteArray &content) const
+{
+    if (content.isEmpty())
+        return false;
+    return std::any_of(m_versions.cbegin(), m_versions.cend(), [&](const Versions &kept) {
+        return kept.mouse == mouse && kept.file == file && kept.contents.contains(content);
+    });
+}
+
+void MacroAgreement::NoteVersion(const QString &mouse, const QString &file, const QByteArray &content)
+{
+    const auto same = std::find_if(m_versions.begin(), m_versions.end(), [&](const Versions &kept) {
+        return kept.mouse == mouse && kept.file == file;
+    });
+    Versions noted = same != m_versions.end() ? *same : Versions{mouse, file, {}};
+    if (same != m_versions.end())
+        m_versions.erase(same);
+    noted.contents.removeAll(content);
+    noted.contents.prepend(content);
+    while (noted.contents.size() > kMaxVersionsPerMacro)
+        noted.contents.removeLast();
+    m_versions.prepend(noted);
+    while (m_versions.size() > kMaxVersionLists)
+        m_versions.removeLast();
+}
+
+// A macro deleted again keeps what was known of it before as well.
+void MacroAgreement::NoteDeleted(const Deleted &deleted)
+{
+    Deleted noted = deleted;
+    if (const Deleted *before = DeletedNamed(deleted.name)) {
+        for (const QByteArray &content : before->contents) {
+            if (!noted.contents.contains(content))
+                noted.contents.append(content);
+        }
+        Made(deleted.name);
+    }
+    while (noted.contents.size() > kMaxDeletedContents)
+        noted.contents.removeLast();
+    m_deleted.prepend(noted);
+    while (m_deleted.size() > kMaxDeleted)
+        m_deleted.removeLast();
 }
 
 bool MacroAgreement::WasTold(const Told &told) const
@@ -597,6 +756,13 @@ void MacroAgreement::KeepWithinBounds()
 {
     const QSet<QString> dropped(m_mice.begin() + std::min<int>(m_mice.size(), kMaxMice), m_mice.end());
     m_mice = m_mice.mid(0, kMaxMice);
+    m_versions.erase(std::remove_if(m_versions.begin(), m_versions.end(),
+                                    [&](const Versions &kept) { return dropped.contains(kept.mouse); }),
+                     m_versions.end());
+    while (m_versions.size() > kMaxVersionLists)
+        m_versions.removeLast();
+    while (m_deleted.size() > kMaxDeleted)
+        m_deleted.removeLast();
     QHash<QString, int> carriedOfProfile;
     QList<Agreed> kept;
     kept.reserve(m_agreed.size());

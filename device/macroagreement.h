@@ -13,7 +13,11 @@
 // overwrites anything.
 //
 // Besides, the conflicts the user was told of (a mouse holding another macro
-// of a name than the file), so each is told once while it lasts.
+// of a name than the file), so each is told once while it lasts; the
+// versions of each macro this computer agreed with on each mouse (an older
+// one found on a button is the user's own, not a stranger's); and the macros
+// deleted here with the contents they are known to have had, until a new
+// macro of the name is made (a copy holding one of them goes wherever it is).
 //
 // One JSON file in the per-user folder (FilePath), written whole. A file in
 // its place that is not one of ours (a link, a folder, a FIFO, damaged, too
@@ -44,6 +48,12 @@ public:
     // profile's buttons hold no more names than this.
     static constexpr int kMaxCarriedPerProfile = kButtons;
     static constexpr int kMaxTold = 256;
+    // Versions kept per macro and mouse, and macros (per mouse) kept at all.
+    static constexpr int kMaxVersionsPerMacro = 16;
+    static constexpr int kMaxVersionLists = 1024;
+    // Macros deleted here kept, and contents kept per deleted macro.
+    static constexpr int kMaxDeleted = 256;
+    static constexpr int kMaxDeletedContents = 64;
     static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
     // Any button of the profile holding the name: a state carried over from
     // the earlier marks, which knew no buttons.
@@ -57,6 +67,9 @@ public:
         QString file;       // the macro it is a copy of; empty once deleted here
         bool deleted = false;
         QByteArray content; // the digest both last held; empty when not known
+        // The copy came with a settings import: `content` is what the import
+        // put there, agreed with nothing.
+        bool imported = false;
 
         // A state of button `button` of `profile` on `mouse`; an empty `file`
         // marks the macro deleted here.
@@ -65,6 +78,12 @@ public:
 
         bool operator==(const Agreed &other) const;
         bool operator!=(const Agreed &other) const { return !(*this == other); }
+    };
+
+    // The contents a macro deleted here is known to have had.
+    struct Deleted {
+        QString name;
+        QList<QByteArray> contents;
     };
 
     // A conflict the user was told of: `mouse` holds another macro `name`
@@ -118,8 +137,19 @@ public:
     void Looked(const QString &mouse, int profile, const QHash<int, QString> &held);
     // Every copy of macro `oldName` is one of `newName` now.
     void Renamed(const QString &oldName, const QString &newName);
-    // Every copy of macro `name` is one of a macro deleted here.
-    void Removed(const QString &name);
+    // Every copy of macro `name` is one of a macro deleted here; the macro
+    // is remembered as deleted with `fileContent` (its file's content, empty
+    // when not known) and every version agreed with of it.
+    void Removed(const QString &name, const QByteArray &fileContent = QByteArray());
+    // A macro `name` was made here: one deleted before of the name is
+    // forgotten. True when that changed anything.
+    bool Made(const QString &name);
+    // The macro deleted here of that name; null for none.
+    const Deleted *DeletedNamed(const QString &name) const;
+    const QList<Deleted> &AllDeleted() const { return m_deleted; }
+
+    // `content` is a version of macro `file` this computer agreed with on `mouse`.
+    bool IsVersionOf(const QString &mouse, const QString &file, const QByteArray &content) const;
 
     bool WasTold(const Told &told) const;
     // Adds the conflict, or its profiles to the one told already.
@@ -137,11 +167,22 @@ public:
     const QList<Told> &AllTold() const { return m_told; }
 
 private:
+    struct Versions {
+        QString mouse;
+        QString file;
+        QList<QByteArray> contents;  // the latest first
+    };
+    void NoteVersion(const QString &mouse, const QString &file, const QByteArray &content);
+    void NoteDeleted(const Deleted &deleted);
     void Touch(const QString &mouse);
     void KeepWithinBounds();
 
     QList<Agreed> m_agreed;
     QList<Told> m_told;
+    // The latest noted first.
+    QList<Versions> m_versions;
+    // The latest deleted first.
+    QList<Deleted> m_deleted;
     // Mice from the one looked at last.
     QStringList m_mice;
     // What Store lets go once the states are written.
@@ -155,4 +196,6 @@ struct MacroAgreement::Loaded {
     // Something in place could not be read and could not be set aside: it
     // must not be written over.
     bool blocked = false;
+    // The file that could not be read (the states' own or the earlier marks).
+    QString unreadable;
 };

@@ -84,6 +84,14 @@ struct MacroLibrary::PendingSave {
     QTimer *sendTimer = nullptr;
 };
 
+struct MacroLibrary::FileSide {
+    MacroSync::FileSide side = MacroSync::FileSide::Absent;
+    MacroSync::Digest content;
+    // The record the file gives a mouse (under the file's name) and its loop code.
+    MacroRecord record = EmptyMacroRecord();
+    int loopCode = 0;
+};
+
 namespace {
 QPointer<MacroLibrary> &ApplicationLibrary()
 {
@@ -129,6 +137,10 @@ MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractLi
         ScheduleSendToShownProfile();
     });
     connect(state, &DeviceState::ProfilesChanged, this, &MacroLibrary::ScheduleSendToShownProfile);
+    SetBeforeImageWrite([library = QPointer<MacroLibrary>(this)](const FlashDataMap &before, const FlashDataMap &after) {
+        if (library)
+            library->KeepCopiesBeforeReplacing(before, after);
+    });
 }
 
 MacroLibrary::~MacroLibrary() = default;
@@ -338,8 +350,18 @@ bool MacroLibrary::Create(const QString &name)
     const QString path = PathOf(name);
     if (path.isEmpty() || !MacroFile::CreateEmpty(path))
         return false;
-    AddRow(FileNameOf(name));
+    MadeFile(name);
     return true;
+}
+
+// A new macro of a name deleted before is a macro of its own: copies of the
+// deleted one are no longer told apart from it by name.
+void MacroLibrary::MadeFile(const QString &name)
+{
+    if (Agreement().Made(name))
+        StoreAgreement();
+    if (listed && Folder() == listedFolder)
+        AddRow(FileNameOf(name));
 }
 
 bool MacroLibrary::Rename(const QString &oldName, const QString &newName)
@@ -374,7 +396,9 @@ bool MacroLibrary::Remove(const QString &name)
     const QString path = PathOf(name);
     if (path.isEmpty())
         return false;
-    const auto removed = [&](MacroAgreement &known) { known.Removed(name); };
+    const FileSide file = FileSideOf(name, nullptr);
+    const QByteArray content = file.side == MacroSync::FileSide::Present ? file.content : QByteArray();
+    const auto removed = [&](MacroAgreement &known) { known.Removed(name, content); };
     if (!AgreedBeforeTheFiles(removed, [&] { return MacroFile::Remove(path); }))
         return false;
     const int row = RowOfFile(FileNameOf(name));
@@ -410,7 +434,7 @@ ImportResult MacroLibrary::Import(const QByteArray &bytes, QString *importedName
         MacroFile::Remove(path);
         return ImportResult::WriteFailed;
     }
-    AddRow(FileNameOf(name));
+    MadeFile(name);
     if (importedName)
         *importedName = name;
     return ImportResult::Added;
@@ -581,13 +605,6 @@ MacroLibrary::Download MacroLibrary::DownloadTo(const QString &name, int button)
 
 // ---- the agreed states --------------------------------------------------------------------
 
-struct MacroLibrary::FileSide {
-    MacroSync::FileSide side = MacroSync::FileSide::Absent;
-    MacroSync::Digest content;
-    // The record the file gives a mouse (under the file's name) and its loop code.
-    MacroRecord record = EmptyMacroRecord();
-    int loopCode = 0;
-};
 
 struct MacroLibrary::ButtonCase {
     bool skipped = true;  // no macro there, a name no file may have, or its Save waits
@@ -616,7 +633,7 @@ MacroAgreement &MacroLibrary::Agreement()
         agreementBlocked = loaded.blocked;
         agreementNotStoredTold = false;
         if (!loaded.setAside.isEmpty() || loaded.blocked)
-            emit AgreementSetAside(loaded.setAside);
+            emit AgreementSetAside(loaded.setAside, loaded.unreadable);
     }
     return agreement;
 }
@@ -680,15 +697,32 @@ MacroLibrary::ButtonCase MacroLibrary::CaseOf(const FlashDataMap &image, const Q
         return kept;
     kept.copy = CopyContent(image, button);
     const MacroAgreement::Agreed *agreed = agreement.Find(mouse, profile, button, kept.held);
+    // A copy an import put there stays apart until the mouse holds something else.
+    if (agreed && agreed->imported && agreed->content != kept.copy)
+        agreed = nullptr;
+    const QString edited = EditedMacro();
     const auto decide = [&](const MacroAgreement::Agreed *state) {
         kept.file = state && !state->deleted ? state->file : kept.held;
         kept.deletedHere = state && state->deleted;
         const FileSide file = FileSideOf(kept.file, files);
         kept.fileContent = file.content;
         MacroSync::Sides sides;
-        sides.agreedKnown = state != nullptr;
-        sides.deletedHere = kept.deletedHere;
+        sides.agreedKnown = state && !state->imported;
         sides.agreed = state ? state->content : QByteArray();
+        sides.imported = state && state->imported;
+        // A name deleted here stays deleted while no file of it is made,
+        // wherever a copy of it turns up.
+        const MacroAgreement::Deleted *deleted = agreement.DeletedNamed(kept.held);
+        if (kept.deletedHere || (deleted && file.side == MacroSync::FileSide::Absent && (!state || state->imported))) {
+            kept.deletedHere = true;
+            sides.deletedHere = true;
+            if (state && state->deleted && !state->content.isEmpty())
+                sides.deletedContents.append(state->content);
+            if (deleted)
+                sides.deletedContents += deleted->contents;
+        }
+        sides.knownVersion = agreement.IsVersionOf(mouse, kept.file, kept.copy);
+        sides.fileEdited = !edited.isEmpty() && edited == kept.file;
         sides.file = file.side;
         sides.fileContent = file.content;
         sides.copy = kept.copy;
@@ -733,6 +767,16 @@ void RenameRecord(FlashDataMap *wanted, int button, const QString &name)
 
 }  // namespace
 
+bool MacroLibrary::WriteFileFromCopy(const FlashDataMap &image, int button, const QString &name)
+{
+    const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
+    const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
+    if (!WholeFile::Write(PathOf(name), content))
+        return false;
+    MadeFile(name);
+    return true;
+}
+
 // Copies changed on the mouse (the file as agreed) and copies of a name that
 // has no file become the files, as the mouse holds them. A look after a read
 // also tells of the files that hold what the mouse does already, as a read
@@ -746,25 +790,167 @@ void MacroLibrary::TakeFilesFromCopies(const FlashDataMap &image, const QString 
             emit TakenFromMouse(kept.file);
         if (kept.skipped || (kept.outcome != Outcome::FileGetsCopy && kept.outcome != Outcome::FileFromCopy))
             continue;
-        const UploadedMacro uploaded = ReadMacroRecord(LoadRecord(image.Macros[button]));
-        const QByteArray content = MacroFile::Content(image.Keys[button].Param2, uploaded.items);
-        if (!WholeFile::Write(PathOf(kept.file), content))
+        if (!WriteFileFromCopy(image, button, kept.file))
             continue;  // the file stays as it was, and so does the copy
         files.remove(kept.file);
         agreement.Set(MacroAgreement::Agreed::Of(mouse, profile, button, kept.held, kept.file, kept.copy));
-        if (listed && Folder() == listedFolder)
-            AddRow(FileNameOf(kept.file));
         emit TakenFromMouse(kept.file);
     }
 }
 
-void MacroLibrary::TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept)
+// The buttons of one look's profile that hold a copy of one name kept apart.
+struct MacroLibrary::KeptOnProfile {
+    QList<int> rows;
+    int kind = KeptBesideYours;
+};
+
+void MacroLibrary::TellKeptApart(const QString &mouse, int profile, const QMap<QString, KeptOnProfile> &kept)
 {
-    const MacroAgreement::Told told{mouse, kept.held, quint32(1) << profile};
-    const bool toldBefore = agreement.WasTold(told);
-    agreement.NoteTold(told);
-    if (!toldBefore)
-        emit KeptApart(kept.held, profile, kept.deletedHere);
+    const quint32 bit = profile >= 0 && profile < MacroAgreement::kMaxProfiles ? quint32(1) << profile : 0;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const MacroAgreement::Told told{mouse, it.key(), bit};
+        const bool toldBefore = agreement.WasTold(told);
+        agreement.NoteTold(told);
+        if (!toldBefore)
+            emit KeptApart(it.key(), profile, it->rows, it->kind);
+    }
+}
+
+// ---- what a write replaces, an edit open, an import -----------------------------------------
+
+namespace {
+
+// `held` as a macro's name may stand: what no file name may hold becomes "_".
+QString KeepableName(const QString &held)
+{
+    QString name = held;
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    name.replace(QLatin1String(".ini"), QLatin1String("_ini")).replace(QLatin1String("xml"), QLatin1String("x_ml"));
+    while (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return IsValidMacroName(name) ? name : QStringLiteral("Macro");
+}
+
+// `stem` with `suffix`, the stem cut (never the suffix) so both fit the record's name.
+QString WithSuffix(QString stem, const QString &suffix)
+{
+    QString name = MacroNamePrefix(stem + suffix);
+    while (name != stem + suffix && !stem.isEmpty()) {
+        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+        name = MacroNamePrefix(stem + suffix);
+    }
+    return name;
+}
+
+}  // namespace
+
+QString MacroLibrary::NameToKeep(const QString &held, const MacroSync::Digest &content, bool *alreadyKept) const
+{
+    *alreadyKept = false;
+    const QString base = KeepableName(held);
+    const auto free = [this](const QString &name) {
+        return IsValidMacroName(name) && !MacroFile::Exists(PathOf(name)) && !IsNameTaken(name)
+               && !agreement.DeletedNamed(name);
+    };
+    if (free(base))
+        return base;
+    for (int number = 2; number < 1000; ++number) {
+        const QString name = WithSuffix(base, QStringLiteral(" (%1)").arg(number));
+        const FileSide file = FileSideOf(name, nullptr);
+        if (file.side == MacroSync::FileSide::Present && file.content == content) {
+            *alreadyKept = true;
+            return name;
+        }
+        if (free(name))
+            return name;
+    }
+    return QString();
+}
+
+void MacroLibrary::KeepCopiesBeforeReplacing(const FlashDataMap &before, const FlashDataMap &after)
+{
+    const QString mouse = CurrentMouse();
+    // A dump the state does not hold yet (changes held for the read) may be
+    // of another profile than the one known.
+    const int profile = IsStateImage(before) ? ShownProfile().value_or(-1) : -1;
+    Agreement();
+    QHash<QString, FileSide> files;
+    QMap<QString, QPair<QString, QList<int>>> keptAs;  // by the kept name: the held name and the rows
+    for (int button = 0; button < kKeyCount; ++button) {
+        const bool replaced = std::memcmp(&before.Keys[button], &after.Keys[button], sizeof(KeyEntry)) != 0
+                              || std::memcmp(before.Macros[button], after.Macros[button], kMacroRecordSize) != 0;
+        if (!replaced || before.Keys[button].Type != kMacroFunction)
+            continue;
+        ButtonCase kept = CaseOf(before, mouse, profile, button, &files);
+        if (kept.copy.isEmpty())
+            kept.copy = CopyContent(before, button);  // a name no file may have: never known
+        else if (MacroSync::CopyIsKnown(kept.outcome))
+            continue;
+        bool alreadyKept = false;
+        const QString name = kept.outcome == Outcome::FileFromCopy ? kept.file
+                                                                   : NameToKeep(kept.held, kept.copy, &alreadyKept);
+        if (name.isEmpty() || alreadyKept || !WriteFileFromCopy(before, button, name))
+            continue;
+        files.remove(name);
+        if (kept.outcome == Outcome::FileFromCopy) {
+            emit TakenFromMouse(name);
+            continue;
+        }
+        keptAs[name].first = kept.held;
+        keptAs[name].second.append(ButtonAssignments::RowOfDevice(button) + 1);
+    }
+    for (auto it = keptAs.cbegin(); it != keptAs.cend(); ++it)
+        emit KeptAsMacro(it.key(), it->first, profile, it->second);
+}
+
+void MacroLibrary::SetEditedMacro(QObject *owner, std::function<QString()> edited)
+{
+    editOwner = owner;
+    editedMacro = std::move(edited);
+}
+
+QString MacroLibrary::EditedMacro() const
+{
+    return editOwner && editedMacro ? editedMacro() : QString();
+}
+
+void MacroLibrary::EditMayHaveEnded()
+{
+    if (std::exchange(lookWaitsForEdit, false))
+        ScheduleSendToShownProfile();
+}
+
+void MacroLibrary::ImportedSettings(const FlashDataMap &image)
+{
+    ImportedCopies imported{CurrentMouse(), {}};
+    for (int button = 0; button < MacroAgreement::kButtons; ++button) {
+        if (image.Keys[button].Type == kMacroFunction)
+            imported.copies.insert(button, CopyContent(image, button));
+    }
+    importedCopies = imported;
+}
+
+// The copies an import put on the buttons, where the buttons still hold them,
+// are agreed with nothing.
+void MacroLibrary::TakeImportedCopies(const FlashDataMap &image, const QString &mouse, int profile)
+{
+    if (!importedCopies || importedCopies->mouse != mouse)
+        return;
+    const ImportedCopies imported = *std::exchange(importedCopies, std::nullopt);
+    for (auto it = imported.copies.cbegin(); it != imported.copies.cend(); ++it) {
+        const int button = it.key();
+        if (image.Keys[button].Type != kMacroFunction || CopyContent(image, button) != it.value())
+            continue;
+        const QString held = QString(StoredName(image.Macros[button])).remove(QChar(0));
+        if (PathOf(held).isEmpty())
+            continue;
+        MacroAgreement::Agreed apart = MacroAgreement::Agreed::Of(mouse, profile, button, held, held, it.value());
+        apart.imported = true;
+        agreement.Set(apart);
+    }
 }
 
 // ---- from the mouse and to the shown profile -----------------------------------------------
@@ -840,6 +1026,7 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
     const QByteArray before = known.Serialized();
     const FlashDataMap image = ReadImage();
     known.Looked(mouse, *profile, HeldNames(image));
+    TakeImportedCopies(image, mouse, *profile);
     TakeFilesFromCopies(image, mouse, *profile, asked);
 
     QHash<QString, FileSide> files;
@@ -847,8 +1034,9 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
     QSet<int> touched;
     QList<MacroAgreement::Agreed> agreedOnceTaken;
     QVector<int> defaulted;
-    QSet<QString> keptApart;
+    QMap<QString, KeptOnProfile> keptApart;
     QSet<QString> undecided;
+    QSet<QString> owing;
     for (int button = 0; button < MacroAgreement::kButtons; ++button) {
         const ButtonCase kept = CaseOf(image, mouse, *profile, button, &files);
         if (kept.skipped) {
@@ -889,9 +1077,18 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
             }
             break;
         case Outcome::KeepDeleted:
-        case Outcome::KeepBoth:
-            TellKeptApart(mouse, *profile, kept);
-            keptApart.insert(kept.held);
+        case Outcome::KeepDeletedUnknown:
+        case Outcome::KeepBoth: {
+            KeptOnProfile &apart = keptApart[kept.held];
+            apart.rows.append(ButtonAssignments::RowOfDevice(button) + 1);
+            apart.kind = kept.outcome == Outcome::KeepBoth          ? KeptBesideYours
+                         : kept.outcome == Outcome::KeepDeleted     ? KeptBesideDeleted
+                                                                    : KeptDeletedNotKnown;
+            break;
+        }
+        case Outcome::KeepForEdit:
+            lookWaitsForEdit = true;
+            undecided.insert(kept.held);
             break;
         case Outcome::FileGetsCopy:
         case Outcome::FileFromCopy:
@@ -900,21 +1097,35 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
             undecided.insert(kept.held);
             break;
         }
+        if (touched.contains(button))
+            owing.insert(kept.file);
     }
-    known.LookedForConflicts(mouse, *profile, keptApart, undecided);
+    for (auto it = keptApart.begin(); it != keptApart.end(); ++it)
+        std::sort(it->rows.begin(), it->rows.end());
+    TellKeptApart(mouse, *profile, keptApart);
+    known.LookedForConflicts(mouse, *profile, QSet<QString>(keptApart.keyBegin(), keptApart.keyEnd()), undecided);
 
     if (!touched.isEmpty()) {
         payment.wrote = true;
-        payment.result = WriteImageChange([touched, wanted](FlashDataMap &target) {
-            for (int button : touched) {
-                target.Keys[button] = wanted.Keys[button];
-                std::memcpy(target.KeySequences[button], wanted.KeySequences[button], kKeySequenceSize);
-                std::memcpy(target.Macros[button], wanted.Macros[button], kMacroRecordSize);
-            }
-        });
+        // A look no change of the user's asked for tells its own refusal.
+        const WriteNotice notice = asked == Asked::ByTheUser ? WriteNotice::Shown : WriteNotice::Quiet;
+        payment.result = WriteImageChange(
+            [touched, wanted](FlashDataMap &target) {
+                for (int button : touched) {
+                    target.Keys[button] = wanted.Keys[button];
+                    std::memcpy(target.KeySequences[button], wanted.KeySequences[button], kKeySequenceSize);
+                    std::memcpy(target.Macros[button], wanted.Macros[button], kMacroRecordSize);
+                }
+            },
+            notice);
         if (WriteFailed(payment.result)) {
             refusedOnSerial = serial;
             refusedOnRead = readsTaken;
+            if (asked == Asked::Automatically) {
+                QStringList names(owing.begin(), owing.end());
+                names.sort();
+                emit LookNotTaken(names);
+            }
         }
         // Refused, nothing changed on the mouse, and nothing is agreed anew;
         // held for the mouse's read, the read that brings it looks again.

@@ -34,6 +34,16 @@
 // refusal is told and leaves them, so the profile is asked again at its next
 // read or the user's next change.
 //
+// A copy the program does not know (kept apart from its file, or one of a
+// deleted name with other content) is never replaced on the mouse without
+// being kept: before any write replaces it, it becomes a file of its own
+// under a free name (KeptAsMacro). A copy holding a version this computer
+// agreed with before is the user's own, and gets the file. While the macro
+// page shows edits of a macro not saved yet, no look changes that macro's
+// file: it waits for the edit's end, and a save of the edit then counts as a
+// change on both sides. A copy put on a button by a settings import is
+// agreed with nothing: it never replaces a file that differs from it.
+//
 // The agreed states are read once (for the per-user folder of the time) and
 // kept for the run; a rename or a delete changes them, and they are stored,
 // before the file changes (and are put back when it cannot), so a program
@@ -53,7 +63,9 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QMap>
 #include <QMetaType>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -99,6 +111,12 @@ class MacroLibrary : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    // What a copy kept on the mouse apart from the user's macros is.
+    enum KeptKind {
+        KeptBesideYours = 0,       // another macro of the name than the file
+        KeptBesideDeleted = 1,     // another macro of the name than the one deleted here
+        KeptDeletedNotKnown = 2,   // of a name deleted here whose content was not kept
+    };
     // Save waits this long before it writes the file, and this long after the
     // write before it sends changed events.
     static constexpr int kSaveWriteWaitMs = 100;
@@ -183,6 +201,19 @@ public:
     // named (nothing is decided from any other image).
     void FromMouse(const FlashDataMap &image, int button);
 
+    // The macro page shows edits of a macro not saved yet: `edited` names
+    // it (empty for none) as long as `owner` lives.
+    void SetEditedMacro(QObject *owner, std::function<QString()> edited);
+    // The edits may have been saved or dropped: a look that waited for them runs.
+    void EditMayHaveEnded();
+    // A settings import wrote `image` to the shown profile: its macro copies
+    // are agreed with nothing (taken at the next look at the current mouse).
+    void ImportedSettings(const FlashDataMap &image);
+    // A write is about to change the shown profile's image from `before` to
+    // `after`: every copy it replaces that the program does not know is kept
+    // as a file first. The write path calls it (SetBeforeImageWrite).
+    void KeepCopiesBeforeReplacing(const FlashDataMap &before, const FlashDataMap &after);
+
     // Looks at the shown profile of the current mouse (see above): files
     // written from copies changed on the mouse or without a file, then one
     // write for every button that is to get a file, a renamed record or its
@@ -220,17 +251,26 @@ signals:
     // A look wrote the file of macro `name` from a mouse's copy, or found
     // them in step.
     void TakenFromMouse(QString name);
-    // Profile `profile` of the shown mouse holds a macro `name` that differs
-    // from the file of that name (`deletedHere`: from the macro deleted
-    // here), and neither is known to be newer: both were kept. Once per
-    // mouse and name while any of its profiles holds such a copy.
-    void KeptApart(QString name, int profile, bool deletedHere);
+    // Profile `profile` of the shown mouse holds on the buttons of `rows`
+    // (the button page's rows, from 1) a macro `name` that is kept there
+    // apart from the user's macros (`kind`, a KeptKind): neither it nor a
+    // file was overwritten. Once per mouse and name while any of its
+    // profiles holds such a copy.
+    void KeptApart(QString name, int profile, QList<int> rows, int kind);
+    // A copy `held` on the buttons of `rows` of profile `profile` (-1: not
+    // known yet), which was about to be replaced by a write and which the
+    // program did not know, was kept as the macro `name`.
+    void KeptAsMacro(QString name, QString held, int profile, QList<int> rows);
+    // A look's own write, which no action of the user's asked for, was not
+    // taken by the mouse: the macros `names` owe it their change, which is
+    // sent again at the next read.
+    void LookNotTaken(QStringList names);
     // The agreed states could not be stored; once a run.
     void AgreementNotStored();
-    // What stood in place of the agreed states could not be read: it was
-    // moved to `path` (empty: it could not be moved, and nothing is stored
-    // over it). Once a run.
-    void AgreementSetAside(QString path);
+    // What stood in place of the agreed states (`unreadable`: theirs or the
+    // earlier marks) could not be read: it was moved to `path` (empty: it
+    // could not be moved, and nothing is stored over it). Once a run.
+    void AgreementSetAside(QString path, QString unreadable);
     // The row of `oldFile` is about to take the name `newFile`.
     void FileRenamed(QString oldFile, QString newFile);
 
@@ -297,7 +337,18 @@ private:
                       QHash<QString, FileSide> *files) const;
     // Writes the files that are to get a copy from the shown profile.
     void TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile, Asked asked);
-    void TellKeptApart(const QString &mouse, int profile, const ButtonCase &kept);
+    struct KeptOnProfile;
+    void TellKeptApart(const QString &mouse, int profile, const QMap<QString, KeptOnProfile> &kept);
+    // The free name a copy `held` is kept as: `held` itself when it names no
+    // file and no macro deleted here, else "held (2)", "held (3)", ...; a
+    // file of one of those names holding `content` already is taken again.
+    QString NameToKeep(const QString &held, const MacroSync::Digest &content, bool *alreadyKept) const;
+    // Writes the copy on `button` of `image` as the file of macro `name`.
+    bool WriteFileFromCopy(const FlashDataMap &image, int button, const QString &name);
+    // A file was made for macro `name`: listed, and a deleted one of that name forgotten.
+    void MadeFile(const QString &name);
+    QString EditedMacro() const;
+    void TakeImportedCopies(const FlashDataMap &image, const QString &mouse, int profile);
     void ScheduleSendToShownProfile();
     // The shown profile holds a copy of macro `name` that is to get its file.
     bool ShownProfileOwes(const QString &name);
@@ -333,4 +384,13 @@ private:
     // is not written over.
     bool agreementBlocked = false;
     bool agreementNotStoredTold = false;
+    // The macro page's edit not saved yet, and a look that waits for its end.
+    QPointer<QObject> editOwner;
+    std::function<QString()> editedMacro;
+    bool lookWaitsForEdit = false;
+    struct ImportedCopies {
+        QString mouse;
+        QHash<int, MacroSync::Digest> copies;
+    };
+    std::optional<ImportedCopies> importedCopies;
 };

@@ -26,12 +26,14 @@ Digest DigestOf(const uint8_t *record, uint8_t loopCode)
 
 Outcome Decide(const Sides &sides)
 {
-    const bool agreedContent = sides.agreedKnown && !sides.agreed.isEmpty();
-    if (sides.agreedKnown && sides.deletedHere)
-        return agreedContent && sides.copy == sides.agreed ? Outcome::Defaults : Outcome::KeepDeleted;
+    if (sides.deletedHere) {
+        if (sides.deletedContents.contains(sides.copy))
+            return Outcome::Defaults;
+        return sides.deletedContents.isEmpty() ? Outcome::KeepDeletedUnknown : Outcome::KeepDeleted;
+    }
     switch (sides.file) {
     case FileSide::Absent:
-        return Outcome::FileFromCopy;
+        return sides.fileEdited ? Outcome::KeepForEdit : Outcome::FileFromCopy;
     case FileSide::Unusable:
         return Outcome::KeepUnusable;
     case FileSide::Present:
@@ -39,13 +41,21 @@ Outcome Decide(const Sides &sides)
     }
     if (sides.copy == sides.fileContent)
         return Outcome::InStep;
-    if (!agreedContent)
+    if (sides.imported)
         return Outcome::KeepBoth;
-    if (sides.copy == sides.agreed)
-        return Outcome::CopyGetsFile;
-    if (sides.fileContent == sides.agreed)
-        return Outcome::FileGetsCopy;
-    return Outcome::KeepBoth;
+    if (sides.agreedKnown && !sides.agreed.isEmpty()) {
+        if (sides.copy == sides.agreed)
+            return Outcome::CopyGetsFile;
+        if (sides.fileContent == sides.agreed)
+            return sides.fileEdited ? Outcome::KeepForEdit : Outcome::FileGetsCopy;
+        return Outcome::KeepBoth;
+    }
+    return sides.knownVersion ? Outcome::CopyGetsFile : Outcome::KeepBoth;
+}
+
+bool CopyIsKnown(Outcome outcome)
+{
+    return outcome == Outcome::InStep || outcome == Outcome::CopyGetsFile || outcome == Outcome::Defaults;
 }
 
 const char *NameOf(Outcome outcome)
@@ -63,6 +73,10 @@ const char *NameOf(Outcome outcome)
         return "defaults";
     case Outcome::KeepDeleted:
         return "keep deleted";
+    case Outcome::KeepDeletedUnknown:
+        return "keep deleted, content not known";
+    case Outcome::KeepForEdit:
+        return "keep for the edit";
     case Outcome::KeepBoth:
         return "keep both";
     case Outcome::KeepUnusable:

@@ -1,6 +1,7 @@
 #include "settingsimport.h"
 
 #include "devicestate.h"
+#include "macrolibrary.h"
 #include "settingsfile.h"
 #include "trace.h"
 #include "wholefile.h"
@@ -64,9 +65,12 @@ Choice ChooseForCurrentDevice(const QString &path)
 namespace {
 
 // What the mouse took (the file's image with the device's own bytes) is
-// handed to the pages as an import.
-WriteResult Announced(WriteResult result)
+// handed to the pages as an import. The macro copies it brings are agreed
+// with no macro file: they never replace one that differs.
+WriteResult Announced(WriteResult result, const FlashDataMap &image)
 {
+    if (!WriteFailed(result))
+        MacroLibrary::Instance()->ImportedSettings(image);
     if (result == WriteResult::Done)
         DeviceState::Instance()->TakeImported(ReadImage());
     return result;
@@ -76,14 +80,14 @@ WriteResult Announced(WriteResult result)
 
 WriteResult Apply(const FlashDataMap &image)
 {
-    return Announced(WriteWholeImage(image));
+    return Announced(WriteWholeImage(image), image);
 }
 
 WriteResult Apply(const Choice &choice)
 {
     if (choice.checked.verdict != Verdict::Fits || !choice.checked.image)
         return WriteResult::Refused;
-    return Announced(WriteWholeImageFor(*choice.checked.image, choice.mouse));
+    return Announced(WriteWholeImageFor(*choice.checked.image, choice.mouse), *choice.checked.image);
 }
 
 }  // namespace SettingsImport

@@ -119,6 +119,19 @@ bool SendImage(FlashDataMap image)
     return ProtocolDataUpdate(&image);
 }
 
+BeforeImageWrite &BeforeWriteHook()
+{
+    static BeforeImageWrite hook;
+    return hook;
+}
+
+// The mouse's image `before` is about to become `after`.
+void BeforeWrite(const FlashDataMap &before, const FlashDataMap &after)
+{
+    if (BeforeWriteHook())
+        BeforeWriteHook()(before, after);
+}
+
 // The mouse is there, but nothing can be asked through the open handle: it
 // died with a quick replug that the device list never saw. A small read
 // tells a dead handle from a mouse that refused on a live one.
@@ -261,6 +274,7 @@ WriteResult WriteImage(const ImageChange &change, WriteNotice notice = WriteNoti
         return Fail(WriteResult::Offline, fields, notice);
     if (!ImageIsDevicesOwn())
         return Hold(change, notice);
+    BeforeWrite(before, after);
     if (SendImage(after)) {
         DeviceState::Instance()->TakeWritten(after);
         return WriteResult::Done;
@@ -316,6 +330,8 @@ void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
     for (const HeldChange &held : qAsConst(mine))
         held.change(changed);
     const bool present = DevicePresent();
+    if (present)
+        BeforeWrite(dump, changed);
     const bool sent = present && SendImage(changed);
     TakeDumpAndProfile(serial, sent ? changed : dump);
     // Not taken: the pages show the dump, and the user is told why.
@@ -467,6 +483,11 @@ bool CheckDeviceOnline()
         return true;
     RaiseNotice(NoticeKindOf(WriteResult::Offline));
     return false;
+}
+
+void SetBeforeImageWrite(BeforeImageWrite hook)
+{
+    BeforeWriteHook() = std::move(hook);
 }
 
 WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice)

@@ -65,6 +65,13 @@ using ImageChange = std::function<void(FlashDataMap &)>;
 // the change has returned (mousenotices.h), never in a loop of its own.
 enum class WriteNotice { Shown, Later, Quiet };
 
+// Called on the GUI thread with the mouse's own image and the image a write
+// is about to leave it with, just before the write is sent (also for changes
+// held for the mouse's read, with its dump): what the write replaces can be
+// kept first. The macro library keeps there the macro copies it would lose.
+using BeforeImageWrite = std::function<void(const FlashDataMap &before, const FlashDataMap &after)>;
+void SetBeforeImageWrite(BeforeImageWrite hook);
+
 // The write path itself: `change` is applied to the image and the image sent.
 WriteResult WriteImageChange(const ImageChange &change, WriteNotice notice = WriteNotice::Shown);
 // The image as a whole, such as an imported settings file. It is laid over

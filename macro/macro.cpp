@@ -107,6 +107,8 @@ Macro::Macro(QWidget *parent)
     connect(library, &MacroLibrary::Written, this, &Macro::OnSaveWritten);
     connect(library, &MacroLibrary::Saved, this, &Macro::OnSaved);
     connect(library, &MacroLibrary::TakenFromMouse, this, &Macro::OnTakenFromMouse);
+    // While the shown macro holds edits not saved yet, no look at the mouse changes its file.
+    library->SetEditedMacro(this, [this] { return HasUnsavedEdits() ? SelectedMacroName() : QString(); });
 
     ApplyListTheme();
     LoadMacroList();
@@ -215,6 +217,7 @@ void Macro::OnMacroRowsLeaving(int first, int last)
     SetCurrentMacroRow(-1);
     events->Clear();
     events->Unload();
+    library->EditMayHaveEnded();
 }
 
 void Macro::SelectMacro()
@@ -353,8 +356,10 @@ void Macro::on_DeleteHong_clicked()
     }
     PostMsg::GetInstance()->EmitDeleteMacroButton(macroCaptionPrefix + name);
     // A row whose file is not the macro's own file (one listed under its
-    // whole name) goes from the list all the same.
-    macros->Forget(macros->RowOfFile(file));
+    // whole name) goes from the list all the same; one the library lists
+    // again (a file that came back meanwhile) stays.
+    if (library->RowOfFile(file) < 0)
+        macros->Forget(macros->RowOfFile(file));
     SetCurrentMacroRow(-1);
     events->Clear();
     events->Unload();
@@ -557,8 +562,10 @@ void Macro::OnSaveWritten(const QString &name)
     const auto save = savesInFlight.find(name);
     if (save == savesInFlight.end())
         return;
-    if (SelectedMacroName() == name)
+    if (SelectedMacroName() == name) {
         events->MarkSaved(save->items, save->loopCode);
+        library->EditMayHaveEnded();
+    }
     PostMsg *hub = PostMsg::GetInstance();
     if (std::exchange(save->announceEvents, false))
         hub->EmitUpDataMacro(name, kEventsChangedIndex);

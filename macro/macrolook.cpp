@@ -2,6 +2,7 @@
 // colours and the page's pictures, and the texts of the language file.
 
 #include "macro.h"
+#include "macrolibrary.h"
 
 #include "ui_macro.h"
 
@@ -196,10 +197,14 @@ void Macro::RenameMouseButtonItems(const QStringList &oldNames)
     SetCurrentEventRow(current);
 }
 
+// Save greyed: the shown edits were saved, dropped or replaced by a load, so
+// a look that waited for them may run.
 void Macro::SetSaveEnabled(bool enabled)
 {
     ui->Save->setStyleSheet(enabled ? ToolButtonSheet(pictureDir, buttonColorRgb) : GreyToolButtonSheet(pictureDir));
     ui->Save->setEnabled(enabled);
+    if (!enabled && library)
+        library->EditMayHaveEnded();
 }
 
 void Macro::changeEvent(QEvent *event)

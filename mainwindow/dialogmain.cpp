@@ -125,15 +125,38 @@ void DialogMain::ConnectMacroNotices()
         MouseNotices::TellText(text, this, 0, kOfflineNoticeOffsetY);
     };
     connect(library, &MacroLibrary::AgreementNotStored, this, [this, tell] { tell(m_marksNotStoredText); });
-    connect(library, &MacroLibrary::AgreementSetAside, this, [this, tell](const QString &path) {
-        tell(path.isEmpty() ? m_marksStuckText.arg(MouseNotices::PathText(MacroAgreement::FilePath()))
-                            : m_marksAsideText.arg(MouseNotices::PathText(path)));
-    });
-    connect(library, &MacroLibrary::KeptApart, this,
-            [this, tell](const QString &name, int profile, bool deletedHere) {
-                // One arg() for both: a name may hold "%1" or "%2" of its own.
-                tell((deletedHere ? m_keptDeletedText : m_keptApartText).arg(name, QString::number(profile + 1)));
+    connect(library, &MacroLibrary::AgreementSetAside, this,
+            [this, tell](const QString &path, const QString &unreadable) {
+                tell(path.isEmpty() ? m_marksStuckText.arg(MouseNotices::PathText(unreadable))
+                                    : m_marksAsideText.arg(MouseNotices::PathText(path)));
             });
+    connect(library, &MacroLibrary::KeptApart, this,
+            [this, tell](const QString &name, int profile, const QList<int> &rows, int kind) {
+                const QString &text = kind == MacroLibrary::KeptBesideDeleted     ? m_keptDeletedText
+                                      : kind == MacroLibrary::KeptDeletedNotKnown ? m_keptDeletedUnknownText
+                                                                                  : m_keptApartText;
+                // One arg() for all: a name may hold "%1" or "%2" of its own.
+                tell(text.arg(name, QString::number(profile + 1), RowsText(rows)));
+            });
+    connect(library, &MacroLibrary::KeptAsMacro, this,
+            [this, tell](const QString &name, const QString &held, int, const QList<int> &rows) {
+                tell(m_keptAsFileText.arg(held, name, RowsText(rows)));
+            });
+    connect(library, &MacroLibrary::LookNotTaken, this, [this, tell](const QStringList &names) {
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << QStringLiteral("\u201c%1\u201d").arg(name);
+        tell(m_lookRefusedText.arg(quoted.join(QStringLiteral(", "))));
+    });
+}
+
+// The button page's rows of a notice, "4" or "4 / 6".
+QString DialogMain::RowsText(const QList<int> &rows)
+{
+    QStringList texts;
+    for (int row : rows)
+        texts << QString::number(row);
+    return texts.join(QStringLiteral(" / "));
 }
 
 DialogMain::~DialogMain()
@@ -439,6 +462,12 @@ void DialogMain::SlotChangeLanguage(int index)
                                                              StoreTarget(&m_keptApartText)},
                                                             {QStringLiteral("MacroKeptDeleted"),
                                                              StoreTarget(&m_keptDeletedText)},
+                                                            {QStringLiteral("MacroKeptDeletedUnknown"),
+                                                             StoreTarget(&m_keptDeletedUnknownText)},
+                                                            {QStringLiteral("MacroKeptAsFile"),
+                                                             StoreTarget(&m_keptAsFileText)},
+                                                            {QStringLiteral("MacroLookRefused"),
+                                                             StoreTarget(&m_lookRefusedText)},
                                                         });
     reader.Load(index);
 }

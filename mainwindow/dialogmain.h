@@ -82,6 +82,7 @@ private:
     void TakeChoiceBeforeDevicePage(DeviceAllInfo SelectInfo);
     void ConnectHub();
     void ConnectMacroNotices();
+    static QString RowsText(const QList<int> &rows);
     void CreateTrayIcon();
     bool UseTray() const;
     void HideWindow(bool fromDevicePage);
@@ -132,12 +133,25 @@ private:
         "The record of which macro copies on the mice agree with your macro files (%1) could not be read nor set "
         "aside. Until you remove it, a mouse's copy and your macro file of the same name never replace each other");
     QString m_keptApartText = QStringLiteral(
-        "Profile %2 of this mouse holds another macro named \u201c%1\u201d than yours, and it is not known which one "
-        "is newer, so both were kept. To give the mouse yours, choose it again for that button on the button page; "
-        "to add the mouse's to your macros, rename yours");
+        "Profile %2 of this mouse holds, on the button page's row %3, another macro named \u201c%1\u201d than "
+        "yours, and it is not known which one is newer, so both were kept. To give that button yours, choose "
+        "yours for it again on the button page: the mouse's is then added to your macros under a new name "
+        "first. To add the mouse's to your macros under its own name, rename yours");
     QString m_keptDeletedText = QStringLiteral(
-        "Profile %2 of this mouse holds the macro \u201c%1\u201d, changed after you deleted your macro of that name. It "
-        "was kept on the mouse");
+        "Profile %2 of this mouse holds, on the button page's row %3, a macro named \u201c%1\u201d other than "
+        "the one you deleted. It was kept on the mouse; if that button is given another function, the mouse's "
+        "macro is added to your macros under a new name first");
+    QString m_keptDeletedUnknownText = QStringLiteral(
+        "Profile %2 of this mouse still holds, on the button page's row %3, a macro named \u201c%1\u201d, as "
+        "it did before you deleted your macro of that name. What that macro held was not recorded, so it was "
+        "kept on the mouse; if that button is given another function, the mouse's macro is added to your "
+        "macros under a new name first");
+    QString m_keptAsFileText = QStringLiteral(
+        "The mouse's macro \u201c%1\u201d on the button page's row %3 was not one of your macros and was "
+        "about to be replaced, so it was added to your macros as \u201c%2\u201d");
+    QString m_lookRefusedText = QStringLiteral(
+        "The mouse did not take what your macros %1 owe it (a saved change, a rename or a delete). Nothing "
+        "was lost: it is sent again the next time the mouse is read");
     QString m_pictureDir;
     bool m_closing = false;
     bool m_buildingDevicePage = false;

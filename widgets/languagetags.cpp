@@ -9,7 +9,8 @@ QVector<ClassTexts> BuildClasses()
     return {
         // Main window and device selection
         {"DialogMain", "DialogMain",
-         {"MainForm", "Exit", "MarksFail", "MarksAside", "MarksStuck", "MacroKeptApart", "MacroKeptDeleted"}},
+         {"MainForm", "Exit", "MarksFail", "MarksAside", "MarksStuck", "MacroKeptApart", "MacroKeptDeleted",
+          "MacroKeptDeletedUnknown", "MacroKeptAsFile", "MacroLookRefused"}},
         {"DialogChange", "DialogChange",
          {"label_2", "RepairDevice", "label_3", "label", "NewHong", "NoApear", "OfflineTips1",
           "OfflineTips2", "MouseIsNewTips"}},

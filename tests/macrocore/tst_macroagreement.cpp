@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -109,6 +110,9 @@ private slots:
     void statesFollowTheMacroAndWhatTheButtonsHold();
     void boundsOnlyForget();
     void aConflictToldLastsWhileAProfileHoldsIt();
+    void versionsAndDeletedMacrosFollowTheMacro();
+    void versionsAndDeletedMacrosAreBoundedAndRead_data();
+    void versionsAndDeletedMacrosAreBoundedAndRead();
 };
 
 void TestMacroAgreement::init()
@@ -234,6 +238,7 @@ void TestMacroAgreement::whatIsNotOursIsSetAsideNeverRead()
     QVERIFY(!loaded.blocked);
     QVERIFY(loaded.agreement.All().isEmpty());
     QVERIFY2(loaded.setAside.startsWith(path + ".unreadable-"), qPrintable(loaded.setAside));
+    QCOMPARE(loaded.unreadable, path);
     struct stat aside {};
     QCOMPARE(::lstat(QFile::encodeName(loaded.setAside).constData(), &aside), 0);
     QCOMPARE(aside.st_ino, before.st_ino);
@@ -394,6 +399,120 @@ void TestMacroAgreement::aConflictToldLastsWhileAProfileHoldsIt()
     QCOMPARE(loaded.AllTold().value(0).profiles, 0b10u);
     loaded.LookedForConflicts("a", 1, {}, {});
     QVERIFY(!loaded.WasTold({"a", "N"}));
+}
+
+// The versions agreed with follow a rename and become the deleted macro's
+// known contents with its file's at a delete; a new macro of the name lets the
+// deleted one go. An import's copy is no version.
+void TestMacroAgreement::versionsAndDeletedMacrosFollowTheMacro()
+{
+    MacroAgreement agreement;
+    agreement.Set(State("a", 0, 1, "N", "N", 'x'));
+    agreement.Set(State("a", 2, 4, "N", "N", 'y'));
+    agreement.Set(State("b", 0, 1, "N", "N", 'z'));
+    Agreed imported = State("a", 1, 1, "N", "N", 'i');
+    imported.imported = true;
+    agreement.Set(imported);
+    QVERIFY(agreement.IsVersionOf("a", "N", Digest('x')));
+    QVERIFY(agreement.IsVersionOf("a", "N", Digest('y')));
+    QVERIFY(!agreement.IsVersionOf("a", "N", Digest('z')));  // another mouse's
+    QVERIFY(!agreement.IsVersionOf("a", "N", Digest('i')));
+    QVERIFY(!agreement.IsVersionOf("a", "N", QByteArray()));
+
+    agreement.Renamed("N", "P");
+    QVERIFY(agreement.IsVersionOf("a", "P", Digest('x')));
+    QVERIFY(!agreement.IsVersionOf("a", "N", Digest('x')));
+
+    agreement.Removed("P", Digest('f'));
+    const MacroAgreement::Deleted *deleted = agreement.DeletedNamed("P");
+    QVERIFY(deleted);
+    QList<QByteArray> contents = deleted->contents;
+    std::sort(contents.begin(), contents.end());
+    QCOMPARE(contents, (QList<QByteArray>{Digest('f'), Digest('x'), Digest('y'), Digest('z')}));
+    QVERIFY(!agreement.IsVersionOf("a", "P", Digest('x')));
+    QVERIFY(agreement.Find("a", 1, 1, "N")->deleted);
+    QVERIFY(!agreement.Find("a", 1, 1, "N")->imported);
+
+    // Deleted again later: what was known before stays known.
+    agreement.Set(State("a", 0, 2, "Q", "P", 'q'));
+    agreement.Removed("P");
+    QCOMPARE(agreement.DeletedNamed("P")->contents.size(), 5);
+
+    QVERIFY(!agreement.Made("R"));
+    agreement.Renamed("S", "P");  // a macro renamed to the deleted name is a new one
+    QVERIFY(!agreement.DeletedNamed("P"));
+    agreement.Removed("P");
+    QVERIFY(agreement.Made("P"));
+    QVERIFY(!agreement.DeletedNamed("P"));
+}
+
+void TestMacroAgreement::versionsAndDeletedMacrosAreBoundedAndRead_data()
+{
+    QTest::addColumn<QByteArray>("extra");  // the file's "versions" and "deletedMacros"
+    QTest::addColumn<QStringList>("read");  // "v <mouse> <file> <contents>" and "d <name> <contents>"
+
+    const QByteArray f = QByteArray(32, '6');
+    const QByteArray g = QByteArray(32, '7');
+    QTest::newRow("sound") << QByteArray(R"("versions": [{"mouse": "a", "file": "m", "contents": [")" + f + R"(", ")"
+                                         + g + R"("]}], "deletedMacros": [{"name": "n", "contents": [")" + g
+                                         + R"("]}, {"name": "o", "contents": []}])")
+                           << QStringList{"v a m 2", "d n 1", "d o 0"};
+    QTest::newRow("contents that are no digest, unsafe names, repeats")
+        << QByteArray(R"("versions": [{"mouse": "a", "file": "m", "contents": ["66"]},)"
+                      R"({"mouse": "a", "file": "../m", "contents": [")" + f + R"("]},)"
+                      R"({"mouse": "", "file": "m", "contents": [")" + f + R"("]},)"
+                      R"({"mouse": "a", "file": "n", "contents": []},)"
+                      R"({"mouse": "b", "file": "n", "contents": [")" + f + R"(", ")" + f + R"("]},)"
+                      R"({"mouse": "b", "file": "n", "contents": [")" + g + R"("]}],)"
+                      R"("deletedMacros": [{"name": "x/y", "contents": []}, {"name": "n", "contents": [""]},)"
+                      R"({"name": "o", "contents": "66"}, {"name": "p"}, {"name": "q", "contents": []},)"
+                      R"({"name": "q", "contents": [")" + f + R"("]}])")
+        << QStringList{"v b n 1", "d q 0"};
+    QTest::newRow("neither there") << QByteArray(R"("other": 1)") << QStringList();
+}
+
+void TestMacroAgreement::versionsAndDeletedMacrosAreBoundedAndRead()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(QStringList, read);
+    bool ours = false;
+    const MacroAgreement parsed = MacroAgreement::Parse(R"({"format": 4, "agreed": [], )" + extra + "}", &ours);
+    QVERIFY(ours);
+    QStringList texts;
+    for (const char *mouse : {"a", "b"}) {
+        for (const char *file : {"m", "n"}) {
+            int versions = 0;
+            for (char c : {'f', 'w'})
+                versions += parsed.IsVersionOf(mouse, file, QByteArray::fromHex(QByteArray(32, c == 'f' ? '6' : '7')));
+            if (versions)
+                texts << QStringLiteral("v %1 %2 %3").arg(mouse, file).arg(versions);
+        }
+    }
+    for (const MacroAgreement::Deleted &deleted : parsed.AllDeleted())
+        texts << QStringLiteral("d %1 %2").arg(deleted.name).arg(deleted.contents.size());
+    QCOMPARE(texts, read);
+
+    // Past their bounds, the oldest are forgotten; what is kept is read back.
+    MacroAgreement agreement = parsed;
+    for (int version = 0; version < MacroAgreement::kMaxVersionsPerMacro + 3; ++version)
+        agreement.Set(State("a", 0, 1, "m", "m", char('A' + version)));
+    for (int macro = 0; macro < MacroAgreement::kMaxVersionLists + 3; ++macro)
+        agreement.Set(State("c", 0, 1, QStringLiteral("x%1").arg(macro), QStringLiteral("x%1").arg(macro), 'c'));
+    for (int macro = 0; macro < MacroAgreement::kMaxDeleted + 3; ++macro) {
+        agreement.Set(State("a", 0, 2, QStringLiteral("d%1").arg(macro), QStringLiteral("d%1").arg(macro), 'd'));
+        agreement.Removed(QStringLiteral("d%1").arg(macro));
+    }
+    QVERIFY(agreement.IsVersionOf("c", QStringLiteral("x%1").arg(MacroAgreement::kMaxVersionLists + 2), Digest('c')));
+    QVERIFY(!agreement.IsVersionOf("c", "x0", Digest('c')));
+    QVERIFY(!agreement.IsVersionOf("a", "m", Digest('A')));
+    QCOMPARE(agreement.AllDeleted().size(), MacroAgreement::kMaxDeleted);
+    QVERIFY(!agreement.DeletedNamed("d0"));
+    QVERIFY(agreement.Serialized().size() <= MacroAgreement::kMaxFileBytes);
+    QVERIFY(agreement.Store());
+    const MacroAgreement stored = Load().agreement;
+    QCOMPARE(stored.AllDeleted().size(), MacroAgreement::kMaxDeleted);
+    QVERIFY(stored.DeletedNamed(QStringLiteral("d%1").arg(MacroAgreement::kMaxDeleted + 2)));
+    QVERIFY(stored.IsVersionOf("c", QStringLiteral("x%1").arg(MacroAgreement::kMaxVersionLists + 2), Digest('c')));
 }
 
 VOGM_TEST_MAIN(TestMacroAgreement)

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -147,12 +148,12 @@ QStringList AgreedTexts()
     QStringList texts;
     const MacroAgreement agreement = MacroAgreement::Load([](const QString &) { return QByteArray(); }).agreement;
     for (const MacroAgreement::Agreed &agreed : agreement.All()) {
-        texts << QStringLiteral("%1 p%2 b%3 %4>%5 %6")
+        texts << QStringLiteral("%1 p%2 b%3 %4>%5 %6%7")
                      .arg(agreed.mouse == MacroLibrary::CurrentMouse() ? "A" : "B")
                      .arg(agreed.profile)
                      .arg(agreed.button)
                      .arg(agreed.held, agreed.deleted ? QStringLiteral("deleted") : agreed.file,
-                          ContentText(agreed.content));
+                          ContentText(agreed.content), agreed.imported ? QStringLiteral(" imported") : QString());
     }
     texts.sort();
     return texts;
@@ -731,13 +732,20 @@ void TestMacroLibrary::aChangeIsAgreedBeforeItsFileChanges()
 
 void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth_data()
 {
-    QTest::addColumn<QString>("agreed");   // the state last agreed: "<delay>/<loop>", "deleted ...", "?" or none
+    // The state last agreed: "<delay>/<loop>", "deleted <delay>/<loop>", "deleted ?", "?" or none;
+    // "elsewhere ..." a version agreed on another button and profile, "deleted elsewhere ..." a
+    // macro deleted here while a copy on another profile was agreed.
+    QTest::addColumn<QString>("agreed");
     QTest::addColumn<QString>("file");     // dev.ini: "<delay>/<loop>", "over limit" or none
     QTest::addColumn<QString>("copy");     // what button 4 of profile 0 holds as "dev"
-    QTest::addColumn<QString>("action");   // done before the look: "", "rename", "delete", "save 50/253"
+    // Done before or with the look: "", "rename", "delete", "save 50/253", "edit" (the macro page
+    // shows an edit of dev not saved), "edit, save 50/253", "import" (a settings import put the
+    // copy there), "give" (the user gives dev to button 4).
+    QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("files");   // afterwards, "<name>: <content>"
     QTest::addColumn<QString>("held");        // button 4 afterwards: "<name>: <content>" or "defaults"
-    QTest::addColumn<QString>("told");        // "", "apart" or "deleted"
+    // "", "apart", "deleted", "deleted, not known" or "kept as <name>"
+    QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("state");       // button 4's state afterwards, or ""
 
     const QString x = "10/254";
@@ -771,8 +779,8 @@ void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth_data()
     *row("delete, the copy as agreed") << x << x << x << "delete" << QStringList() << "defaults" << "" << "";
     *row("delete, the copy changed on the mouse") << x << x << y << "delete" << QStringList() << "dev: " + y
                                                   << "deleted" << "dev>deleted " + x;
-    *row("delete, nothing agreed") << none << x << y << "delete" << QStringList{"dev: " + y} << "dev: " + y << ""
-                                   << "dev>dev " + y;
+    // The copy was kept apart from the file deleted: it stays apart, no file is made from it.
+    *row("delete, nothing agreed") << none << x << y << "delete" << QStringList() << "dev: " + y << "deleted" << "";
     *row("rename, the copy as agreed") << x << x << x << "rename" << QStringList{"new: " + x} << "new: " + x << ""
                                        << "new>new " + x;
     *row("rename, the copy owing a save") << x << y << x << "rename" << QStringList{"new: " + y} << "new: " + y
@@ -788,6 +796,31 @@ void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth_data()
                                      << "dev>dev " + z;
     *row("save, nothing agreed") << none << x << y << "save " + z << QStringList{"dev: " + z} << "dev: " + y
                                  << "apart" << "";
+    // What this computer knew before: an older version, a macro deleted here.
+    *row("a version agreed elsewhere") << "elsewhere " + y << x << y << "" << QStringList{"dev: " + x} << "dev: " + x
+                                       << "" << "dev>dev " + x;
+    *row("deleted here, a copy not looked at since, as deleted")
+        << "deleted elsewhere " + x << none << x << "" << QStringList() << "defaults" << "" << "";
+    *row("deleted here, a copy not looked at since, other content")
+        << "deleted elsewhere " + x << none << y << "" << QStringList() << "dev: " + y << "deleted" << "";
+    *row("deleted by an earlier version, content not kept") << "deleted ?" << none << x << "" << QStringList()
+                                                            << "dev: " + x << "deleted, not known" << "dev>deleted ?";
+    // An edit of the file not saved yet: the file waits; saved, both changed.
+    *row("edit open, the copy changed on the mouse") << x << x << y << "edit" << QStringList{"dev: " + x}
+                                                     << "dev: " + y << "" << "dev>dev " + x;
+    *row("edit open, then saved") << x << x << y << "edit, save " + z << QStringList{"dev: " + z} << "dev: " + y
+                                  << "apart" << "dev>dev " + x;
+    // A settings import brought an older copy: the file stays.
+    *row("an imported copy") << y << y << x << "import" << QStringList{"dev: " + y} << "dev: " + x << "apart"
+                             << "dev>dev " + x + " imported";
+    // The user gives the button their macro: a copy not known is kept first.
+    *row("yours given over a copy kept apart") << none << x << y << "give" << QStringList{"dev (2): " + y, "dev: " + x}
+                                               << "dev: " + x << "kept as dev (2)" << "dev>dev " + x;
+    *row("yours given over a copy changed on the mouse") << x << x << y << "edit, give"
+                                                         << QStringList{"dev (2): " + y, "dev: " + x} << "dev: " + x
+                                                         << "kept as dev (2)" << "dev>dev " + x;
+    *row("yours given over an older version") << x << y << x << "give" << QStringList{"dev: " + y} << "dev: " + y
+                                              << "" << "dev>dev " + y;
 }
 
 // One look at the shown profile for each case of the comparison of button
@@ -815,18 +848,47 @@ void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth()
     else if (!file.isEmpty())
         Put(MacroFile::Folder(), "dev.ini", AClickFile(delayOf(file), loopOf(file)));
     const QString mouse = MacroLibrary::CurrentMouse();
-    if (agreed == "?")
-        Agree({Agreed(mouse, 0, 4, "dev", "dev", QByteArray())});
-    else if (agreed.startsWith("deleted "))
-        Agree({Agreed(mouse, 0, 4, "dev", QString(), AClickContent(delayOf(agreed.mid(8)), loopOf(agreed.mid(8))))});
-    else if (!agreed.isEmpty())
-        Agree({Agreed(mouse, 0, 4, "dev", "dev", AClickContent(delayOf(agreed), loopOf(agreed)))});
+    const auto contentOf = [&](const QString &text) {
+        return text.endsWith('?') ? QByteArray() : AClickContent(delayOf(text.section(' ', -1)), loopOf(text.section(' ', -1)));
+    };
+    if (agreed.startsWith("deleted elsewhere ")) {
+        MacroAgreement agreement;
+        agreement.Set(Agreed(mouse, 3, 0, "dev", "dev", contentOf(agreed)));
+        agreement.Removed("dev");
+        QVERIFY(agreement.Store());
+    } else if (agreed.startsWith("elsewhere ")) {
+        Agree({Agreed(mouse, 1, 2, "dev", "dev", contentOf(agreed))});
+    } else if (agreed.startsWith("deleted ")) {
+        Agree({Agreed(mouse, 0, 4, "dev", QString(), contentOf(agreed))});
+    } else if (!agreed.isEmpty()) {
+        Agree({Agreed(mouse, 0, 4, "dev", "dev", contentOf(agreed))});
+    }
     MacroLibrary library;
     library.EnsureCurrent();
     QSignalSpy kept(&library, &MacroLibrary::KeptApart);
+    QSignalSpy keptAs(&library, &MacroLibrary::KeptAsMacro);
     QSignalSpy saved(&library, &MacroLibrary::Saved);
+    QObject editor;
+    if (action.startsWith("edit"))
+        library.SetEditedMacro(&editor, [] { return QStringLiteral("dev"); });
 
-    if (action == "rename") {
+    if (action.startsWith("edit")) {
+        library.SendToShownProfile();
+        if (action.startsWith("edit, "))
+            library.SetEditedMacro(&editor, {});
+        action.remove(0, std::min(action.size(), 6));
+    }
+    if (action == "import") {
+        library.ImportedSettings(ReadImage());
+        library.SendToShownProfile();
+    } else if (action == "give") {
+        MacroRecord record = EmptyMacroRecord();
+        int loop = 0;
+        QCOMPARE(MacroFile::BuildRecord(library.PathOf("dev"), "dev", &record, &loop), MacroFile::LoadResult::Loaded);
+        const KeyEntry entry{6, 4, uint8_t(loop)};
+        QCOMPARE(WriteKeyMacro(4, &entry, StoreRecord(record).data()), WriteResult::Done);
+        library.SendToShownProfile();
+    } else if (action == "rename") {
         QVERIFY(library.Rename("dev", "new"));
     } else if (action == "delete") {
         QVERIFY(library.Remove("dev"));
@@ -834,7 +896,7 @@ void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth()
         const QString content = action.mid(5);
         library.Save("dev", AClick(delayOf(content)), loopOf(content));
         QVERIFY(saved.wait(TestSupport::kHangGuardMs) || saved.count() == 1);
-    } else {
+    } else if (action.isEmpty()) {
         library.SendToShownProfile();
     }
 
@@ -861,23 +923,31 @@ void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth()
         QCOMPARE(entry, QByteArray::fromHex("011000"));  // forward, the button's default
     }
     QStringList tellings;
-    for (const QList<QVariant> &telling : qAsConst(kept))
-        tellings << (telling.at(2).toBool() ? "deleted" : "apart");
+    for (const QList<QVariant> &telling : qAsConst(kept)) {
+        QCOMPARE(telling.at(2).value<QList<int>>(), QList<int>{4});  // device button 4 is the fourth row
+        tellings << QStringList{"apart", "deleted", "deleted, not known"}.value(telling.at(3).toInt());
+    }
+    for (const QList<QVariant> &telling : qAsConst(keptAs))
+        tellings << "kept as " + telling.at(0).toString();
     QCOMPARE(tellings, told.isEmpty() ? QStringList() : QStringList{told});
-    QStringList states = AgreedTexts();
+    const auto ofButtonFour = [] { return AgreedTexts().filter(QRegularExpression("^A p0 b4 ")); };
+    const QStringList states = ofButtonFour();
     QCOMPARE(states, state.isEmpty() ? QStringList() : QStringList{"A p0 b4 " + state});
 
     // Looked at again: in step, or told no more.
     kept.clear();
+    keptAs.clear();
     library.SendToShownProfile();
     QCOMPARE(kept.count(), 0);
-    QCOMPARE(AgreedTexts(), states);
+    QCOMPARE(keptAs.count(), 0);
+    QCOMPARE(ofButtonFour(), states);
 }
 
 // The shown profile's copies that are to get a saved file, a renamed record
-// or their default function get it all in one write; a refusal is told,
-// leaves every button and state as it was, and is not asked again on the
-// same read; the next read sends it.
+// or their default function get it all in one write; a refusal is told as
+// the look's own (no change of the user's was refused), leaves every button
+// and state as it was, and is not asked again on the same read; the next read
+// sends it.
 void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
 {
     PanelFixture::OpenReceiverMouse();
@@ -896,6 +966,7 @@ void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
     const QByteArray other = StoredRecord(3);
     const QByteArray before = PanelFixture::StoredImage();
     QSignalSpy told(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
+    QSignalSpy notTaken(&library, &MacroLibrary::LookNotTaken);
 
     QVERIFY(HidSim::FailNextWrites(PanelFixture::kReceiverMouse, 1));
     HidSim::ClearCallLog();
@@ -906,8 +977,9 @@ void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
     QStringList inStep = QStringList(owed) << "A p0 b3 other>other 10/254";
     inStep.sort();
     QCOMPARE(AgreedTexts(), inStep);
-    QCOMPARE(told.count(), 1);
-    QCOMPARE(told.first().at(0).toInt(), kNoticeRefused);
+    QCOMPARE(told.count(), 0);
+    QCOMPARE(notTaken.count(), 1);
+    QCOMPARE(notTaken.first().at(0).toStringList(), (QStringList{"gone", "m", "new"}));
     HidSim::ClearCallLog();
     library.SendToShownProfile();
     QCOMPARE(HidSim::CallsOf("ProtocolDataUpdate").size(), 0);
@@ -928,7 +1000,8 @@ void TestMacroLibrary::shownProfileGetsAllItOwesInOneWrite()
     QCOMPARE(PanelFixture::StoredImage().mid(kKeySequences + kKeySequenceSize * 4, kKeySequenceSize),
              QByteArray(kKeySequenceSize, '\0'));
     QCOMPARE(StoredRecord(4), AClickRecord("gone", 10));
-    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.count(), 0);
+    QCOMPARE(notTaken.count(), 1);
 
     // Shown again: nothing is owed, nothing is sent.
     HidSim::ClearCallLog();
@@ -992,6 +1065,7 @@ void TestMacroLibrary::statesThatCannotBeSetAsideAreNeverWrittenOver()
 
     QCOMPARE(aside.count(), 1);
     QCOMPARE(aside.at(0).at(0).toString(), QString());  // told as not set aside
+    QCOMPARE(aside.at(0).at(1).toString(), path);
     QCOMPARE(notStored.count(), 0);
     QCOMPARE(Read(path), damaged);
     QCOMPARE(StoredRecord(4).mid(0, 4), QByteArray("\x03new"));  // the rename reached the mouse

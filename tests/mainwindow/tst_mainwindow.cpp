@@ -476,11 +476,15 @@ void TestMainWindow::macroNoticesShowTheNameAsItIs_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("deletedHere");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("number signs") << "a%2b%1" << false
-                                  << "Profile 2 of this mouse holds another macro named \u201ca%2b%1\u201d than yours";
-    QTest::newRow("markup") << "<b>B" << false
-                            << "Profile 2 of this mouse holds another macro named \u201c<b>B\u201d than yours";
-    QTest::newRow("deleted here") << "<i>%1" << true << "Profile 2 of this mouse holds the macro \u201c<i>%1\u201d,";
+    QTest::newRow("number signs")
+        << "a%2b%1" << false
+        << "Profile 2 of this mouse holds, on the button page's row 5, another macro named \u201ca%2b%1\u201d than yours";
+    QTest::newRow("markup")
+        << "<b>B" << false
+        << "Profile 2 of this mouse holds, on the button page's row 5, another macro named \u201c<b>B\u201d than yours";
+    QTest::newRow("deleted here") << "<i>%1" << true
+                                  << "Profile 2 of this mouse holds, on the button page's row 5, a macro named "
+                                     "\u201c<i>%1\u201d other than";
 }
 
 // A macro's name in a notice of the macro library is the name the user gave,
@@ -498,7 +502,8 @@ void TestMainWindow::macroNoticesShowTheNameAsItIs()
         asItIs = label && (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()));
     };
 
-    emit MacroLibrary::Instance()->KeptApart(name, 1, deletedHere);
+    emit MacroLibrary::Instance()->KeptApart(name, 1, {5},
+                                             deletedHere ? MacroLibrary::KeptBesideDeleted : MacroLibrary::KeptBesideYours);
 
     QVERIFY(QTest::qWaitFor([&notices] { return !notices.seen.isEmpty(); }, TestSupport::kHangGuardMs));
     QVERIFY2(notices.seen.first().text.startsWith(shown), qPrintable(notices.seen.first().text));

@@ -186,14 +186,24 @@ private slots:
         const QString name = QStringLiteral("SecondWeaponSlotBurstFireMode3");
         QHash<QString, QString> texts;
         TagMap targets;
-        for (const char *tag : {"MarksFail", "MarksAside", "MarksStuck", "MacroKeptApart", "MacroKeptDeleted"})
+        const QList<const char *> tags{"MarksFail",        "MarksAside",      "MarksStuck",
+                                       "MacroKeptApart",   "MacroKeptDeleted", "MacroKeptDeletedUnknown",
+                                       "MacroKeptAsFile",  "MacroLookRefused"};
+        for (const char *tag : tags)
             targets.insert(tag, [&texts, tag](const QString &text) { texts.insert(tag, text); });
         LanguageReader("DialogMain", targets).Load(language);
-        QCOMPARE(texts.size(), 5);
+        QCOMPARE(texts.size(), tags.size());
+        const QString rows = QStringLiteral("4 / 6");
         for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
             UpDateWarning notice;
-            notice.SetLabelText(text.key().startsWith("Marks") ? text.value().arg(path)
-                                                               : text.value().arg(name, QStringLiteral("4")));
+            if (text.key().startsWith("Marks"))
+                notice.SetLabelText(text.value().arg(path));
+            else if (text.key() == "MacroKeptAsFile")
+                notice.SetLabelText(text.value().arg(name, name.left(26) + QStringLiteral(" (2)"), rows));
+            else if (text.key() == "MacroLookRefused")
+                notice.SetLabelText(text.value().arg(QStringLiteral("\u201c%1\u201d, \u201c%1 (2)\u201d").arg(name)));
+            else
+                notice.SetLabelText(text.value().arg(name, QStringLiteral("4"), rows));
             const QString caption = QStringLiteral("%1, language %2").arg(text.key()).arg(language);
             Take(&notice, caption);
             const auto *label = notice.findChild<QLabel *>(QStringLiteral("label"));
