@@ -10,6 +10,7 @@
 #include "macrofile.h"
 #include "macroagreement.h"
 #include "macrosync.h"
+#include "trace.h"
 #include "waits.h"
 #include "wholefile.h"
 
@@ -335,11 +336,19 @@ int MacroLibrary::RowOfFile(const QString &fileName) const
     return rowOfFile.value(fileName, -1);
 }
 
-bool MacroLibrary::IsNameTaken(const QString &name) const
+bool MacroLibrary::IsNameTaken(const QString &name)
 {
     const QString path = PathOf(name);
-    if (path.isEmpty() || MacroFile::Exists(path))
+    if (path.isEmpty())
         return true;
+    if (!listed)
+        return MacroFile::Exists(path) || IsListedName(name);
+    Refresh();
+    return IsListedName(name);
+}
+
+bool MacroLibrary::IsListedName(const QString &name) const
+{
     return std::any_of(entries.begin(), entries.end(), [&name](const Entry &entry) { return entry.name == name; });
 }
 
@@ -852,7 +861,7 @@ QString MacroLibrary::NameToKeep(const QString &held, const MacroSync::Digest &c
     *alreadyKept = false;
     const QString base = KeepableName(held);
     const auto free = [this](const QString &name) {
-        return IsValidMacroName(name) && !MacroFile::Exists(PathOf(name)) && !IsNameTaken(name)
+        return IsValidMacroName(name) && !MacroFile::Exists(PathOf(name)) && !IsListedName(name)
                && !agreement.DeletedNamed(name);
     };
     if (free(base))
@@ -963,6 +972,9 @@ std::optional<int> MacroLibrary::ShownProfile()
     const ProfileState profiles = state->Profiles();
     if (!profiles.known || profiles.imageSerial == 0 || profiles.imageSerial != state->ImageSerial())
         return std::nullopt;
+    // A profile number no mouse has (a damaged report) is no profile known.
+    if (profiles.selected < 0 || profiles.selected >= MacroAgreement::kMaxProfiles)
+        return std::nullopt;
     return profiles.selected;
 }
 
@@ -1044,6 +1056,7 @@ MacroLibrary::Payment MacroLibrary::LookAtShownProfile(Asked asked)
                 undecided.insert(kept.held);
             continue;
         }
+        qCDebug(lcTrace) << "look" << button << kept.held << kept.file << MacroSync::NameOf(kept.outcome);
         if (kept.forget)
             known.Drop(mouse, *profile, button);
         MacroAgreement::Agreed next

@@ -164,8 +164,10 @@ public:
     int RowOfFile(const QString &fileName) const;
     static QString FileNameOf(const QString &name);
 
-    // A row has the name, or anything of that name is in the folder.
-    bool IsNameTaken(const QString &name) const;
+    // A macro of that name is listed (the listing brought up to date first);
+    // before any listing, anything of that name in the folder. A name no
+    // file may have counts as taken.
+    bool IsNameTaken(const QString &name);
 
     // ---- changes; each returns whether the folder changed
     // An empty file for a new macro; false when anything of that name is there.
@@ -339,6 +341,7 @@ private:
     void TakeFilesFromCopies(const FlashDataMap &image, const QString &mouse, int profile, Asked asked);
     struct KeptOnProfile;
     void TellKeptApart(const QString &mouse, int profile, const QMap<QString, KeptOnProfile> &kept);
+    bool IsListedName(const QString &name) const;
     // The free name a copy `held` is kept as: `held` itself when it names no
     // file and no macro deleted here, else "held (2)", "held (3)", ...; a
     // file of one of those names holding `content` already is taken again.

@@ -107,6 +107,8 @@ Macro::Macro(QWidget *parent)
     connect(library, &MacroLibrary::Written, this, &Macro::OnSaveWritten);
     connect(library, &MacroLibrary::Saved, this, &Macro::OnSaved);
     connect(library, &MacroLibrary::TakenFromMouse, this, &Macro::OnTakenFromMouse);
+    // A mouse's copy kept as a macro of the user's before it was replaced.
+    connect(library, &MacroLibrary::KeptAsMacro, this, [this](const QString &name) { macros->Add(name); });
     // While the shown macro holds edits not saved yet, no look at the mouse changes its file.
     library->SetEditedMacro(this, [this] { return HasUnsavedEdits() ? SelectedMacroName() : QString(); });
 
@@ -314,7 +316,7 @@ void Macro::on_NewHong_clicked()
     if (name.isEmpty())
         return;
     if (library->IsNameTaken(name)) {
-        ShowSameMacro();
+        ShowSameMacro(name);
         return;
     }
     if (!CreateMacroFile(name))
@@ -381,7 +383,7 @@ void Macro::RenameMacro()
     if (newName.isEmpty())
         return;
     if (library->IsNameTaken(newName)) {
-        ShowSameMacro();
+        ShowSameMacro(newName);
         return;
     }
     if (!library->Rename(oldName, newName))
@@ -607,8 +609,11 @@ void Macro::ShowMacroNotice(const QString &text)
     notice.exec();
 }
 
-void Macro::ShowSameMacro()
+// The macro of that name is shown before the notice says it is there (a
+// file put in the folder by hand is listed by the library, not yet here).
+void Macro::ShowSameMacro(const QString &name)
 {
+    macros->Add(name);
     SameMacro notice;
     PlaceOnOpener(&notice, this, kNoticeDx, kNoticeDy);
     notice.exec();

@@ -216,7 +216,7 @@ private:
     bool EditEvents(const std::function<bool(EventListEditor &)> &rule);
     void OnRecordingLimit();
     void ShowPleaseStop();
-    void ShowSameMacro();
+    void ShowSameMacro(const QString &name);
     // The library's Import (MacroLibrary::Import) with the page's notice for
     // each refusal. An added macro becomes the current row without a load,
     // and the loop boxes show the imported loop code.

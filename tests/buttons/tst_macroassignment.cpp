@@ -172,6 +172,9 @@ void TestMacroAssignment::initTestCase()
 
 void TestMacroAssignment::init()
 {
+    // Each case starts with what a new start knows: the library of the last
+    // case remembers what was agreed and deleted in it.
+    delete MacroLibrary::Instance();
     QFile::remove(MacroAgreement::FilePath());
     QDir(MacroFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(MacroFolder()));

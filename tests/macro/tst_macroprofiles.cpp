@@ -39,6 +39,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -249,6 +251,8 @@ private slots:
     void aDeleteAskedForIsDoneWhenTheMouseIsReadMeanwhile();
     void twoComputersKeepEachOthersMacros_data();
     void twoComputersKeepEachOthersMacros();
+    void whatWasKeptStaysReachable_data();
+    void whatWasKeptStaysReachable();
 
 private:
     // Starts the program's main window and opens the device of `pid` from the
@@ -298,6 +302,8 @@ private:
                                 const MacroItems &items);
     // Saves macro `name` with the loop mode "repeat `count` times" on the macro page.
     void SaveLoopCountOnTheMacroPage(const QString &name, int count);
+    // The button page's export of the settings to `path`, or its import of them.
+    void SettingsFileOnTheButtonPage(const char *button, const QString &path);
 
     std::unique_ptr<DialogMain> m_main;
     std::unique_ptr<QTemporaryDir> m_computers[2];
@@ -320,7 +326,7 @@ void TestMacroProfiles::init()
     // Any notice is counted (and closed); the wait popup, the rename's name
     // dialog and the delete's question are left to the program and the case.
     m_notices = std::make_unique<TestSupport::ModalWatcher>(
-        QHash<QString, QString>{}, QStringList{"UpDataParam", "QuestionDialog", "DeleteConfirm"});
+        QHash<QString, QString>{}, QStringList{"UpDataParam", "QuestionDialog", "DeleteConfirm", "QFileDialog"});
 }
 
 void TestMacroProfiles::cleanup()
@@ -468,12 +474,19 @@ QStringList TestMacroProfiles::Notices() const
     for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen)) {
         // As a person reads it: a path's places to break a line are not seen.
         const QString text = QString(seen.text).remove(QChar(0x200B));
+        const QString added = QStringLiteral("was added to your macros as \u201c");
         if (text.contains(".unreadable-"))
             notices << QStringLiteral("states set aside");
         else if (text.contains("both were kept"))
             notices << QStringLiteral("apart");
-        else if (text.contains("after you deleted"))
+        else if (text.contains("other than the one you deleted"))
             notices << QStringLiteral("kept deleted");
+        else if (text.contains("as it did before you deleted"))
+            notices << QStringLiteral("kept deleted, not known");
+        else if (text.contains(added))
+            notices << "kept as " + text.mid(text.indexOf(added) + added.size()).section(QChar(0x201D), 0, 0);
+        else if (text.contains("did not take what your macros"))
+            notices << QStringLiteral("look refused");
         else
             notices << seen.className;
     }
@@ -576,6 +589,22 @@ void TestMacroProfiles::SaveLoopCountOnTheMacroPage(const QString &name, int cou
     page->findChild<QSpinBox *>("NumberEdit")->setValue(count);
     QTest::mouseClick(page->findChild<QToolButton *>("Save"), Qt::LeftButton);
     QVERIFY(TestSupport::WaitForMacroSaves());
+}
+
+void TestMacroProfiles::SettingsFileOnTheButtonPage(const char *button, const QString &path)
+{
+    ShowPage("ButtonMain");
+    TestSupport::ModalWatcher dialogs({}, {"UpDataParam"});
+    dialogs.inspect = [path](QWidget *modal) {
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            files->findChild<QLineEdit *>("fileNameEdit")->setText(path);  // typed, as a user does
+            static_cast<QDialog *>(files)->accept();
+        }
+    };
+    QTest::mouseClick(ButtonPage()->findChild<QToolButton *>(button), Qt::LeftButton);
+    QCOMPARE(dialogs.Classes(), QStringList{"QFileDialog"});
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
 }
 
 void TestMacroProfiles::everyProfileGetsTheSavedMacro_data()
@@ -1248,6 +1277,214 @@ void TestMacroProfiles::twoComputersKeepEachOthersMacros()
         listed.sort();
         QCOMPARE(listed, QStringList(expectedFiles).replaceInStrings(".ini", ""));
     }
+    QStringList told;
+    for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
+        told << seen.className + ": " + seen.text;
+    QVERIFY2(Notices() == notices, qPrintable(told.join(" | ")));
+}
+
+void TestMacroProfiles::whatWasKeptStaysReachable_data()
+{
+    QTest::addColumn<QString>("story");
+
+    // A copy kept apart is kept again, as a macro of this computer, before
+    // anything replaces it.
+    QTest::newRow("the kept-apart notice's advice followed") << "advice";
+    QTest::newRow("the mouse's own macro chosen over") << "chosen over";
+    // The file of a macro shown with edits not saved waits for them.
+    QTest::newRow("an edit open while the mouse's copy changed") << "edit open";
+    // A delete reaches every copy of the deleted content, and brings nothing back.
+    QTest::newRow("a delete reaches a profile not looked at since") << "delete, other profile";
+    QTest::newRow("a delete keeps another macro of the name") << "delete, other content";
+    QTest::newRow("a deleted name is not made again from the mouse") << "delete, kept apart";
+    // An import changes the mouse, not the user's macros.
+    QTest::newRow("a settings import with an older copy") << "import";
+    // What this computer knew is known.
+    QTest::newRow("the notice names the row") << "two rows";
+    QTest::newRow("a version taken before is no stranger") << "known version";
+    QTest::newRow("a look's own write refused") << "look refused";
+    QTest::newRow("a delete the earlier version owed (format 2)") << "earlier delete 2";
+    QTest::newRow("a delete the earlier version owed (format 3)") << "earlier delete 3";
+}
+
+// Nothing the user has not seen and chosen to drop is lost by what comes
+// after it was kept: each story ends with what this computer's files and the
+// macro list hold, what the mice's buttons hold ("<mouse> <profile>
+// <button>"), and what the user was told.
+void TestMacroProfiles::whatWasKeptStaysReachable()
+{
+    QFETCH(QString, story);
+    HidSim::World world = Fixtures::FastDefaultWorld();
+    for (HidSim::Mouse &mouse : world.mice)
+        mouse.powered = true;
+    HidSim::SetWorld(world);
+    QVERIFY(HidSim::WaitUntilIdle());
+    UseComputer(0);
+    QMap<QString, QByteArray> files;
+    QMap<QString, QString> held;
+    QStringList notices;
+    const auto seed = [](const QString &mouse, int profile, int button, const QString &name, const MacroItems &items) {
+        return HidSim::SetStoredImage(mouse, WithMacroRow(HidSim::StoredImage(mouse, profile), button,
+                                                          RecordBytes(name, items)),
+                                      profile);
+    };
+    const QString defaultForward = Defaulted("011000");
+
+    if (story == "advice" || story == "chosen over") {
+        if (story == "advice")
+            GiveOnTheOtherComputer(kThirdPid, kThirdMouse, 0, "N", kOwn);
+        else
+            QVERIFY(seed(kThirdMouse, 0, 4, "N", kOwn));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kSaved));
+        StartProgram(kThirdPid);
+        QVERIFY(TestSupport::WaitFor([&] { return Notices() == QStringList{"apart"} && TestSupport::Settled(); }));
+        GiveOnTheButtonPage(4, "N");
+        files = {{"N.ini", MacroFile::Content(kLoop, kSaved)}, {"N (2).ini", MacroFile::Content(kLoop, kOwn)}};
+        held = {{"m3 0 4", Described("N", kSaved)}};
+        notices = QStringList{"apart", "kept as N (2)"};
+    } else if (story == "edit open") {
+        for (int profile : {0, 1})
+            QVERIFY(seed(kMouse, profile, 4, "N", kOld));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 1);
+        ShowProfile(kMouse, 0);
+        EndProgram();
+        QVERIFY(seed(kMouse, 1, 4, "N", kOwn));  // changed on the mouse by another computer
+        StartProgram(kReceiverPid);
+        ShowPage("MacroButton");
+        MacroRows::Click(MacroList(), "N");
+        EventRows::SetText(EventList(), 1, "50ms");
+        ShowProfile(kMouse, 1);
+        QCOMPARE(ReadAll(FileOf("N")), MacroFile::Content(kLoop, kOld));
+        ShowPage("MacroButton");
+        QCOMPARE(EventRows::Item(EventList(), 1).text, QString("50ms"));
+        QTest::mouseClick(m_main->DevicePage()->findChild<Macro *>()->findChild<QToolButton *>("Save"), Qt::LeftButton);
+        QVERIFY(TestSupport::WaitForMacroSaves());
+        files = {{"N.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 1 4", Described("N", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story.startsWith("delete, other")) {
+        // X is given on profile 0 here, on profile 1 by another computer.
+        QVERIFY(seed(kMouse, 0, 4, "X", kOld));
+        const MacroItems there = story == "delete, other profile" ? kOld : kOwn;
+        QVERIFY(seed(kMouse, 1, 4, "X", there));
+        QVERIFY(MacroFile::Write(FileOf("X"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 0);
+        DeleteOnTheMacroPage("X");
+        ShowProfile(kMouse, 1);
+        held = {{"m2 0 4", defaultForward},
+                {"m2 1 4", story == "delete, other profile" ? defaultForward : Described("X", kOwn)}};
+        if (story == "delete, other content")
+            notices = QStringList{"kept deleted"};
+    } else if (story == "delete, kept apart") {
+        QVERIFY(seed(kMouse, 0, 4, "N", kOwn));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kSaved));
+        StartProgram(kReceiverPid);
+        QVERIFY(TestSupport::WaitFor([&] { return Notices() == QStringList{"apart"} && TestSupport::Settled(); }));
+        DeleteOnTheMacroPage("N");
+        QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+        QCOMPARE(MacroFiles(), QStringList());
+        QCOMPARE(MacroRows::Names(MacroList()), QStringList());
+        const MacroItems made = NewOnTheMacroPage("N");
+        files = {{"N.ini", MacroFile::Content(1, made)}};
+        held = {{"m2 0 4", Described("N", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story == "import") {
+        QVERIFY(seed(kMouse, 0, 4, "M", kOld));
+        QVERIFY(MacroFile::Write(FileOf("M"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        QTemporaryDir exports;
+        SettingsFileOnTheButtonPage("OutputData", exports.filePath("settings.bin"));
+        SaveOnTheMacroPage("M");
+        QCOMPARE(Held(kMouse, 0, 4), Described("M", kSaved));
+        SettingsFileOnTheButtonPage("ImportData", exports.filePath("settings.bin"));
+        QCOMPARE(Held(kMouse, 0, 4), Described("M", kOld));
+        ShowProfile(kMouse, 1);
+        ShowProfile(kMouse, 0);  // the next look at it
+        files = {{"M.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 0 4", Described("M", kOld)}};
+        notices = QStringList{"apart"};
+    } else if (story == "two rows") {
+        QVERIFY(seed(kMouse, 0, 4, "N", kSaved));
+        QVERIFY(seed(kMouse, 0, 5, "N", kOwn));
+        QVERIFY(MacroFile::Write(FileOf("N"), kLoop, kSaved));
+        StartProgram(kReceiverPid);
+        QVERIFY(TestSupport::WaitFor([&] { return Notices() == QStringList{"apart"} && TestSupport::Settled(); }));
+        const QString text = m_notices->seen.first().text;
+        QVERIFY2(text.contains("row 6,") && !text.contains("row 4"), qPrintable(text));
+        files = {{"N.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 0 4", Described("N", kSaved)}, {"m2 0 5", Described("N", kOwn)}};
+        notices = QStringList{"apart"};
+    } else if (story == "known version") {
+        for (int profile : {0, 1, 2})
+            QVERIFY(seed(kMouse, profile, 4, "M", kOld));
+        StartProgram(kReceiverPid);  // M is taken from profile 0
+        QVERIFY(TestSupport::WaitFor([] { return QFileInfo::exists(FileOf("M")); }));
+        SaveOnTheMacroPage("M");
+        ShowProfile(kMouse, 1);
+        ShowProfile(kMouse, 2);
+        files = {{"M.ini", MacroFile::Content(kLoop, kSaved)}};
+        for (int profile : {0, 1, 2})
+            held.insert(QStringLiteral("m2 %1 4").arg(profile), Described("M", kSaved));
+    } else if (story == "look refused") {
+        QVERIFY(seed(kMouse, 1, 4, "M", kOld));
+        QVERIFY(MacroFile::Write(FileOf("M"), kLoop, kOld));
+        StartProgram(kReceiverPid);
+        ShowProfile(kMouse, 1);
+        ShowProfile(kMouse, 0);
+        EndProgram();
+        QVERIFY(MacroFile::Write(FileOf("M"), kLoop, kSaved));
+        StartProgram(kReceiverPid);
+        QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+        // The mouse takes the write-back of profile 1's read, then refuses the look's write.
+        QVERIFY(HidSim::FailNextWrites(kMouse, 1, 1));
+        ShowProfile(kMouse, 1);
+        QVERIFY(TestSupport::WaitFor([&] { return !Notices().isEmpty() && TestSupport::Settled(); }));
+        QCOMPARE(Held(kMouse, 1, 4), Described("M", kOld));
+        ShowProfile(kMouse, 0);
+        ShowProfile(kMouse, 1);  // the next read sends it
+        files = {{"M.ini", MacroFile::Content(kLoop, kSaved)}};
+        held = {{"m2 1 4", Described("M", kSaved)}};
+        notices = QStringList{"look refused"};
+    } else if (story.startsWith("earlier delete ")) {
+        const int format = story.right(1).toInt();
+        QVERIFY(seed(kMouse, 0, 4, "K", kOld));
+        QJsonObject mark{{"mouse", MarksKeyOf(kMouse)}, {"held", "K"}, {"file", "K"}, {"change", "deleted"},
+                         {"reached", QJsonArray{}}};
+        if (format == 3)
+            mark.insert("holding", QJsonArray{0});
+        QFile marks(MacroAgreement::EarlierFilePath());
+        QVERIFY(marks.open(QIODevice::WriteOnly));
+        marks.write(QJsonDocument(QJsonObject{{"format", format}, {"marks", QJsonArray{mark}}}).toJson());
+        marks.close();
+        StartProgram(kReceiverPid);
+        held = {{"m2 0 4", Described("K", kOld)}};
+        notices = QStringList{"kept deleted, not known"};
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
+    QVERIFY(HidSim::WaitUntilIdle());
+    for (auto button = held.cbegin(); button != held.cend(); ++button) {
+        const QStringList at = button.key().split(' ');
+        QCOMPARE(Held(at.at(0), at.at(1).toInt(), at.at(2).toInt()), button.value());
+    }
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        QCOMPARE(ReadAll(FileOf(QString(file.key()).remove(".ini"))), file.value());
+    QStringList expectedFiles = files.keys();
+    QStringList actualFiles = MacroFiles();
+    expectedFiles.sort();
+    actualFiles.sort();
+    QCOMPARE(actualFiles, expectedFiles);
+    ShowPage("MacroButton");
+    QStringList listed = MacroRows::Names(MacroList());
+    QStringList expectedNames = expectedFiles.replaceInStrings(".ini", "");
+    listed.sort();
+    expectedNames.sort();
+    QCOMPARE(listed, expectedNames);
     QStringList told;
     for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
         told << seen.className + ": " + seen.text;

@@ -299,6 +299,8 @@ void TestMacroAgreement::theEarlierMarksCarryOverWhereTheySaySo()
     const bool damaged = QString(QTest::currentDataTag()) == "damaged";
     QCOMPARE(Texts(loaded.agreement), carried);
     QCOMPARE(loaded.setAside.isEmpty(), !damaged);
+    // What could not be read is named as what it is: the earlier marks.
+    QCOMPARE(loaded.unreadable, damaged ? MacroAgreement::EarlierFilePath() : QString());
     QVERIFY(loaded.agreement.Store());
     QCOMPARE(Texts(Load().agreement), carried);
     QStringList left{QFileInfo(MacroAgreement::FilePath()).fileName()};
