@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "devicestate.h"
 #include "discovery.h"
+#include "exportdialog.h"
 #include "globals.h"
 #include "noticedialog.h"
 #include "notices.h"
@@ -145,13 +146,11 @@ void ProfileAndFileActions::Export()
     if (!image)
         return;
     // A name given without a suffix takes the filter's, so that the import
-    // lists the file; the dialog adds it before it asks about overwriting.
-    QFileDialog dialog(m_page, QStringLiteral("FileSave"), QDir::homePath(), kFileFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(kFileSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // lists the file.
+    const QString path = ExportDialog::AskPath(m_page, QStringLiteral("FileSave"), kFileFilter, kFileSuffix);
+    if (path.isEmpty())
         return;
-    if (!ExportSettings(dialog.selectedFiles().constFirst(), *image)) {
+    if (!ExportSettings(path, *image)) {
         InportFail notice;
         notice.ShowWriteFailText();
         PlaceOnOpener(&notice, m_page, kPopupOffsetX, kPopupOffsetY);

@@ -5,6 +5,7 @@
 #include "configini.h"
 #include "eventwait.h"
 #include "devicestate.h"
+#include "exportdialog.h"
 #include "globals.h"
 #include "keylabels.h"
 #include "keynames.h"
@@ -50,6 +51,7 @@ constexpr int kMaxLoopCount = 250;
 const char kExportCaption[] = "FileSave";
 const char kImportCaption[] = "SelectFile";
 const char kExchangeFilter[] = "File(*.ini)";
+const char kExchangeSuffix[] = "ini";
 
 // Import places its SameMacro notice by this size, not the notice's own.
 const QSize kImportNoticeSize(300, 110);
@@ -413,8 +415,9 @@ void Macro::ExPortMacro()
 {
     if (!MacroSelected())
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QString::fromLatin1(kExportCaption), QDir::homePath(),
-                                                      QString::fromLatin1(kExchangeFilter));
+    const QString path =
+        ExportDialog::AskPath(this, QString::fromLatin1(kExportCaption), QString::fromLatin1(kExchangeFilter),
+                              QString::fromLatin1(kExchangeSuffix));
     if (path.isEmpty())
         return;
     const QByteArray content =

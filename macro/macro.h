@@ -41,7 +41,8 @@
 // menu are disabled, and New, Delete, Save, Amend and DeleteKey refuse with
 // the "please stop" notice. SigSetMacroPage, which the device page emits on
 // every way back to the device list (the back arrow, the device gone), ends a
-// running recording. The capture goes with the page.
+// running recording as Stop does: the keys taken stay, with Save enabled. The
+// capture goes with the page.
 // Everything runs on the GUI thread.
 
 #include "flashdatamap.h"
@@ -150,8 +151,8 @@ public slots:
     // Sends macro `MacroName`'s saved file (never edits not yet saved) to
     // device button `index` with the button's entry (MacroLibrary::DownloadTo).
     void SlotMacroDownLoadData(QString MacroName, int index);
-    // SigSetMacroPage: the device page is left; a running recording ends and
-    // Save is greyed.
+    // SigSetMacroPage: the device page is left; a running recording ends as
+    // Stop ends it, without its notice.
     void SlotSetMacroPage();
     void SlotChangeLanguage(int index);
 

@@ -59,13 +59,17 @@ void Macro::on_StopRecord_clicked()
         ShowMacroNotice(notAssignableText);
 }
 
+// A recording cut off by the way back ends as Stop ends it: the keys taken
+// are an edit that Save saves. Otherwise Save stays as the edits left it.
 void Macro::SlotSetMacroPage()
 {
+    const bool recording = !ui->StopRecord->isHidden();
     PostMsg::GetInstance()->EmitStartRecord(kRecordingStopped);
     recorder.Stop();
     ShowIdleLayout();
     g_MacroRecording = 0;
-    SetSaveEnabled(false);
+    if (recording)
+        SetSaveEnabled(true);
 }
 
 void Macro::ShowIdleLayout()

@@ -180,6 +180,7 @@ private slots:
     void exportShowsTheRowsImage();
     void failedExportSaysSo();
     void exportedSettingsComeBackByImport();
+    void exportTakesTheSuffixInAFolderWithADot();
     void damagedExportIsRefused_data();
     void damagedExportIsRefused();
 
@@ -642,6 +643,21 @@ void TestWholeMouse::exportedSettingsComeBackByImport()
     QCOMPARE(offline.count(), 0);
     QCOMPARE(HidSim::StoredImage(kReceiverMouse), stored);
     QCOMPARE(Button("RightKey")->text(), rightCaption);
+}
+
+// A name typed without a suffix through a folder whose name has a dot still
+// takes ".bin", so the import lists it.
+void TestWholeMouse::exportTakesTheSuffixInAFolderWithADot()
+{
+    OpenPage();
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("my.exports"));
+    ModalHandler modals([&](QWidget *modal) { AnswerFileDialog(modal, dir.filePath("my.exports/settings")); });
+    QTest::mouseClick(Button("OutputData"), Qt::LeftButton);
+    QCOMPARE(modals.classes, QStringList{"QFileDialog"});
+    QCOMPARE(QDir(dir.filePath("my.exports")).entryList(QDir::Files), QStringList{"settings.bin"});
+    FlashDataMap checked{};
+    QCOMPARE(UpDataParam::CheckImportFile(dir.filePath("my.exports/settings.bin"), &checked), 0);
 }
 
 // An export changed with a hex editor: the file passes the tag, sensor and

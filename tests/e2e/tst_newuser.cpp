@@ -376,7 +376,7 @@ void TestNewUser::aDeviceGoneEndsTheRecording_data()
 // The device goes while a macro is being recorded: the program goes back to
 // the device list, and the recording ends there as the back arrow ends it.
 // The main window takes its keys again at once, the recorded keys stay (Save
-// greyed), and once the device is back its page's navigation works.
+// enabled), and once the device is back its page's navigation works.
 void TestNewUser::aDeviceGoneEndsTheRecording()
 {
     QFETCH(QString, pid);
@@ -410,7 +410,7 @@ void TestNewUser::aDeviceGoneEndsTheRecording()
     TestSupport::SaveShot(m_window->grab().toImage(),
                           QStringLiteral("recording-ended-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
     QVERIFY(page->findChild<QAbstractButton *>("StartRecord")->isVisible());
-    QVERIFY(!page->findChild<QAbstractButton *>("Save")->isEnabled());
+    QVERIFY(page->findChild<QAbstractButton *>("Save")->isEnabled());
     QCOMPARE(events->model()->rowCount(), recorded);
     QVERIFY(Reaches("ButtonMain", Dialog::kButtonPage));
     // Space on the device page opens the pairing dialog again.

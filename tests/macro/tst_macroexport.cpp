@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -139,6 +140,38 @@ QMap<QString, QByteArray> UserFiles()
     return files;
 }
 
+// The files below `folder`, as paths relative to it, with their contents.
+QMap<QString, QByteArray> FilesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
+    }
+    return files;
+}
+
+// What a file dialog lists in `folder` once it has read it: the names of the
+// rows that can be chosen.
+QStringList ListedIn(QFileDialog *dialog, const QString &folder)
+{
+    dialog->setDirectory(folder);
+    auto *list = dialog->findChild<QListView *>("listView");
+    QStringList names;
+    TestSupport::WaitFor([&] {
+        names.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if (index.flags() & Qt::ItemIsEnabled)
+                names << index.data().toString();
+        }
+        return !names.isEmpty();
+    });
+    return names;
+}
+
 // Answers a file dialog with `path`, recording how it was opened.
 struct FileDialogSeen {
     QString title;
@@ -182,6 +215,9 @@ private slots:
     void hostileFilesChangeNothing();
     void tooManyKeysAreRefused();
     void exportDeleteImportKeepsTheMacro();
+    void exportWithoutASuffixIsFoundByTheImport();
+    void exportTakesTheSuffixAndAsksAboutThatName_data();
+    void exportTakesTheSuffixAndAsksAboutThatName();
     void decoderStopsAtTheEndOfTheData();
     void decoderLeavesALongerListUnread();
     void iconsOnlyFromPngPictures();
@@ -569,6 +605,106 @@ void TestMacroExport::exportDeleteImportKeepsTheMacro()
     const char *const expected[] = {"MacroDown.png", "MacroTime.png", "MacroUp.png"};
     for (int row = 0; row < EventRows::Count(Events()); ++row)
         QCOMPARE(ImageOf(EventRows::Icon(Events(), row)), ImageOf(QIcon(pictures + expected[row])));
+}
+
+// "combo1export" typed into the export's dialog: the file takes ".ini", so
+// the import's dialog, which lists only those, shows it, and the macro comes
+// back from it.
+void TestMacroExport::exportWithoutASuffixIsFoundByTheImport()
+{
+    WriteFile(MacroPath("combo1"), kAClick);
+    WriteFile(MacroPath("z"), "1\n");
+    MakePage();
+    ClickMacro("combo1");
+    Export(m_outside->filePath("combo1export"));
+    QCOMPARE(FilesBelow(m_outside->path()).keys(), QStringList{"combo1export.ini"});
+
+    ModalScript confirm({Click("NewHong")});
+    QTest::mouseClick(Child<QToolButton>("DeleteHong"), Qt::LeftButton);
+    QCOMPARE(MacroNames(), QStringList{"z"});
+
+    QStringList listed;
+    ModalScript pick({[&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        listed = ListedIn(dialog, m_outside->path());
+        auto *list = dialog->findChild<QListView *>("listView");
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if (index.data().toString() == "combo1export.ini")
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        }
+        static_cast<QDialog *>(dialog)->accept();
+    }});
+    m_page->InPortMacro();
+
+    QCOMPARE(listed, QStringList{"combo1export.ini"});
+    QCOMPARE(MacroNames(), (QStringList{"z", "combo1"}));
+    QCOMPARE(MacroRows::Current(Macros()), QString("combo1"));
+    QCOMPARE(ReadFile(MacroPath("combo1")), kAClick);
+}
+
+void TestMacroExport::exportTakesTheSuffixAndAsksAboutThatName_data()
+{
+    QTest::addColumn<QString>("typed");     // below the folder of the case
+    QTest::addColumn<QString>("existing");  // a file there before, holding "kept"
+    QTest::addColumn<QString>("answer");    // to the question about replacing it; empty: none asked
+    QTest::addColumn<QString>("written");   // the file that holds the export; empty: none
+    QTest::newRow("no suffix") << "combo1" << QString() << QString() << "combo1.ini";
+    QTest::newRow("another suffix, kept") << "combo1.txt" << QString() << QString() << "combo1.txt";
+    QTest::newRow("no suffix, in a folder with a dot")
+        << "my.exports/combo1" << QString() << QString() << "my.exports/combo1.ini";
+    QTest::newRow("name.ini there, not replaced") << "combo1" << "combo1.ini" << "No" << QString();
+    QTest::newRow("name.ini there, replaced") << "combo1" << "combo1.ini" << "Yes" << "combo1.ini";
+}
+
+// The dialog asks before it replaces a file, and about the name written,
+// suffix included; nothing else is touched.
+void TestMacroExport::exportTakesTheSuffixAndAsksAboutThatName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    const QDir folder(m_outside->path());
+    QVERIFY(folder.mkpath("my.exports"));
+    if (!existing.isEmpty())
+        WriteFile(folder.filePath(existing), "kept");
+    WriteFile(MacroPath("m1"), kAClick);
+    MakePage();
+    ClickMacro("m1");
+
+    QStringList asked;
+    QPointer<QFileDialog> fileDialog;
+    ModalScript script({[&](QWidget *modal) {
+                            fileDialog = qobject_cast<QFileDialog *>(modal);
+                            fileDialog->findChild<QLineEdit *>("fileNameEdit")->setText(folder.filePath(typed));
+                            // Accepted once this step has returned: the question opens inside.
+                            QTimer::singleShot(0, fileDialog, [&] { static_cast<QDialog *>(fileDialog)->accept(); });
+                        },
+                        [&](QWidget *modal) {
+                            auto *question = qobject_cast<QMessageBox *>(modal);
+                            QVERIFY(question);
+                            asked << question->text();
+                            question->button(answer == "Yes" ? QMessageBox::Yes : QMessageBox::No)->click();
+                        },
+                        [&](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); }});
+    m_page->ExPortMacro();
+
+    QCOMPARE(asked.size(), answer.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty())
+        QVERIFY2(asked.first().startsWith(QFileInfo(existing).fileName() + " "), qPrintable(asked.first()));
+    QMap<QString, QByteArray> expected;
+    if (!existing.isEmpty())
+        expected.insert(existing, "kept");
+    if (!written.isEmpty()) {
+        const std::optional<MacroExport::Decoded> exported = MacroExport::Decode(ReadFile(folder.filePath(written)));
+        QVERIFY(exported);
+        QCOMPARE(exported->name, QString("m1"));
+        QCOMPARE(exported->Items(), MacroItems::fromList(ShownItems()));
+        expected.insert(written, ReadFile(folder.filePath(written)));
+    }
+    QCOMPARE(FilesBelow(folder.path()), expected);
 }
 
 // Every proper prefix of a good file is refused, so a damaged file never

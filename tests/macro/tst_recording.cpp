@@ -5,7 +5,9 @@
 // buttons. Lists are written as "A↓" (press), "A↑" (release) and "10ms".
 
 #include "dialog.h"
+#include "dialogmain.h"
 #include "globals.h"
+#include "hidusb_control.h"
 #include "languagereader.h"
 #include "macro.h"
 #include "macroini.h"
@@ -15,9 +17,12 @@
 #include "mainwindowkit.h"
 #include "panelfixture.h"
 #include "postmsg.h"
+#include "programwindow.h"
 #include "eventrows.h"
 #include "macrorows.h"
 #include "testsupport.h"
+#include "worker.h"
+#include "worldfixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,6 +167,8 @@ private slots:
     void keysDownAtTheEndAreReleased_data();
     void keysDownAtTheEndAreReleased();
     void destroyedPageTakesNoKeys();
+    void cutOffRecordingIsWhatSaveSaves_data();
+    void cutOffRecordingIsWhatSaveSaves();
 
 private:
     void MakePage();
@@ -179,6 +186,7 @@ private:
     void Click(const char *button) { QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton); }
 
     std::unique_ptr<Macro> m_page;
+    std::unique_ptr<DialogMain> m_main;
     qint64 m_now = 0;
 };
 
@@ -195,6 +203,13 @@ void TestRecording::init()
 void TestRecording::cleanup()
 {
     m_page.reset();
+    if (m_main) {
+        if (g_Worker)
+            g_Worker->wait();
+        m_main.reset();
+        UsbServer_Exit();
+        HidSim::WaitUntilIdle();
+    }
     MainWindowKit::ResetSharedState();
 }
 
@@ -438,9 +453,10 @@ void TestRecording::backArrowEndsTheRecording()
     QCOMPARE(recordSignals.at(1).at(0).toInt(), 1);
     for (const char *name : kNavigation)
         QVERIFY2(frame->findChild<QToolButton *>(name)->isEnabled(), name);
+    // Ended as Stop ends it: the keys taken are an edit for Save.
     auto *save = page->findChild<QToolButton *>("Save");
-    QVERIFY(!save->isEnabled());
-    QVERIFY(save->styleSheet().contains("rgb(127,127,127)"));
+    QVERIFY(save->isEnabled());
+    QVERIFY(!save->styleSheet().contains("rgb(127,127,127)"));
     const QStringList events = ShownEvents(page->findChild<QListView *>("listWidgetKey"));
     QCOMPARE(events.size(), 3);
     QCOMPARE(events.first(), "A" + kDown);
@@ -555,6 +571,73 @@ void TestRecording::destroyedPageTakesNoKeys()
     QTest::keyClick(other.windowHandle(), Qt::Key_A);
 
     QVERIFY(!g_MacroRecording);
+}
+
+void TestRecording::cutOffRecordingIsWhatSaveSaves_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<QString>("leave");  // a world command; empty: the back arrow
+    QTest::addColumn<QString>("back");
+    QTest::newRow("back arrow") << "0xFF14" << QString() << QString();
+    QTest::newRow("receiver unplugged") << "0xFF14" << "unplug r4k" << "plug r4k";
+    QTest::newRow("cable pulled") << "0xFF01" << "cable m1 off" << "cable m1 on";
+}
+
+// A recording cut off by a way back keeps the keys taken (B, still down,
+// released then) as an edit: the mouse opened again, its page shows them with
+// Save enabled, Save writes exactly them, and the file shows them again.
+void TestRecording::cutOffRecordingIsWhatSaveSaves()
+{
+    QFETCH(QString, pid);
+    QFETCH(QString, leave);
+    QFETCH(QString, back);
+    HidSim::SetWorld(Fixtures::FastDefaultWorld());
+    m_main = std::make_unique<DialogMain>();
+    m_main->show();
+    QVERIFY(TestSupport::WaitFor([this] { return m_main->DevicePageBuilt(); }));
+    QVERIFY(TestSupport::OpenTile(m_main.get(), pid));
+    QTest::mouseClick(TestSupport::PageButton(m_main.get(), "MacroButton"), Qt::LeftButton);
+    Macro *page = m_main->findChild<Macro *>();
+    page->SetRecordClock([this] { return m_now; });
+    auto *macros = page->findChild<QListView *>("listWidgetHong");
+    auto *events = page->findChild<QListView *>("listWidgetKey");
+    auto *save = page->findChild<QToolButton *>("Save");
+    MacroRows::Click(macros, "m");
+
+    QTest::mouseClick(page->findChild<QPushButton *>("StartRecord"), Qt::LeftButton);
+    const Steps steps{{"A", 'd', 0}, {"B", 'd', 20}, {"A", 'u', 50}};
+    for (const Step &step : steps) {
+        m_now = step.at;
+        SendNative(m_main->windowHandle(), step.key, step.action == 'd' ? QEvent::KeyPress : QEvent::KeyRelease,
+                   false);
+    }
+    m_now = 90;
+    if (leave.isEmpty())
+        QTest::mouseClick(TestSupport::PageButton(m_main.get(), "UpArrow"), Qt::LeftButton);
+    else
+        QVERIFY(Fixtures::World(leave));
+    QVERIFY(TestSupport::WaitFor([this] { return m_main->CurrentPage() == 0 && TestSupport::Settled(); }));
+    QVERIFY(!g_MacroRecording);
+    if (!back.isEmpty())
+        QVERIFY(Fixtures::World(back));
+
+    QVERIFY(TestSupport::OpenTile(m_main.get(), pid));
+    QTest::mouseClick(TestSupport::PageButton(m_main.get(), "MacroButton"), Qt::LeftButton);
+    const QStringList recorded{"A" + kDown, "20ms", "B" + kDown, "30ms", "A" + kUp, "40ms", "B" + kUp};
+    QCOMPARE(MacroRows::Current(macros), QString("m"));
+    QCOMPARE(ShownEvents(events), recorded);
+    QVERIFY(save->isEnabled());
+    QVERIFY(page->EventsChanged());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(TestSupport::WaitForMacroSaves());
+    const MacroFile::Loaded saved = MacroFile::Load(MacroFolder() + "/m.ini");
+    QCOMPARE(saved.result, MacroFile::LoadResult::Loaded);
+    QCOMPARE(saved.items, page->EventItems());
+    MacroRows::Click(macros, "m");
+    QCOMPARE(ShownEvents(events), recorded);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(TestSupport::BackToList(m_main.get()));
 }
 
 VOGM_TEST_MAIN(TestRecording)
