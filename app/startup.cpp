@@ -233,19 +233,9 @@ void PrepareEnvironment()
 void PrepareUserFolders()
 {
     const QString base = Paths::BaseFolder();
-    // One line for each thing in the way, however many folders lie behind it.
-    QStringList told;
-    const auto tell = [&told](const QString &problem) {
-        if (told.contains(problem))
-            return;
-        told << problem;
-        OwnFolder::TellLeftAlone(problem);
-    };
-    for (const QString &name : UserFolderNames()) {
-        const OwnFolder::Folder folder = OwnFolder::Folder::Open(base + name, true);
-        if (folder.Blocked())
-            tell(folder.Problem());
-    }
+    // Anything in the way is told by the open, once however many folders lie behind it.
+    for (const QString &name : UserFolderNames())
+        OwnFolder::Folder::Open(base + name, true);
 
     // A new file only (O_EXCL): never truncate a Macro.ini that exists (or
     // that a second instance starting at the same moment has just made), and
@@ -257,7 +247,8 @@ void PrepareUserFolders()
     if (fd >= 0)
         ::close(fd);
     else if (errno == EEXIST && folder.Stat(macroIni, &info) && !S_ISREG(info.st_mode))
-        tell(folder.Path() + '/' + macroIni + ": " + OwnFolder::NotThe(info.st_mode, "a regular file"));
+        OwnFolder::TellLeftAlone(folder.Path() + '/' + macroIni + ": "
+                                 + OwnFolder::NotThe(info.st_mode, "a regular file"));
 }
 
 void IgnoreFileSizeSignal()

@@ -11,6 +11,8 @@
 #include "keylabels.h"
 #include "keynames.h"
 #include "listscroll.h"
+#include "macrofoldernotice.h"
+#include "macrolibrary.h"
 #include "macropanel.h"
 #include "noticedialog.h"
 #include "notices.h"
@@ -534,6 +536,11 @@ void FunctionLists::ShowMacroOfRow(int row)
 
 void FunctionLists::OpenMacroList()
 {
+    if (MacroFolderNotice::ShownFor(MacroLibrary::Instance()->Folder(), m_page.widget, kNoticeOffsetX,
+                                    kNoticeOffsetY)) {
+        ui.stackedWidget_2->setCurrentWidget(ui.page_9);
+        return;
+    }
     if (!m_page.macros->IsEmpty()) {
         ui.stackedWidget_2->setCurrentWidget(ui.page_5);
         return;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace MacroFile {
@@ -218,8 +219,16 @@ LoadResult BuildRecord(const QString &path, const QString &name, MacroRecord *re
 
 bool Exists(const QString &path)
 {
-    const QFileInfo entry(path);
-    return entry.exists() || entry.isSymLink();
+    QString name;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(path, &name);
+    struct stat info {};
+    return folder.Blocked() || folder.Stat(name, &info);
+}
+
+QString FolderInTheWay(const QString &folder)
+{
+    const OwnFolder::Folder open = OwnFolder::Folder::Open(folder);
+    return open.Blocked() ? open.Path() : QString();
 }
 
 bool CreateEmpty(const QString &path)

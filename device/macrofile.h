@@ -81,8 +81,15 @@ LoadResult BuildRecordOf(const QByteArray &content, const QString &name, MacroRe
                          int *loopCode = nullptr);
 
 // True when anything is at `path`: a file, a folder, or a link (even one
-// pointing nowhere). A name is taken for a new macro while it is.
+// pointing nowhere), or anything in the way of it (a link in place of the
+// macro folder). A name is taken for a new macro while it is.
 bool Exists(const QString &path);
+
+// The path of what stands in the way of the macro folder `folder` below the
+// per-user base folder (a link in place of it or of a folder above it, which
+// is never followed); empty when nothing does (the folder is there, or simply
+// missing).
+QString FolderInTheWay(const QString &folder);
 
 // Creates an empty file at `path`; false, touching nothing, when anything is
 // already there or the file cannot be made. The file and its folders are

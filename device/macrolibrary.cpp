@@ -173,7 +173,7 @@ MacroLibrary::FolderStamp MacroLibrary::StampOf(const QString &folder) const
     // Wider than any tick of the clock the file system takes its times from.
     constexpr qint64 kRacyWindowNs = 50 * 1000 * 1000;
     struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+    if (!FolderNames::StatFolder(folder, &info))
         return FolderStamp();
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -193,7 +193,7 @@ void MacroLibrary::Watch()
         return;
     if (!watched.isEmpty())
         watcher->removePaths(watched);
-    if (QFileInfo(listedFolder).isDir())
+    if (listedStamp.inode >= 0)
         watcher->addPath(listedFolder);
 }
 

@@ -14,6 +14,7 @@
 #include "macrofile.h"
 #include "macroitemsmodel.h"
 #include "macrolibrary.h"
+#include "macrofoldernotice.h"
 #include "macrolistmodels.h"
 #include "notices.h"
 #include "paneltheme.h"
@@ -314,6 +315,8 @@ void Macro::on_NewHong_clicked()
         ShowPleaseStop();
         return;
     }
+    if (MacroFolderNotice::ShownFor(library->Folder(), this, kNoticeDx, kNoticeDy))
+        return;
     const QString name = AskMacroName(kNameForNewMacro);
     if (name.isEmpty())
         return;
@@ -342,6 +345,8 @@ void Macro::on_DeleteHong_clicked()
         ShowPleaseStop();
         return;
     }
+    if (MacroFolderNotice::ShownFor(library->Folder(), this, kNoticeDx, kNoticeDy))
+        return;
     if (!MacroSelected())
         return;
     // The macro asked about is the one deleted: a read of the mouse while
@@ -378,7 +383,7 @@ void Macro::DeleteMacro()
 // moved, so no caption ever names a file that is not there.
 void Macro::RenameMacro()
 {
-    if (!MacroSelected())
+    if (MacroFolderNotice::ShownFor(library->Folder(), this, kNoticeDx, kNoticeDy) || !MacroSelected())
         return;
     const QString oldName = SelectedMacroName();
     const QString newName = AskMacroName(kNameForRename);
@@ -395,6 +400,8 @@ void Macro::RenameMacro()
 
 void Macro::on_listWidgetHong_customContextMenuRequested(const QPoint &pos)
 {
+    if (MacroFolderNotice::ShownFor(library->Folder(), this, kNoticeDx, kNoticeDy))
+        return;
     QMenu menu;
     if (ui->listWidgetHong->indexAt(pos).isValid()) {
         connect(menu.addAction(exportMenuText), &QAction::triggered, this, &Macro::ExPortMacro);
@@ -433,6 +440,8 @@ void Macro::ExPortMacro()
 
 void Macro::InPortMacro()
 {
+    if (MacroFolderNotice::ShownFor(library->Folder(), this, kNoticeDx, kNoticeDy))
+        return;
     const QString path = QFileDialog::getOpenFileName(this, QString::fromLatin1(kImportCaption), QDir::homePath(),
                                                       QString::fromLatin1(kExchangeFilter));
     if (path.isEmpty())
@@ -549,6 +558,9 @@ void Macro::on_Save_clicked()
         ShowPleaseStop();
         return;
     }
+    // Save stays offered: the edits are kept for a folder the program can use.
+    if (MacroFolderNotice::ShownFor(library->Folder(), this, kNoticeDx, kNoticeDy))
+        return;
     SetSaveEnabled(false);
     if (!MacroSelected())
         return;

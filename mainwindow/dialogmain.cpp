@@ -173,9 +173,11 @@ void DialogMain::MigrateLanguageIndex()
     RegistryStore store;
     const QString key = RegistryStore::ProductKey();
     const int index = store.IntValue(key, QLatin1String(RegistryStore::kLanguageIndex), 0);
-    if (index != 0)
-        MacroIni::GetInstance()->SetValue(QStringLiteral("Language"), QStringLiteral("Language"),
-                                          QString::number(index));
+    // The old place keeps the choice until the new one holds it.
+    if (index != 0
+        && !MacroIni::GetInstance()->SetValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                              QString::number(index)))
+        return;
     store.Remove(key, QLatin1String(RegistryStore::kLanguageIndex));
 }
 

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace OwnFolder {
 
@@ -55,8 +57,18 @@ QString NotThe(mode_t mode, const char *wanted)
 
 void TellLeftAlone(const QString &problem)
 {
+    static std::mutex lock;
+    static std::set<QString> told;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!told.insert(problem).second)
+        return;
     std::fprintf(stderr, "%s; left as it is\n", problem.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+bool BelowBase(const QString &path)
+{
+    return !path.isEmpty() && CleanAbsolute(path).startsWith(QDir::cleanPath(ProductFolder::Base()) + QLatin1Char('/'));
 }
 
 Folder::Folder(int fd, const QString &path) : m_fd(fd), m_path(path) {}
@@ -141,6 +153,8 @@ Folder Folder::Open(const QString &path, bool create)
             break;
         folder = folder.Below(part, create);
     }
+    if (folder.Blocked())
+        TellLeftAlone(folder.Problem());
     return folder;
 }
 
@@ -149,7 +163,12 @@ bool Folder::Stat(const QString &name, struct stat *info) const
     return m_fd >= 0 && ::fstatat(m_fd, Encoded(name).constData(), info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-QStringList Folder::Entries(bool (*keep)(const char *encodedName)) const
+bool Folder::StatSelf(struct stat *info) const
+{
+    return m_fd >= 0 && ::fstat(m_fd, info) == 0;
+}
+
+QStringList Folder::Entries(bool (*keep)(const char *encodedName), Kind kind) const
 {
     QStringList names;
     // A descriptor of its own: closedir closes it, and its position is its own.
@@ -161,11 +180,22 @@ QStringList Folder::Entries(bool (*keep)(const char *encodedName)) const
         return names;
     }
     while (const dirent *entry = ::readdir(dir)) {
-        if (!IsDotOrDotDot(entry->d_name) && (!keep || keep(entry->d_name)))
+        if (!IsDotOrDotDot(entry->d_name) && (!keep || keep(entry->d_name))
+            && (kind == Kind::Any || IsRegularEntry(entry)))
             names.append(QFile::decodeName(entry->d_name));
     }
     ::closedir(dir);
     return names;
+}
+
+// The entry's type from the name's record, or from the entry itself when the
+// file system does not report it.
+bool Folder::IsRegularEntry(const dirent *entry) const
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_REG;
+    struct stat info {};
+    return ::fstatat(m_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 bool Folder::RemoveFile(const QString &name) const

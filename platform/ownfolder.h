@@ -15,11 +15,18 @@
 // elsewhere through a link), and so is a folder outside it (one the user
 // picked, or a test's temporary folder); what lies below it is still handled
 // through the open folder.
+//
+// Reading keeps the same rule as writing: a folder below the base folder is
+// opened and listed, and a file in it read, only through this walk. Whatever
+// stands in the way (a link, a file in place of a folder) is told once on
+// standard error (TellLeftAlone) and used by nothing.
 
 #include <QString>
 #include <QStringList>
 
 #include <sys/stat.h>
+
+struct dirent;
 
 namespace OwnFolder {
 
@@ -27,7 +34,8 @@ class Folder
 {
 public:
     // The folder `path`. With `create`, each missing folder on the way is
-    // made first (the umask applies).
+    // made first (the umask applies). A folder blocked below the base folder
+    // is told once (TellLeftAlone).
     static Folder Open(const QString &path, bool create = false);
 
     Folder() = default;
@@ -53,8 +61,13 @@ public:
     // when nothing is.
     bool Stat(const QString &name, struct stat *info) const;
     // The names in the folder, "." and ".." left out; with `keep`, only the
-    // names whose encoded form it takes (no stat for the others).
-    QStringList Entries(bool (*keep)(const char *encodedName) = nullptr) const;
+    // names whose encoded form it takes (no stat for the others); with
+    // Kind::RegularFile only regular files (the type the file system reports
+    // with each name, else a look at the entry itself, never through a link).
+    enum class Kind { Any, RegularFile };
+    QStringList Entries(bool (*keep)(const char *encodedName) = nullptr, Kind kind = Kind::Any) const;
+    // What the open folder itself is; false when it is not open.
+    bool StatSelf(struct stat *info) const;
 
     // Removes `name` when it is a regular file. True when it is gone now:
     // removed, or nothing was there; false, with the entry left as it is,
@@ -78,6 +91,7 @@ private:
     static Folder Refused(const QString &path, const QString &problem, bool missing, bool blocked);
     // The folder `part` in this one, never reached through a link.
     Folder Below(const QString &part, bool create) const;
+    bool IsRegularEntry(const dirent *entry) const;
 
     int m_fd = -1;
     QString m_path;
@@ -101,7 +115,11 @@ bool RemoveFile(const QString &path);
 // not followed" or "a FIFO, not a regular file".
 QString NotThe(mode_t mode, const char *wanted);
 
-// "<problem>; left as it is" on standard error, as one line.
+// True for a path below the per-user base folder (the base itself is not).
+bool BelowBase(const QString &path);
+
+// "<problem>; left as it is" on standard error, as one line, once a run for
+// each problem however often it is met.
 void TellLeftAlone(const QString &problem);
 
 }  // namespace OwnFolder

@@ -410,7 +410,7 @@ struct FileIdentity {
 bool Identify(const QString &filePath, FileIdentity *identity)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!WholeFile::StatFile(filePath, &info) || !S_ISREG(info.st_mode))
         return false;
     *identity = {info.st_dev,         info.st_ino,          info.st_size,         info.st_ctim.tv_sec,
                  info.st_ctim.tv_nsec, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};

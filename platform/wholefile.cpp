@@ -55,6 +55,7 @@ struct Place {
     QString folderPath;
     QString name;
     bool journaled = false;
+    bool insideBase = false;
 };
 
 QByteArray Encoded(const QString &name)
@@ -121,15 +122,48 @@ QString BaseFolderPath()
     return QDir::cleanPath(ProductFolder::Base());
 }
 
+// "<folder>/<name>: a FIFO, not a regular file", for an entry of `mode`.
+QString NotRegular(const OwnFolder::Folder &folder, const QString &name, mode_t mode)
+{
+    return folder.Path() + QLatin1Char('/') + name + QStringLiteral(": ") + OwnFolder::NotThe(mode, "a regular file");
+}
+
+// True when anything but a regular file stands at `name`; it is told once.
+bool SomethingElseAt(const OwnFolder::Folder &folder, const QString &name, struct stat *info)
+{
+    if (!folder.Stat(name, info) || S_ISREG(info->st_mode))
+        return false;
+    OwnFolder::TellLeftAlone(NotRegular(folder, name, info->st_mode));
+    return true;
+}
+
 // Inside the base folder: every subfolder below it opened without following
-// a link, and the target must not be one either.
+// a link, and the target is a regular file or nothing; anything else there
+// is left as it is.
 bool OpenInsideBase(const QString &path, Place *place)
 {
     place->folder = OwnFolder::FolderOf(path, &place->name);
     place->folderPath = place->folder.Path();
+    place->insideBase = true;
     struct stat info {};
-    return place->folder.IsOpen() && !place->name.isEmpty()
-           && !(place->folder.Stat(place->name, &info) && S_ISLNK(info.st_mode));
+    return place->folder.IsOpen() && !place->name.isEmpty() && !SomethingElseAt(place->folder, place->name, &info);
+}
+
+// Below the base folder a file is read only through its folder, never
+// through a link at any part of its path.
+int OpenToReadInsideBase(const QString &path)
+{
+    QString name;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(path, &name);
+    struct stat info {};
+    if (!folder.IsOpen() || SomethingElseAt(folder, name, &info))
+        return -1;
+    QString problem;
+    const int fd = folder.OpenFile(name, O_RDONLY, 0, &problem);
+    // Swapped in since it was looked at.
+    if (fd < 0 && folder.Stat(name, &info) && !S_ISREG(info.st_mode))
+        OwnFolder::TellLeftAlone(problem);
+    return fd;
 }
 
 // Outside the base folder a link is followed as picked: the file it ends at
@@ -168,8 +202,7 @@ bool Locate(const QString &path, Place *place)
     if (path.isEmpty())
         return false;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString base = BaseFolderPath();
-    if (absolute.startsWith(base + QLatin1Char('/')))
+    if (OwnFolder::BelowBase(absolute))
         return OpenInsideBase(absolute, place);
     return OpenOutsideBase(QFileInfo(path).absoluteFilePath(), place);
 }
@@ -241,6 +274,23 @@ int CreateTemporary(const Place &place, int mode, QString *name)
     return -1;
 }
 
+// Renames the written temporary over the target. Inside the base folder a
+// target that was not there is never replaced by the rename: something put
+// there meanwhile (a FIFO) stays, unless it is a regular file by now.
+bool MovedIntoPlace(const Place &place, const QByteArray &temporary, const QByteArray &target, bool replacing)
+{
+    const int folder = place.folder.Descriptor();
+    if (place.insideBase && !replacing) {
+        if (::renameat2(folder, temporary.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST ? SomethingElseAt(place.folder, place.name, &info) : error != EINVAL && error != ENOSYS)
+            return false;
+    }
+    return ::renameat(folder, temporary.constData(), folder, target.constData()) == 0;
+}
+
 bool WriteWhole(const QString &path, const QByteArray &content, Sync sync)
 {
     Place place;
@@ -261,7 +311,7 @@ bool WriteWhole(const QString &path, const QByteArray &content, Sync sync)
     if (whole && replacing)
         ::fchmod(fd, old.st_mode & 07777);  // a file system without modes keeps its own
     whole = (::close(fd) == 0 || errno == EINTR) && whole;
-    whole = whole && ::renameat(folder, temporary.constData(), folder, target.constData()) == 0;
+    whole = whole && MovedIntoPlace(place, temporary, target, replacing);
     if (!whole)
         ::unlinkat(folder, temporary.constData(), 0);
     if (place.journaled)
@@ -276,11 +326,21 @@ bool Write(const QString &path, const QByteArray &content)
     return WriteWhole(path, content, Sync::Yes);
 }
 
+bool StatFile(const QString &path, struct stat *info)
+{
+    if (path.isEmpty())
+        return false;
+    if (!OwnFolder::BelowBase(path))
+        return ::stat(Encoded(path).constData(), info) == 0;
+    QString name;
+    const OwnFolder::Folder folder = OwnFolder::FolderOf(path, &name);
+    return folder.Stat(name, info) && !SomethingElseAt(folder, name, info);
+}
+
 bool IsRegularFile(const QString &path, qint64 maxBytes)
 {
     struct stat info {};
-    return !path.isEmpty() && ::stat(Encoded(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_size <= maxBytes;
+    return StatFile(path, &info) && S_ISREG(info.st_mode) && info.st_size <= maxBytes;
 }
 
 bool Read(const QString &path, QByteArray *content, qint64 maxBytes)
@@ -289,7 +349,8 @@ bool Read(const QString &path, QByteArray *content, qint64 maxBytes)
     if (path.isEmpty())
         return false;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const Descriptor file(::open(Encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor file(OwnFolder::BelowBase(path) ? OpenToReadInsideBase(path)
+                                                     : ::open(Encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
         return false;
@@ -378,11 +439,12 @@ int RemoveJournaledSaves()
     for (const QString &entry : ReadJournal()) {
         if (!QDir::isAbsolutePath(entry) || !IsTemporaryName(QFileInfo(entry).fileName()))
             continue;  // not a name this program gives: never touched
+        QString name;
+        const OwnFolder::Folder folder = OwnFolder::FolderOf(entry, &name);
         struct stat info {};
-        const QByteArray path = Encoded(entry);
-        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!folder.Stat(name, &info) || !S_ISREG(info.st_mode))
             continue;  // gone already (the save ended), or replaced by something else
-        if (::unlink(path.constData()) == 0)
+        if (folder.RemoveFile(name))
             ++removed;
         else
             kept.append(entry);

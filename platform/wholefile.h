@@ -12,7 +12,9 @@
 //
 // Inside the per-user base folder (ProductFolder::Base) a write never follows a
 // symbolic link: neither a subfolder below the base folder nor the target may
-// be one, and the write fails when one is. Outside it (exports to a path the
+// be one, and the write fails when one is. Anything else in the target's
+// place (a FIFO, a folder) is not replaced either: the write fails, and what
+// stands there is told once on standard error and left as it is. Outside it (exports to a path the
 // user picked, the autostart entry) links are followed as picked, and each
 // temporary file is listed in a journal in the base folder before it is
 // created, so a start after a kill removes exactly those files
@@ -20,12 +22,17 @@
 //
 // Reading: only regular files are opened. A FIFO, a device or a folder in
 // place of a file counts as missing, so a reader never blocks on it. Files
-// larger than a reader's limit count as unreadable.
+// larger than a reader's limit count as unreadable. Inside the base folder a
+// file is read as it is written: reached without following a link at any
+// part below the base folder, and a link (or anything else) in its place or
+// on the way is told once and never opened.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace WholeFile {
 
@@ -36,8 +43,13 @@ constexpr qint64 kDefaultMaxReadBytes = 16 * 1024 * 1024;
 // file kept, when anything fails.
 bool Write(const QString &path, const QByteArray &content);
 
-// True when `path` (after following links) is a regular file of at most
-// `maxBytes` bytes.
+// What is at `path`: inside the base folder the entry itself, reached as a
+// write reaches it (false, with it told, for anything but a regular file);
+// elsewhere what the path leads to, links followed.
+bool StatFile(const QString &path, struct stat *info);
+
+// True when `path` is a regular file of at most `maxBytes` bytes, looked at
+// as StatFile looks.
 bool IsRegularFile(const QString &path, qint64 maxBytes = kDefaultMaxReadBytes);
 
 // Reads the whole of a regular file of at most `maxBytes`. The file is opened
@@ -63,7 +75,8 @@ QString JournalPath();
 QStringList JournaledSaves();
 // Removes the files the journal lists, where each still is a regular file of
 // Write's naming (never a link, a folder or any other name), then empties
-// the journal; entries that could not be removed stay listed. For the start
+// the journal. A journal that is not a regular file (a link among them) is
+// neither read nor emptied, so nothing it names is removed; entries that could not be removed stay listed. For the start
 // that holds the instance lock, before anything writes. Returns the number removed.
 int RemoveJournaledSaves();
 

@@ -70,6 +70,8 @@ QVector<ClassTexts> BuildClasses()
                      "ReUntilClick", "ReUntil"}
              + Numbered("ChooseEvent", 1, 8) + Numbered("Key", 1, 5)
                  + QStringList{"MacroReal", "SaveFail", "DeleteFail", "ImportFail", "KeyNotAssignable"}},
+        // The macro folder refused, told by the macro page and the button page's macro list
+        {"MacroFolderNotice", "MacroFolder", {"Refused"}},
         {"AddDelayTime", "AddDelayTime", {"label", "NewHong", "NewHong_2"}},
         {"addKey", "AddKey", {"label", "NewHong", "NewHong_2", "KeyNotAssignable"}},
         {"QuestionDialog", "Question", {"label", "label_2", "NewHong", "NewHong_2", "NameRefused"}},

@@ -14,7 +14,9 @@
 #include "macrofile.h"
 #include "macrolibrary.h"
 #include "macroagreement.h"
+#include "macrofoldernotice.h"
 #include "macropanel.h"
+#include "mousenotices.h"
 #include "noticedialog.h"
 #include "panelfixture.h"
 #include "postmsg.h"
@@ -30,6 +32,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTimer>
 #include <QToolTip>
@@ -131,6 +134,7 @@ private slots:
     void oneHighlightAcrossMacrosAndFunctions();
     void longNameIsCutWithItsTip();
     void macroOpenerShowsListOrNotice();
+    void macroOpenerTellsOfALinkedFolder();
     void choosingAMacroWritesEntryAndRecord_data();
     void choosingAMacroWritesEntryAndRecord();
     void recordFromFile_data();
@@ -185,6 +189,8 @@ void TestMacroAssignment::cleanup()
 {
     delete m_page;
     m_page = nullptr;
+    if (QFileInfo(MacroFolder()).isSymLink())
+        QFile::remove(MacroFolder());
     g_CurrentDevice.Set(DeviceAllInfo());
 }
 
@@ -310,6 +316,32 @@ void TestMacroAssignment::macroOpenerShowsListOrNotice()
     QTest::mouseClick(Button("DPI_10"), Qt::LeftButton);
     QVERIFY(StopWatching().isEmpty());
     QCOMPARE(DetailPage(), QString("page_5"));
+}
+
+// The macro folder is a link to a folder of the user's that holds a macro:
+// the opener names the link and lists nothing from behind it.
+void TestMacroAssignment::macroOpenerTellsOfALinkedFolder()
+{
+    QTemporaryDir user;
+    QVERIFY(QDir().mkpath(user.filePath("macros")));
+    QFile theirs(user.filePath("macros/M.ini"));
+    QVERIFY(theirs.open(QIODevice::WriteOnly) && theirs.write(kMacroM) == kMacroM.size());
+    theirs.close();
+    QVERIFY(QDir(MacroFolder()).removeRecursively());
+    QVERIFY(QFile::link(user.filePath("macros"), MacroFolder()));
+    PostMsg::GetInstance()->EmitAddMacroButton();
+
+    Child<QStackedWidget>("stackedWidget")->setCurrentWidget(Child("page_2"));
+    WatchModals();
+    QTest::mouseClick(Button("DPI_10"), Qt::LeftButton);
+    const QList<SeenModal> seen = StopWatching();
+
+    QCOMPARE(DetailPage(), QString("page_9"));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().className, QString("UpDateWarning"));
+    QCOMPARE(seen.first().text, MacroFolderNotice::Text(MacroFolder()));
+    QVERIFY(seen.first().text.contains(MouseNotices::PathText(MacroFolder())));
+    QVERIFY(m_page->MacroPanel->IsEmpty());
 }
 
 void TestMacroAssignment::choosingAMacroWritesEntryAndRecord_data()

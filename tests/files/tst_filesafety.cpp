@@ -43,6 +43,8 @@
 namespace {
 
 enum class Writer { Registry, MacroIni, LevelIni, Cache };
+// The program's own files below the base folder, by their reader and writer.
+enum class OwnFile { Registry, MacroIni, LevelIni, Cache, MacroFile };
 enum class LimitedWriter { MacroSave, MacroExport, SettingsExport, Registry, MacroIni, Autostart, Cache };
 enum class Failure { FullDisk, ReadOnly };
 enum class OwnChange { NewMacro, RenamedMacro, DeletedMacro, InterruptedSavesCleared, DebugLineLogged, SensorPageBuilt };
@@ -154,6 +156,7 @@ bool RanAndReported(const std::function<bool()> &write, rlim_t limitBytes, bool 
 Q_DECLARE_METATYPE(OwnChange)
 Q_DECLARE_METATYPE(LimitedWriter)
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(OwnFile)
 Q_DECLARE_METATYPE(Failure)
 
 class TestFileSafety : public QObject
@@ -170,6 +173,10 @@ private slots:
     void perUserFilesNeverFollowLinks();
     void perUserChangesNeverFollowLinks_data();
     void perUserChangesNeverFollowLinks();
+    void perUserReadsNeverFollowLinks_data();
+    void perUserReadsNeverFollowLinks();
+    void nonRegularFilesStayAtAWrite_data();
+    void nonRegularFilesStayAtAWrite();
     void exportsFollowTheLinkPickedAndJournalTheirTemporary();
     void nonRegularFilesReadAsMissing_data();
     void nonRegularFilesReadAsMissing();
@@ -463,6 +470,132 @@ void TestFileSafety::perUserChangesNeverFollowLinks()
 
     QCOMPARE(Snapshot(user.path()), before);
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestFileSafety::perUserReadsNeverFollowLinks_data()
+{
+    QTest::addColumn<OwnFile>("reader");
+    QTest::addColumn<QString>("linked");  // below the base folder, to what the program wrote there
+    QTest::newRow("registry.ini to a file") << OwnFile::Registry << "registry.ini";
+    QTest::newRow("Macro.ini to a file") << OwnFile::MacroIni << "Macro.ini";
+    QTest::newRow("the cache's folder") << OwnFile::Cache << "Device_Info";
+    QTest::newRow("the macro folder") << OwnFile::MacroFile << "usersetting/MacroPage";
+}
+
+// What the program wrote is moved to a folder of the user's and linked back
+// into place: the program reads it no more, as it writes there no more.
+void TestFileSafety::perUserReadsNeverFollowLinks()
+{
+    QFETCH(OwnFile, reader);
+    QFETCH(QString, linked);
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    const BaseFolderAt base(home.path());
+    const QString macroFolder = Paths::BaseFolder() + "/usersetting/MacroPage";
+    QVERIFY(QDir().mkpath(macroFolder));
+    const auto read = [&]() -> QString {
+        switch (reader) {
+        case OwnFile::Registry:
+            return RegistryStore().Value(RegistryStore::MouseDriveTestKey(), "MouseVer182", "none");
+        case OwnFile::MacroIni:
+            return MacroIni(MacroIni::DefaultPath()).Value("Language", "Language");
+        case OwnFile::Cache: {
+            // What the cache's reader reads; whether an image fits the model is its own matter.
+            QByteArray content;
+            return WholeFile::Read(DeviceCacheFolder() + "/" + kCacheName, &content) ? content.toHex() : QString();
+        }
+        case OwnFile::MacroFile: {
+            MacroLibrary library(macroFolder);
+            library.EnsureCurrent();
+            const MacroFile::Loaded loaded = MacroFile::Load(MacroFile::PathOf(macroFolder, "m1"));
+            return QString::number(library.rowCount()) + " " + QString::number(loaded.items.size());
+        }
+        case OwnFile::LevelIni:
+            break;
+        }
+        return QString();
+    };
+    switch (reader) {
+    case OwnFile::Registry:
+        QVERIFY(RegistryStore().SetValue(RegistryStore::MouseDriveTestKey(), "MouseVer182", "v1.2"));
+        break;
+    case OwnFile::MacroIni:
+        QVERIFY(MacroIni(MacroIni::DefaultPath()).SetValue("Language", "Language", "3"));
+        break;
+    case OwnFile::Cache:
+        QVERIFY(SaveDeviceCache(kCacheName, ImageFilledWith(0x11)));
+        break;
+    case OwnFile::MacroFile:
+        QVERIFY(MacroFile::Write(MacroFile::PathOf(macroFolder, "m1"), 254, ManyMacroItems(40)));
+        break;
+    case OwnFile::LevelIni:
+        break;
+    }
+    const QString before = read();
+    QVERIFY(!before.isEmpty() && before != "none" && before != "0 0");
+
+    const QString link = Paths::BaseFolder() + "/" + linked;
+    QVERIFY(QDir().rename(link, elsewhere.filePath("moved")));
+    QVERIFY(MakeLink(elsewhere.filePath("moved"), link));
+    const QStringList outside = Snapshot(elsewhere.path());
+
+    const QString after = read();
+    QVERIFY2(after.isEmpty() || after == "none" || after == "0 0", qPrintable(after));
+    QCOMPARE(Snapshot(elsewhere.path()), outside);
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestFileSafety::nonRegularFilesStayAtAWrite_data()
+{
+    QTest::addColumn<OwnFile>("writer");
+    QTest::newRow("registry.ini") << OwnFile::Registry;
+    QTest::newRow("Macro.ini") << OwnFile::MacroIni;
+    QTest::newRow("Level.ini") << OwnFile::LevelIni;
+    QTest::newRow("cache file") << OwnFile::Cache;
+    QTest::newRow("macro file") << OwnFile::MacroFile;
+}
+
+// A FIFO in place of one of the program's files is read as missing and left
+// as it is: the next write of that file fails instead of replacing it.
+void TestFileSafety::nonRegularFilesStayAtAWrite()
+{
+    QFETCH(OwnFile, writer);
+    QTemporaryDir home;
+    const BaseFolderAt base(home.path());
+    std::unique_ptr<Sensor> page;
+    QString path;
+    std::function<bool()> write;
+    switch (writer) {
+    case OwnFile::Registry:
+        path = RegistryStore::DefaultFilePath();
+        write = [] { return RegistryStore().SetValue(RegistryStore::MouseDriveTestKey(), "MouseVer182", "v1.2"); };
+        break;
+    case OwnFile::MacroIni:
+        path = MacroIni::DefaultPath();
+        write = [&path] { return MacroIni(path).SetValue("Language", "Language", "3"); };
+        break;
+    case OwnFile::LevelIni:
+        page = std::make_unique<Sensor>();
+        path = page->PageFolder() + "/Level.ini";
+        write = [&page] { return page->WriteLevelIni(5); };
+        break;
+    case OwnFile::Cache:
+        path = DeviceCacheFolder() + "/" + kCacheName;
+        write = [] { return SaveDeviceCache(kCacheName, ImageFilledWith(0x11)); };
+        break;
+    case OwnFile::MacroFile:
+        path = MacroFile::PathOf(Paths::BaseFolder() + "/usersetting/MacroPage", "m1");
+        write = [&path] { return MacroFile::Write(path, 254, ManyMacroItems(40)); };
+        break;
+    }
+    QVERIFY(MakeFifo(path));
+
+    QVERIFY(!write());
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(Temporaries(QFileInfo(path).absolutePath()), QStringList());
+    page.reset();
 }
 
 // An export to a link the user picked replaces the file it points at; the

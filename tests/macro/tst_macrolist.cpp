@@ -12,6 +12,7 @@
 #include "questiondialog.h"
 #include "eventrows.h"
 #include "macrorows.h"
+#include "mousenotices.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +51,12 @@ void WriteMacro(const QString &name, const QByteArray &content)
     QFile file(MacroPath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(file.fileName()));
+}
+
+bool WholeFileWritten(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 QByteArray ReadFile(const QString &path)
@@ -108,6 +116,8 @@ private slots:
     void contextMenuEntries_data();
     void contextMenuEntries();
     void fullListOffersImportOnItsItems();
+    void linkedFolderIsToldAndNotUsed_data();
+    void linkedFolderIsToldAndNotUsed();
 
 private:
     Macro *MakePage();
@@ -149,6 +159,8 @@ void TestMacroList::cleanup()
 {
     m_page.reset();
     g_MacroRecording = 0;
+    if (QFileInfo(MacroFolder()).isSymLink())
+        QFile::remove(MacroFolder());
 }
 
 Macro *TestMacroList::MakePage()
@@ -615,6 +627,71 @@ void TestMacroList::fullListOffersImportOnItsItems()
     RightPress(ItemCenter("macro 12"));
 
     QCOMPARE(texts.value(3), Text("Macro", "Key5"));
+}
+
+void TestMacroList::linkedFolderIsToldAndNotUsed_data()
+{
+    QTest::addColumn<QString>("act");
+    for (const char *act : {"New", "Save", "Rename", "Delete", "the list's menu", "Import"})
+        QTest::newRow(act) << QString::fromLatin1(act);
+}
+
+// The macro folder becomes a link to a folder of the user's while a macro is
+// shown with an edit not saved: each act on the folder says why it cannot
+// be used, and nothing behind the link is listed, read or changed.
+void TestMacroList::linkedFolderIsToldAndNotUsed()
+{
+    QFETCH(QString, act);
+    WriteMacro("m1", kAClick);
+    MakePage();
+    ClickMacro("m1");
+    QTest::mouseClick(Child<QCheckBox>("ReUntil"), Qt::LeftButton);
+    QVERIFY(Child<QToolButton>("Save")->isEnabled());
+    QTemporaryDir user;
+    QVERIFY(QDir().mkpath(user.filePath("macros")));
+    QVERIFY(WholeFileWritten(user.filePath("macros/m1.ini"), "253\n0x05 1 0\n"));
+    QVERIFY(WholeFileWritten(user.filePath("macros/notes.txt"), "notes\n"));
+    QVERIFY(QDir(MacroFolder()).removeRecursively());
+    QVERIFY(QFile::link(user.filePath("macros"), MacroFolder()));
+    HubSignals hub;
+
+    TestSupport::ModalWatcher notices({}, {}, "NewHong");
+    if (act == "New")
+        QTest::mouseClick(Child<QToolButton>("NewHong"), Qt::LeftButton);
+    else if (act == "Save")
+        QTest::mouseClick(Child<QToolButton>("Save"), Qt::LeftButton);
+    else if (act == "Rename")
+        m_page->RenameMacro();
+    else if (act == "Delete")
+        QTest::mouseClick(Child<QToolButton>("DeleteHong"), Qt::LeftButton);
+    else if (act == "the list's menu") {
+        // A menu that opened instead is closed, so the press returns.
+        QTimer::singleShot(0, this, [&] {
+            TestSupport::WaitFor([&] { return !notices.seen.isEmpty() || QApplication::activePopupWidget(); });
+            if (QWidget *menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        RightPress(QPoint(Macros()->viewport()->width() / 2, Macros()->viewport()->height() - 5));
+    } else
+        m_page->InPortMacro();
+    QVERIFY(TestSupport::WaitFor([&] { return !notices.seen.isEmpty(); }));
+    QVERIFY(!QApplication::activePopupWidget());
+
+    const QString told = Text("MacroFolder", "Refused")
+                             .arg(MouseNotices::PathText(MacroFolder()), MouseNotices::PathText(TestSupport::BaseFolder()));
+    QCOMPARE(notices.Classes(), QStringList{"UpDateWarning"});
+    QCOMPARE(notices.seen.first().text, told);
+    QVERIFY(told.contains(MouseNotices::PathText(MacroFolder())));
+    QCOMPARE(hub.Emitted(), QStringList());
+    QCOMPARE(Child<QToolButton>("Save")->isEnabled(), true);
+    QCOMPARE(ReadFile(user.filePath("macros/m1.ini")), QByteArray("253\n0x05 1 0\n"));
+    QCOMPARE(QDir(user.filePath("macros")).entryList(QDir::Files), (QStringList{"m1.ini", "notes.txt"}));
+    QVERIFY(QFileInfo(MacroFolder()).isSymLink());
+
+    // Listed again, the list holds nothing from behind the link.
+    m_page.reset();
+    MakePage();
+    QCOMPARE(MacroNames(), QStringList());
 }
 
 VOGM_TEST_MAIN(TestMacroList)

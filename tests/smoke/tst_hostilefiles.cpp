@@ -6,6 +6,11 @@
 // at about the CPU cost it has with sound files, print no sanitizer report and
 // end with exit code 0. Where the program cannot open a device page at all (no
 // Config.ini), it must still show its window and end on SIGTERM.
+//
+// Then a link (to a file or folder of the user's) or a FIFO in place of one of
+// the program's own files and folders below the per-user base folder: the
+// program opens, lists, changes and deletes nothing behind it, tells it in
+// one line, and leaves it as it is, also after a later write of that file.
 #include "programprocess.h"
 #include "smallfilesystem.h"
 #include "testsupport.h"
@@ -17,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,9 +158,108 @@ qint64 CpuMsOf(qint64 pid)
     return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
+// The scenario of the link rows: its mouse carries the name the device-page
+// driver gives macro rows to (VOGM_BENCH_MACRO_ROWS).
+const char kMacroRowsScenario[] = R"({
+  "timing": {"readLatencyMs": 2, "fullReadMs": 20},
+  "mice": [
+    {"name": "m2", "mid": 2, "modelName": "VOM-M2", "address": "11:22:33", "battery": 55}
+  ],
+  "receivers": [
+    {"name": "r4k", "linkType": 1, "pid": "0xFF14", "mid": 2, "address": "11:22:33",
+     "mouse": "m2", "modelName": "VOR-M2-4K"}
+  ]
+})";
+
+// "[Software\<title>\<title>\<key>]" and its line end, as registry.ini heads a key's values.
+QByteArray RegistrySection(const QString &key)
+{
+    const QByteArray title = kProductTitle.toUtf8();
+    return "[Software\\" + title + "\\" + title + "\\" + key.toUtf8() + "]\n";
+}
+
+// What stands in place of one of the program's entries below the base folder.
+struct InPlace {
+    QString entry;         // below the base folder
+    QString linkTo;        // below the user's folder; empty: a FIFO
+    QString told;          // what the line says of it after "<base>/<entry>: "
+    QStringList env;       // NAME=value settings of the device-page driver
+    QString waitFor;       // below the base folder: written once the act that meets it has run
+    QByteArray registry;   // registry.ini's lines before the start, still there at the end
+};
+
+// Every entry below `dir` (links not followed) with its kind, size and time.
+QStringList Snapshot(const QString &dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        found << QStringLiteral("%1 %2 %3 %4")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(info.st_mode, 0, 8)
+                     .arg(qint64(info.st_size))
+                     .arg(qint64(info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000LL));
+    }
+    found.sort();
+    return found;
+}
+
+// Whatever any process does to the files and folders of a folder tree from
+// now on, opening and listing included (inotify, one watch per folder).
+class TreeWatch
+{
+public:
+    explicit TreeWatch(const QString &root) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Listed before the watches begin: the listing opens the folders.
+        QStringList folders{root};
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << it.next();
+        for (const QString &folder : folders)
+            Watch(folder);
+    }
+    ~TreeWatch() { ::close(m_fd); }
+    bool IsValid() const { return m_fd >= 0 && !m_failed; }
+
+    // What was done since, one "<folder>[/<name>]: <mask>" each.
+    QStringList Seen()
+    {
+        QStringList seen;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                const QString name = event->len ? QStringLiteral("/") + QFile::decodeName(event->name) : QString();
+                seen << QStringLiteral("%1%2: %3").arg(m_folders.value(event->wd), name).arg(event->mask, 0, 16);
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return seen;
+    }
+
+private:
+    void Watch(const QString &folder)
+    {
+        const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_ALL_EVENTS | IN_DONT_FOLLOW);
+        m_failed = m_failed || wd < 0;
+        m_folders.insert(wd, folder);
+    }
+
+    int m_fd;
+    bool m_failed = false;
+    QHash<int, QString> m_folders;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(InPlace)
 
 class TestHostileFiles : public QObject
 {
@@ -165,6 +270,8 @@ class TestHostileFiles : public QObject
 private slots:
     void startsFillsAndEnds_data();
     void startsFillsAndEnds();
+    void entriesInThePerUserFolderAreLeftAlone_data();
+    void entriesInThePerUserFolderAreLeftAlone();
 };
 
 void TestHostileFiles::startsFillsAndEnds_data()
@@ -273,6 +380,107 @@ void TestHostileFiles::startsFillsAndEnds()
         QCOMPARE(ReadAll(base + "/" + row.file), row.content);
         disk->Release();
     }
+}
+
+void TestHostileFiles::entriesInThePerUserFolderAreLeftAlone_data()
+{
+    QTest::addColumn<InPlace>("inPlace");
+    const QString link = QStringLiteral("a symbolic link, not followed");
+    const QString fifo = QStringLiteral("a FIFO, not a regular file");
+    const QString cache = QStringLiteral("Device_Info/Device_CID12_MID02.bin");
+    // Buttons 3 and 2 of the mouse play "row macro 1" and "row macro 2"; the
+    // look at its profile writes the second's file from the mouse's copy and
+    // stores the states it agreed (MacroAgreed.json) after it met the first.
+    const QStringList macroRows{"VOGM_BENCH_MACRO_ROWS=2"};
+    QTest::newRow("Macro.ini, a link to a file that names a language")
+        << InPlace{"Macro.ini", "language.ini", link, {}, QString(), QByteArray()};
+    QTest::newRow("registry.ini, a link to a file with a repair mark")
+        << InPlace{"registry.ini", "repair.ini", link, {}, QString(), QByteArray()};
+    QTest::newRow("a macro file, a link to a file")
+        << InPlace{"usersetting/MacroPage/row macro 1.ini", "folder/row macro 1.ini", link, macroRows,
+                   "usersetting/MacroAgreed.json", QByteArray()};
+    QTest::newRow("the macro folder, a link to a folder with a macro and notes")
+        << InPlace{"usersetting/MacroPage", "folder", link, macroRows + QStringList{"VOGM_BENCH_PAGE=MacroButton"},
+                   QString(), QByteArray()};
+    QTest::newRow("pending-saves.txt, a link to a file that names a file of the user's")
+        << InPlace{"pending-saves.txt", "journal.txt", link, {}, QString(), QByteArray()};
+    QTest::newRow("pending-saves.txt, a FIFO")
+        << InPlace{"pending-saves.txt", QString(), fifo, {}, QString(), QByteArray()};
+    // The start moves the language from the registry into Macro.ini: the
+    // registry keeps it while Macro.ini cannot take it.
+    QTest::newRow("Macro.ini, a FIFO, with a language to store")
+        << InPlace{"Macro.ini", QString(), fifo, {}, QString(), RegistrySection(kProductTitle) + "LanguageIndex=3\n"};
+    // The first read of a model writes its cache file.
+    QTest::newRow("the device cache, a FIFO") << InPlace{cache, QString(), fifo, {}, QString(), QByteArray()};
+}
+
+void TestHostileFiles::entriesInThePerUserFolderAreLeftAlone()
+{
+    QFETCH(InPlace, inPlace);
+    QTemporaryDir work;
+    QTemporaryDir user;
+    const QString dataHome = work.path() + "/data";
+    const QString base = dataHome + "/" + kProductTitle;
+    const QString scenario = work.path() + "/world.json";
+    QVERIFY(Write(scenario, kMacroRowsScenario));
+
+    // The user's files: a language and a repair mark, a macro and notes, and
+    // a journal that names a file of the user's as a leftover temporary.
+    const QString leftover = user.filePath("folder/settings.bin.vogm-save-AbCdEf");
+    QVERIFY(Write(user.filePath("language.ini"), "[Language]\nLanguage=3\n"));
+    QVERIFY(Write(user.filePath("repair.ini"), RegistrySection("Mouse Drive Test") + "UpdateFailInfo=1\n"));
+    QVERIFY(Write(user.filePath("folder/row macro 1.ini"), "254\n0x05 1 0\n10ms\n0x05 1 1\n"));
+    QVERIFY(Write(user.filePath("folder/notes.txt"), "notes\n"));
+    QVERIFY(Write(leftover, "the user's\n"));
+    QVERIFY(Write(user.filePath("journal.txt"), QFile::encodeName(leftover).toPercentEncoding("/") + '\n'));
+    if (!inPlace.registry.isEmpty())
+        QVERIFY(Write(base + "/registry.ini", inPlace.registry));
+
+    const QString entry = base + "/" + inPlace.entry;
+    QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    if (inPlace.linkTo.isEmpty())
+        QVERIFY(Write(entry, QByteArray()));  // a FIFO
+    else
+        QVERIFY(QFile::link(user.filePath(inPlace.linkTo), entry));
+    const QStringList userFiles = Snapshot(user.path());
+    TreeWatch watch(user.path());
+    QVERIFY(watch.IsValid());
+
+    QProcessEnvironment environment =
+        ProgramProcess::Environment(scenario, work.path() + "/world-control", TestSupport::AppFolder());
+    environment.insert("XDG_DATA_HOME", dataHome);
+    environment.insert("HOME", work.path());
+    for (const QString &setting : inPlace.env)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    ProgramProcess program(kDevicePage, environment);
+    program.Start();
+    QVERIFY2(program.Process().waitForStarted(ProgramProcess::StartTimeoutMs()), qPrintable(program.Process().errorString()));
+    QVERIFY2(TestSupport::WaitFor([&] { return FilledMs(program.OutputLines()) >= 0 || !program.Running(); },
+                                  ProgramProcess::StartTimeoutMs()),
+             "the device page was not filled");
+    QVERIFY2(FilledMs(program.OutputLines()) >= 0, qPrintable(program.OutputLines().join('\n') + program.ErrorText()));
+    if (!inPlace.waitFor.isEmpty())
+        QVERIFY2(TestSupport::WaitFor([&] { return QFileInfo::exists(base + "/" + inPlace.waitFor); },
+                                      ProgramProcess::StartTimeoutMs()),
+                 qPrintable(inPlace.waitFor + " was not written"));
+    QVERIFY(program.Signal(SIGTERM));
+    QVERIFY2(program.WaitEnded(), "SIGTERM did not end the program");
+    QVERIFY2(program.Process().exitCode() == 0, qPrintable(program.ErrorText()));
+
+    // Nothing behind a link was opened, listed, changed or deleted.
+    QCOMPARE(watch.Seen(), QStringList());
+    QCOMPARE(Snapshot(user.path()), userFiles);
+    const QString errors = program.ErrorText();
+    QCOMPARE(errors.split('\n').filter("left as it is"), QStringList{entry + ": " + inPlace.told + "; left as it is"});
+    QVERIFY2(!errors.contains("runtime error") && !errors.contains("Sanitizer"), qPrintable(errors));
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(entry).constData(), &info) == 0);
+    if (inPlace.linkTo.isEmpty())
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), user.filePath(inPlace.linkTo));
+    if (!inPlace.registry.isEmpty())
+        QVERIFY2(ReadAll(base + "/registry.ini").contains(inPlace.registry), ReadAll(base + "/registry.ini").constData());
 }
 
 VOGM_TEST_MAIN(TestHostileFiles)
