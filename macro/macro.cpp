@@ -324,8 +324,10 @@ void Macro::on_NewHong_clicked()
         ShowSameMacro(name);
         return;
     }
-    if (!CreateMacroFile(name))
+    if (!CreateMacroFile(name)) {
+        ShowMacroNotice(createFailText.arg(name));
         return;
+    }
     macros->Add(name);
     SetCurrentMacroRow(macros->RowOfFile(MacroLibrary::FileNameOf(name)));
     events->Load({}, kMinLoopCount);
@@ -393,8 +395,10 @@ void Macro::RenameMacro()
         ShowSameMacro(newName);
         return;
     }
-    if (!library->Rename(oldName, newName))
+    if (!library->Rename(oldName, newName)) {
+        ShowMacroNotice(renameFailText.arg(newName));
         return;
+    }
     PostMsg::GetInstance()->EmitMacroRename(oldName, newName);
 }
 

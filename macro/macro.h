@@ -283,6 +283,10 @@ private:
     // import file that cannot be read.
     QString saveFailText;
     QString deleteFailText = QStringLiteral("The macro file could not be deleted");
+    QString createFailText =
+        QStringLiteral("The macro \u201c%1\u201d could not be created: its file could not be made in the macro folder");
+    QString renameFailText = QStringLiteral(
+        "The macro could not be renamed to \u201c%1\u201d: its file could not be moved to that name");
     QString importFailText;
     QString notAssignableText;
 

@@ -175,6 +175,8 @@ void Macro::SlotChangeLanguage(int index)
             {QStringLiteral("MacroReal"), StoreTarget(&macroCaptionPrefix)},
             {QStringLiteral("SaveFail"), StoreTarget(&saveFailText)},
             {QStringLiteral("DeleteFail"), StoreTarget(&deleteFailText)},
+            {QStringLiteral("CreateFail"), StoreTarget(&createFailText)},
+            {QStringLiteral("RenameFail"), StoreTarget(&renameFailText)},
             {QStringLiteral("ImportFail"), StoreTarget(&importFailText)},
             {QStringLiteral("KeyNotAssignable"), StoreTarget(&notAssignableText)},
         });

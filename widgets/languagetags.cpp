@@ -69,7 +69,7 @@ QVector<ClassTexts> BuildClasses()
                      "StopRecord", "Save", "DefaultDelay", "ReNumber", "AutoInsertDelay", "ReUntilLoose",
                      "ReUntilClick", "ReUntil"}
              + Numbered("ChooseEvent", 1, 8) + Numbered("Key", 1, 5)
-                 + QStringList{"MacroReal", "SaveFail", "DeleteFail", "ImportFail", "KeyNotAssignable"}},
+                 + QStringList{"MacroReal", "SaveFail", "DeleteFail", "CreateFail", "RenameFail", "ImportFail", "KeyNotAssignable"}},
         // The macro folder refused, told by the macro page and the button page's macro list
         {"MacroFolderNotice", "MacroFolder", {"Refused"}},
         {"AddDelayTime", "AddDelayTime", {"label", "NewHong", "NewHong_2"}},

@@ -348,17 +348,24 @@ void TestMacroList::newMacroMakesAnEmptyFile()
 void TestMacroList::newRefusesATakenName_data()
 {
     QTest::addColumn<QString>("taken");  // how "m1" is taken before New
-    QTest::newRow("listed") << "listed";
-    QTest::newRow("link to a file") << "link";
-    QTest::newRow("link to nothing") << "dangling";
-    QTest::newRow("hidden from the list by a later change") << "late file";
+    QTest::addColumn<QStringList>("dialogs");
+    const QStringList same{"QuestionDialog", "SameMacro"};
+    // No macro of the name is listed: not "already there", but not made either.
+    const QStringList notMade{"QuestionDialog", "UpDateWarning"};
+    QTest::newRow("listed") << "listed" << same;
+    QTest::newRow("link to a file") << "link" << notMade;
+    QTest::newRow("link to nothing") << "dangling" << notMade;
+    // Put in the folder by hand after the list was read: listed before the notice.
+    QTest::newRow("hidden from the list by a later change") << "late file" << same;
 }
 
-// Any entry of the name in the folder counts as taken, and nothing of it is
-// emptied or followed.
+// A name is refused as taken only when the list shows a macro of it; any
+// entry of the name in the folder keeps it from being made, and nothing of it
+// is emptied or followed.
 void TestMacroList::newRefusesATakenName()
 {
     QFETCH(QString, taken);
+    QFETCH(QStringList, dialogs);
     const QString target = TestSupport::BaseFolder() + "/target.ini";
     {
         QFile file(target);
@@ -381,8 +388,8 @@ void TestMacroList::newRefusesATakenName()
     ModalScript script({TypeAndConfirm("m1"), Click("NewHong")});
     QTest::mouseClick(Child<QToolButton>("NewHong"), Qt::LeftButton);
 
-    QCOMPARE(script.seen, (QStringList{"QuestionDialog", "SameMacro"}));
-    QCOMPARE(MacroNames(), listed);
+    QCOMPARE(script.seen, dialogs);
+    QCOMPARE(MacroNames(), taken == "late file" ? QStringList(listed) << "m1" : listed);
     QCOMPARE(QDir(MacroFolder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), entries);
     QCOMPARE(ReadFile(target), kAClick);
     if (taken != "link" && taken != "dangling")
@@ -399,8 +406,10 @@ void TestMacroList::renameMovesTheFileFirst_data()
     QTest::newRow("free name") << "m2" << "" << QStringList{"QuestionDialog"} << true;
     QTest::newRow("its own name") << "m1" << "" << QStringList{"QuestionDialog", "SameMacro"} << false;
     QTest::newRow("another macro's name") << "b" << "" << QStringList{"QuestionDialog", "SameMacro"} << false;
-    QTest::newRow("a folder m2.ini") << "m2" << "folder" << QStringList{"QuestionDialog", "SameMacro"} << false;
-    QTest::newRow("its file is gone") << "m2" << "no file" << QStringList{"QuestionDialog"} << false;
+    // Not listed, yet in the way; and a rename that cannot move the file: told.
+    QTest::newRow("a folder m2.ini") << "m2" << "folder" << QStringList{"QuestionDialog", "UpDateWarning"} << false;
+    QTest::newRow("its file is gone") << "m2" << "no file" << QStringList{"QuestionDialog", "UpDateWarning"}
+                                      << false;
     QTest::newRow("cancelled") << "" << "" << QStringList{"QuestionDialog"} << false;
 }
 
