@@ -151,12 +151,6 @@ bool SameFile(const QString &one, const QString &other)
         && first.st_ino == second.st_ino;
 }
 
-bool Starts(const QByteArray &entry, const QString &programPath)
-{
-    const QString program = ExecProgram(ExecValue(entry));
-    return !program.isEmpty() && (program == programPath || SameFile(program, programPath));
-}
-
 // The whole of a regular file `name` in `folder`, read without following a
 // link or waiting; false when there is none or it cannot be read whole.
 bool ReadEntry(const OwnFolder::Folder &folder, const QString &name, QByteArray *content)
@@ -199,7 +193,7 @@ EarlierEntry FindEarlierEntry(const QString &programPath)
     QString name;
     earlier.folder = OwnFolder::FolderOf(path, &name);
     QByteArray content;
-    earlier.ours = ReadEntry(earlier.folder, name, &content) && Starts(content, programPath);
+    earlier.ours = ReadEntry(earlier.folder, name, &content) && EntryStarts(content, programPath);
     return earlier;
 }
 
@@ -238,6 +232,12 @@ QByteArray EntryText(const QString &programPath)
         + EscapedAsString(QString::fromLatin1(ProductFolder::Title())) + QStringLiteral("\nExec=")
         + QuotedExec(programPath) + QLatin1Char('\n');
     return text.toUtf8();
+}
+
+bool EntryStarts(const QByteArray &entry, const QString &programPath)
+{
+    const QString program = ExecProgram(ExecValue(entry));
+    return !program.isEmpty() && (program == programPath || SameFile(program, programPath));
 }
 
 QString EarlierEntryPath()

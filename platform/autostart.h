@@ -30,11 +30,14 @@ QByteArray EntryText(const QString &programPath);
 // desktop files applied.
 QString QuotedExec(const QString &programPath);
 
+// True when the desktop entry `entry` (any bytes) starts `programPath`: the
+// first argument of its Exec names that path or the same file.
+bool EntryStarts(const QByteArray &entry, const QString &programPath);
+
 // The path of the earlier version's entry.
 QString EarlierEntryPath();
 
-// True while the earlier version's entry is there and starts `programPath`
-// (its Exec names that path or the same file).
+// True while the earlier version's entry is there and starts `programPath`.
 bool HasEarlierEntry(const QString &programPath);
 
 // Writes the entry whole or not at all (creating the folder), then removes
