@@ -12,7 +12,12 @@
 # VOGM_APPDIR_TREES (the folders installed into the application folder with
 # all they hold, each as <source folder>|<its place below the application
 # folder>), VOGM_ICON_THEME_DIR (the staged hicolor tree).
+# The prefix in its normal form: absolute (a relative one counts from the
+# current folder, like DESTDIR) with "." and ".." resolved by name. Every rule
+# after this one installs below it, so the manifest names the files in the
+# same form and no folder that a ".." passes through is made on the way.
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(CMAKE_INSTALL_PREFIX "${prefix}")
 # A relative DESTDIR counts from the current folder, for the installation
 # and for the uninstall alike.
 set(stage "")

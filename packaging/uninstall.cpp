@@ -4,12 +4,15 @@
 // with and the folders it made; install_manifest.txt lists its files.
 //
 // A call whose DESTDIR is not the recorded one is refused before anything is
-// touched. Every file and folder is reached from "/" one folder at a time,
-// following no symbolic link: a link anywhere on the way, in place of a
-// folder the installation made or of one that was there before, stops the
-// removal of what lies behind it, with one line that names it. Made folders
-// go deepest first, each only once it is empty. The record then keeps what
-// was left, so a later run removes it once it is dealt with.
+// touched, and so are lists that name anything outside the recorded prefix: a
+// file not below it, a folder neither in it nor above it. Paths are compared
+// and removed in their normal form, "." and ".." resolved by name. Every file
+// and folder is reached from "/" one folder at a time, following no symbolic
+// link: a link anywhere on the way, in place of a folder the installation
+// made or of one that was there before, stops the removal of what lies
+// behind it, with one line that names it. Made folders go deepest first,
+// each only once it is empty. The record then keeps what was left, so a
+// later run removes it once it is dealt with.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +34,7 @@ constexpr char kDestdirKey[] = "destdir=";
 constexpr char kPrefixKey[] = "prefix=";
 
 // A path's names below "/"; empty names (of "//" or a trailing "/") are
-// dropped. "." and ".." are kept, for Plain() to refuse.
+// dropped. "." and ".." are kept: Normal() resolves them.
 Components Split(const std::string &path)
 {
     Components names;
@@ -55,15 +58,14 @@ std::string Join(const Components &names, size_t count)
 
 std::string Join(const Components &names) { return Join(names, names.size()); }
 
-bool Plain(const Components &names)
-{
-    return std::none_of(names.begin(), names.end(),
-                        [](const std::string &name) { return name == "." || name == ".."; });
-}
-
 bool StartsWith(const Components &names, const Components &head)
 {
     return names.size() >= head.size() && std::equal(head.begin(), head.end(), names.begin());
+}
+
+bool Below(const Components &names, const Components &folder)
+{
+    return names.size() > folder.size() && StartsWith(names, folder);
 }
 
 Components Concat(Components head, const Components &tail)
@@ -72,26 +74,33 @@ Components Concat(Components head, const Components &tail)
     return head;
 }
 
-// A relative DESTDIR counts from the current folder, and "." and ".." are
-// taken by name, as the installation takes them.
+// "." and ".." taken by name, as the installation takes them ("/.." is "/").
+Components Normal(const Components &names)
+{
+    Components normal;
+    for (const std::string &name : names) {
+        if (name == "..") {
+            if (!normal.empty())
+                normal.pop_back();
+        } else if (name != ".") {
+            normal.push_back(name);
+        }
+    }
+    return normal;
+}
+
+bool IsAbsolute(const std::string &path) { return !path.empty() && path[0] == '/'; }
+
+// A relative DESTDIR counts from the current folder, as for the installation.
 Components Absolute(const std::string &path)
 {
     Components names;
-    if (!path.empty() && path[0] != '/') {
+    if (!path.empty() && !IsAbsolute(path)) {
         std::string here(4096, '\0');
         if (getcwd(&here[0], here.size()))
             names = Split(here.c_str());
     }
-    Components absolute;
-    for (const std::string &name : Concat(names, Split(path))) {
-        if (name == "..") {
-            if (!absolute.empty())
-                absolute.pop_back();
-        } else if (name != ".") {
-            absolute.push_back(name);
-        }
-    }
-    return absolute;
+    return Normal(Concat(names, Split(path)));
 }
 
 class Fd
@@ -196,11 +205,17 @@ std::string ReadLines(const std::string &path, std::vector<std::string> *lines)
     return std::string();
 }
 
+// A line of a list as written, and its normal form.
+struct Listed {
+    std::string line;
+    Components path;
+};
+
 struct Record {
-    bool named = false;  // it names the DESTDIR and prefix
+    bool named = false;  // it names the DESTDIR and (absolute) prefix
     Components destdir;
     Components prefix;
-    std::vector<std::string> folders;  // as the installation named them, without DESTDIR
+    std::vector<Listed> folders;  // as the installation named them, without DESTDIR
 };
 
 Record ParseRecord(const std::vector<std::string> &lines)
@@ -210,13 +225,14 @@ Record ParseRecord(const std::vector<std::string> &lines)
     bool prefixNamed = false;
     for (const std::string &line : lines) {
         if (line.rfind(kDestdirKey, 0) == 0) {
-            record.destdir = Split(line.substr(sizeof kDestdirKey - 1));
+            record.destdir = Normal(Split(line.substr(sizeof kDestdirKey - 1)));
             destdirNamed = true;
         } else if (line.rfind(kPrefixKey, 0) == 0) {
-            record.prefix = Split(line.substr(sizeof kPrefixKey - 1));
-            prefixNamed = true;
-        } else if (!line.empty() && line[0] == '/') {
-            record.folders.push_back(line);
+            const std::string prefix = line.substr(sizeof kPrefixKey - 1);
+            record.prefix = Normal(Split(prefix));
+            prefixNamed = IsAbsolute(prefix);
+        } else if (IsAbsolute(line)) {
+            record.folders.push_back({line, Normal(Split(line))});
         }
     }
     record.named = destdirNamed && prefixNamed;
@@ -240,17 +256,17 @@ public:
     {
     }
 
-    void RemoveFiles(const std::vector<std::string> &files)
+    void RemoveFiles(const std::vector<Listed> &files)
     {
-        for (const std::string &file : files) {
-            if (!file.empty())
-                RemoveFile(Concat(m_stage, Split(file)));
-        }
+        for (const Listed &file : files)
+            RemoveFile(Concat(m_stage, file.path));
     }
 
     void RemoveFolders()
     {
-        std::vector<std::string> folders = m_record.folders;
+        std::vector<std::string> folders;
+        for (const Listed &folder : m_record.folders)
+            folders.push_back(Join(folder.path));
         // A folder sorts after every folder above it: in reverse, each comes
         // before the folders that hold it.
         std::sort(folders.rbegin(), folders.rend());
@@ -300,10 +316,6 @@ private:
     void RemoveFile(const Components &path)
     {
         const std::string shown = Join(path);
-        if (path.empty() || !Plain(path)) {
-            LeaveFile(shown, "it is not a plain path below / (it names . or ..)");
-            return;
-        }
         Walk walk = OpenFolder(path, path.size() - 1);
         if (walk.reach == Reach::Missing) {
             ++m_filesNotThere;
@@ -337,10 +349,6 @@ private:
     bool RemoveFolder(const Components &path)
     {
         const std::string shown = Join(path);
-        if (path.empty() || !Plain(path)) {
-            Leave(shown, "it is not a plain path below / (it names . or ..)");
-            return false;
-        }
         Walk walk = OpenFolder(path, path.size() - 1);
         if (walk.reach == Reach::Missing)
             return true;
@@ -486,12 +494,50 @@ int Refuse(const std::string &why)
     return 1;
 }
 
-// The first file the manifest lists outside the recorded prefix, or nothing.
-std::string FileOutside(const std::vector<std::string> &files, const Components &prefix)
+// A listed path as the list writes it, with its normal form where that differs.
+std::string Shown(const Listed &listed)
 {
-    for (const std::string &file : files) {
-        if (!file.empty() && !StartsWith(Split(file), prefix))
-            return file;
+    const std::string normal = Join(listed.path);
+    return normal == listed.line ? listed.line : listed.line + " (that is " + normal + ")";
+}
+
+// The manifest's files, each absolute; else why not, in `fault`.
+std::vector<Listed> ParseManifest(const std::vector<std::string> &lines, const std::string &manifest,
+                                  std::string *fault)
+{
+    std::vector<Listed> files;
+    for (const std::string &line : lines) {
+        if (line.empty())
+            continue;
+        if (!IsAbsolute(line)) {
+            *fault = "refused: " + manifest + " lists " + line + ", not an absolute path; nothing was removed";
+            return {};
+        }
+        files.push_back({line, Normal(Split(line))});
+    }
+    return files;
+}
+
+// Why the lists name something outside the recorded prefix (a file not below
+// it, a folder neither in it nor above it), or nothing when they do not.
+std::string Outside(const std::vector<Listed> &files, const Record &record, const std::string &manifest,
+                    const std::string &recordPath)
+{
+    const std::string prefix = Join(record.prefix);
+    for (const Listed &file : files) {
+        if (!Below(file.path, record.prefix))
+            return "refused: " + manifest + " lists " + Shown(file) + ", not below the prefix " + prefix + " that "
+                + recordPath + " names; nothing was removed";
+    }
+    for (const Listed &folder : record.folders) {
+        if (folder.path.empty())
+            return "refused: " + recordPath + " names the folder " + Shown(folder)
+                + ", which no installation makes; nothing was removed";
+        const bool inPrefix = StartsWith(folder.path, record.prefix);
+        const bool abovePrefix = Below(record.prefix, folder.path);
+        if (!inPrefix && !abovePrefix)
+            return "refused: " + recordPath + " names the folder " + Shown(folder) + ", neither in the prefix "
+                + prefix + " nor above it; nothing was removed";
     }
     return std::string();
 }
@@ -506,8 +552,8 @@ int main(int argc, char **argv)
     const std::string manifest = tree + "/install_manifest.txt";
     const std::string recordPath = tree + "/install_folders.txt";
 
-    std::vector<std::string> files;
-    const std::string manifestFault = ReadLines(manifest, &files);
+    std::vector<std::string> manifestLines;
+    const std::string manifestFault = ReadLines(manifest, &manifestLines);
     if (manifestFault == kMissing)
         return Refuse("no " + manifest + " (an installation from " + tree
                       + " writes it once it is done); nothing was removed");
@@ -531,10 +577,12 @@ int main(int argc, char **argv)
         return Refuse("refused: the installation from " + tree + " into " + Join(record.prefix) + " was made with "
                       + DestdirText(record.destdir) + ", and this call has " + DestdirText(stage)
                       + "; nothing was removed");
-    const std::string outside = FileOutside(files, record.prefix);
-    if (!outside.empty())
-        return Refuse("refused: " + manifest + " lists " + outside + ", outside the prefix " + Join(record.prefix)
-                      + " that " + recordPath + " names; nothing was removed");
+    std::string listFault;
+    const std::vector<Listed> files = ParseManifest(manifestLines, manifest, &listFault);
+    if (listFault.empty())
+        listFault = Outside(files, record, manifest, recordPath);
+    if (!listFault.empty())
+        return Refuse(listFault);
 
     Uninstall uninstall(record, stage);
     uninstall.RemoveFiles(files);

@@ -2,6 +2,7 @@
 
 #include "ui_formsetting.h"
 
+#include "autostart.h"
 #include "contentpanel.h"
 #include "discovery.h"
 #include "firmwareimages.h"
@@ -19,6 +20,7 @@
 #include "wheelguard.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -134,10 +136,12 @@ FormSetting::FormSetting(QWidget *parent, UpdateRun *run, RepairDialogSource rep
     PlaceVersionWidgets(0);
     SlotChangeLanguage(language);
 
-    // The box shows what was chosen here; the desktop's autostart folder is
-    // not looked at.
+    // The box shows what was chosen here, or an earlier version's entry that
+    // still starts the program; other entries in the desktop's autostart
+    // folder are not looked at.
     form->checkBox->setChecked(
-        MacroIni::GetInstance()->Value(QStringLiteral("AutoStart"), QStringLiteral("Enable")).toInt() == 1);
+        MacroIni::GetInstance()->Value(QStringLiteral("AutoStart"), QStringLiteral("Enable")).toInt() == 1
+        || Autostart::HasEarlierEntry(QCoreApplication::applicationFilePath()));
 
     SetLongRangeBlockVisible(false);
     SetLedBlockVisible(false);

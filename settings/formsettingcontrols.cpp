@@ -255,7 +255,8 @@ void FormSetting::SlotLanguageSameB(int index)
 // puts the box back and says why.
 void FormSetting::on_checkBox_clicked(bool checked)
 {
-    const bool changed = checked ? Autostart::Enable(QCoreApplication::applicationFilePath()) : Autostart::Disable();
+    const QString program = QCoreApplication::applicationFilePath();
+    const bool changed = checked ? Autostart::Enable(program) : Autostart::Disable(program);
     if (!changed) {
         form->checkBox->setChecked(!checked);
         ShowControlNotice(checked ? AutoStartOnFailText : AutoStartOffFailText);

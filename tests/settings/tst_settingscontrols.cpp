@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Fixtures;
 
@@ -257,6 +259,19 @@ QByteArray FileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+bool WriteBytes(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The names in the autostart folder, sorted.
+QStringList AutostartFolder()
+{
+    return QDir(QFileInfo(Autostart::EntryPath()).path())
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // Receives the addresses the desktop would open.
 class UrlCatcher : public QObject
 {
@@ -295,6 +310,9 @@ private slots:
     void autostartEntryQuotesTheProgramPath();
     void autostartFolderFollowsXdgConfigHome_data();
     void autostartFolderFollowsXdgConfigHome();
+    void earlierAutostartEntryThroughTheBox();
+    void earlierAutostartEntry_data();
+    void earlierAutostartEntry();
     void mouseSettingsToolByDesktopAndPath_data();
     void mouseSettingsToolByDesktopAndPath();
     void mouseSettingsLinkStartsTheTool();
@@ -597,7 +615,112 @@ void TestSettingsControls::autostartEntryFollowsTheBox()
     // An entry left by other means does not check the box of a new page.
     QVERIFY(Autostart::Enable("/usr/bin/true"));
     QVERIFY(!Child<QCheckBox>(NewPage(), "checkBox")->isChecked());
-    QVERIFY(Autostart::Disable());
+    QVERIFY(Autostart::Disable("/usr/bin/true"));
+}
+
+// The earlier version's entry of this program checks the box; unticking
+// removes it with the entry, ticking again writes the one entry of the
+// current name. One of another program checks nothing and stays.
+void TestSettingsControls::earlierAutostartEntryThroughTheBox()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString earlier = Autostart::EarlierEntryPath();
+    QVERIFY(QDir().mkpath(QFileInfo(earlier).path()));
+    QVERIFY(MacroIni::GetInstance()->SetValue("AutoStart", "Enable", "0"));
+    QVERIFY(WriteBytes(earlier, Autostart::EntryText("/usr/bin/other")));
+    QVERIFY(!Child<QCheckBox>(NewPage(), "checkBox")->isChecked());
+    QVERIFY(WriteBytes(earlier, Autostart::EntryText(program)));
+
+    FormSetting *page = NewPage();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page, TestSupport::kHangGuardMs));
+    auto *box = Child<QCheckBox>(page, "checkBox");
+    QVERIFY(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!box->isChecked());
+    QCOMPARE(MacroIni::GetInstance()->Value("AutoStart", "Enable"), QString("0"));
+    QCOMPARE(AutostartFolder(), QStringList());
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    const QStringList oneEntry{QFileInfo(Autostart::EntryPath()).fileName()};
+    QCOMPARE(AutostartFolder(), oneEntry);
+    QVERIFY(Autostart::Disable(program));
+}
+
+void TestSettingsControls::earlierAutostartEntry_data()
+{
+    QTest::addColumn<QString>("program");  // empty: this test's own file
+    QTest::addColumn<QString>("earlier");  // what stands at the earlier entry's name
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("this program's") << QString() << "this program" << true;
+    QTest::newRow("this program's, its path quoted and escaped")
+        << "/opt/my \"apps\"/$HOME/`id`/100%u/back\\slash/VeltraneOrvandel" << "this program" << true;
+    QTest::newRow("naming this program through a link") << QString() << "through a link" << true;
+    QTest::newRow("another program's") << QString() << "another program" << false;
+    QTest::newRow("a link to an entry of this program") << QString() << "link to ours" << false;
+    QTest::newRow("a FIFO, not waited on") << QString() << "fifo" << false;
+}
+
+// The earlier version's entry: unticked, it goes with the entry; ticked, the
+// entry of the current name takes its place. Anything else at its name is
+// not the program's: it stays as it is, and is never followed or waited on.
+void TestSettingsControls::earlierAutostartEntry()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, earlier);
+    QFETCH(bool, ours);
+    if (program.isEmpty())
+        program = QCoreApplication::applicationFilePath();
+    const QString folder = QFileInfo(Autostart::EntryPath()).path();
+    const QString earlierPath = Autostart::EarlierEntryPath();
+    const QString entryName = QFileInfo(Autostart::EntryPath()).fileName();
+    const QString earlierName = QFileInfo(earlierPath).fileName();
+    QTemporaryDir elsewhere;
+    const QString linkToProgram = elsewhere.filePath("start-it");
+    QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), linkToProgram));
+    const QByteArray oursText = Autostart::EntryText(program);
+    QVERIFY(WriteBytes(elsewhere.filePath("ours.desktop"), oursText));
+    const auto placeEarlier = [&] {
+        QVERIFY(QDir().mkpath(folder));
+        if (earlier == "this program")
+            QVERIFY(WriteBytes(earlierPath, oursText));
+        else if (earlier == "through a link")
+            QVERIFY(WriteBytes(earlierPath, Autostart::EntryText(linkToProgram)));
+        else if (earlier == "another program")
+            QVERIFY(WriteBytes(earlierPath, Autostart::EntryText("/usr/bin/other")));
+        else if (earlier == "link to ours")
+            QVERIFY(QFile::link(elsewhere.filePath("ours.desktop"), earlierPath));
+        else
+            QVERIFY(mkfifo(QFile::encodeName(earlierPath).constData(), 0600) == 0);
+    };
+    const auto earlierAsPlaced = [&] {
+        QFileInfo info(earlierPath);
+        return info.isSymLink() ? "link to " + info.symLinkTarget()
+               : info.isFile()  ? QString::fromUtf8(FileBytes(earlierPath))
+                                : QString("not a file");
+    };
+
+    placeEarlier();
+    const QString placed = earlierAsPlaced();
+    QCOMPARE(Autostart::HasEarlierEntry(program), ours);
+    QVERIFY(Autostart::Enable(program));
+    const QStringList afterTick = ours ? QStringList{entryName} : QStringList{entryName, earlierName};
+    QCOMPARE(AutostartFolder(), afterTick);
+    QCOMPARE(FileBytes(Autostart::EntryPath()), oursText);
+    if (!ours)
+        QCOMPARE(earlierAsPlaced(), placed);
+
+    if (ours)
+        placeEarlier();
+    QVERIFY(Autostart::Disable(program));
+    const QStringList afterUntick = ours ? QStringList() : QStringList{earlierName};
+    QCOMPARE(AutostartFolder(), afterUntick);
+    QVERIFY(!Autostart::HasEarlierEntry(program));
+    if (!ours)
+        QCOMPARE(earlierAsPlaced(), placed);
+    QFile::remove(earlierPath);
+    QCOMPARE(FileBytes(elsewhere.filePath("ours.desktop")), oursText);
 }
 
 void TestSettingsControls::autostartBoxGoesBackWhenTheEntryCannotChange_data()
@@ -655,7 +778,7 @@ void TestSettingsControls::autostartEntryQuotesTheProgramPath()
     QFETCH(QString, program);
     QVERIFY(Autostart::Enable(program));
     QCOMPARE(ExecArguments(EntryValues(Autostart::EntryPath()).value("Exec")), QStringList{program});
-    QVERIFY(Autostart::Disable());
+    QVERIFY(Autostart::Disable(program));
     QVERIFY(!QFile::exists(Autostart::EntryPath()));
 }
 

@@ -218,23 +218,30 @@ private slots:
     }
 
     // Into a staging folder (DESTDIR) under a prefix whose folders it does
-    // not have yet, once or twice: the uninstall with the same DESTDIR leaves
-    // it empty, and its last line counts what it removed.
+    // not have yet, once or twice, the second time with the prefix spelled
+    // another way: the uninstall with the same DESTDIR leaves it empty, and
+    // its last line counts what it removed.
     void stagedUninstallLeavesNoFolderBehind_data()
     {
-        QTest::addColumn<int>("installations");
-        QTest::newRow("one installation") << 1;
-        QTest::newRow("two installations into one new prefix") << 2;
+        QTest::addColumn<QString>("secondPrefix");  // none: one installation
+        QTest::addColumn<QString>("from");          // the second installation's working folder
+        QTest::newRow("one installation") << QString() << QString();
+        QTest::newRow("two installations into one new prefix") << kStagedPrefix << QString();
+        QTest::newRow("the second names the prefix through . and ..")
+            << "/opt/vendor/x/../other/./../veltrane-orvandel/." << QString();
+        QTest::newRow("the second names the prefix relative to its working folder")
+            << "opt/vendor/veltrane-orvandel" << "/";
     }
 
     void stagedUninstallLeavesNoFolderBehind()
     {
-        QFETCH(int, installations);
+        QFETCH(QString, secondPrefix);
+        QFETCH(QString, from);
         const QString stage = m_stage.path();
         QString failed = StagedInstallation();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        if (installations == 2) {
-            failed = InstallStaged(stage);
+        if (!secondPrefix.isEmpty()) {
+            failed = InstallStaged(stage, secondPrefix, from);
             QVERIFY2(failed.isEmpty(), qPrintable(failed));
         }
         QVERIFY(QFileInfo(stage + kStagedPrefix + "/" + kAppDir + "/VeltraneOrvandel").isExecutable());
@@ -280,6 +287,64 @@ private slots:
         failed = UninstallStaged(stage);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QCOMPARE(EntriesBelow(stage), QStringList());
+    }
+
+    // A manifest that lists a file not below the recorded prefix, or a record
+    // that names a folder neither in it nor above it, is refused in one line
+    // that names it, before anything is removed or the record changed.
+    void uninstallRefusesAPathOutsideThePrefix_data()
+    {
+        QTest::addColumn<QString>("list");    // the list the line is added to
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("placed");  // what stands there in the staging folder: a file or an empty folder
+        QTest::addColumn<QString>("told");    // the line's text after the list's path
+        const QString prefix = kStagedPrefix;
+        const QString notBelow = ", not below the prefix " + prefix + " that " + kBuildDir
+            + "/install_folders.txt names; nothing was removed";
+        const QString notInNorAbove = ", neither in the prefix " + prefix + " nor above it; nothing was removed";
+        QTest::newRow("manifest: a file above the prefix through ..")
+            << "install_manifest.txt" << prefix + "/../../x" << "/opt/x"
+            << " lists " + prefix + "/../../x (that is /opt/x)" + notBelow;
+        QTest::newRow("manifest: a file elsewhere")
+            << "install_manifest.txt" << "/etc/x" << "/etc/x" << " lists /etc/x" + notBelow;
+        QTest::newRow("manifest: a relative path")
+            << "install_manifest.txt" << "opt/x" << "/opt/x" << " lists opt/x, not an absolute path; nothing was removed";
+        QTest::newRow("record: an empty folder elsewhere")
+            << "install_folders.txt" << "/srv/other" << "/srv/other/" << " names the folder /srv/other" + notInNorAbove;
+        QTest::newRow("record: a folder beside the prefix through ..")
+            << "install_folders.txt" << prefix + "/../other" << "/opt/vendor/other/"
+            << " names the folder " + prefix + "/../other (that is /opt/vendor/other)" + notInNorAbove;
+        QTest::newRow("record: the root") << "install_folders.txt" << "/" << "/"
+                                          << " names the folder /, which no installation makes; nothing was removed";
+    }
+
+    void uninstallRefusesAPathOutsideThePrefix()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, line);
+        QFETCH(QString, placed);
+        QFETCH(QString, told);
+        const QString stage = m_stage.path();
+        QString failed = StagedInstallation();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(QDir().mkpath(QFileInfo(stage + placed).path()));
+        if (!placed.endsWith('/'))
+            QVERIFY(WriteFile(stage + placed, "theirs"));
+        const QString path = kBuildDir + QLatin1Char('/') + list;
+        QByteArray listed = ReadFile(path);
+        if (!listed.endsWith('\n'))
+            listed += '\n';
+        QVERIFY(WriteFile(path, listed + line.toUtf8() + '\n'));
+        const QStringList before = EntriesBelow(stage);
+        const QByteArray record = ReadFile(kBuildDir + QStringLiteral("/install_folders.txt"));
+
+        QString output;
+        int exitCode = -1;
+        UninstallStaged(stage, &output, &exitCode);
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(output, "uninstall: refused: " + path + told + '\n');
+        QCOMPARE(EntriesBelow(stage), before);
+        QCOMPARE(ReadFile(kBuildDir + QStringLiteral("/install_folders.txt")), record);
     }
 
     // A FIFO in place of the manifest or the record is refused in one line,
@@ -459,7 +524,7 @@ private:
     // nothing when it ended with 0, else what it printed. Its output goes to
     // `output`.
     static QString RunStaged(const QString &stage, const QString &program, const QStringList &arguments,
-                             QString *output = nullptr)
+                             QString *output = nullptr, int *exitCode = nullptr, const QString &from = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (stage.isEmpty())
@@ -469,22 +534,29 @@ private:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        if (!from.isEmpty())
+            process.setWorkingDirectory(from);
         process.start(program, arguments);
         const bool ended = process.waitForFinished(4 * TestSupport::kHangGuardMs);
         const QString printed = QString::fromUtf8(process.readAll());
         if (output)
             *output = printed;
+        if (exitCode && ended && process.exitStatus() == QProcess::NormalExit)
+            *exitCode = process.exitCode();
         return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
                    ? QString()
                    : program + ": " + printed;
     }
-    static QString InstallStaged(const QString &stage)
+    // With `prefix` from the working folder `from` (this process's when empty).
+    static QString InstallStaged(const QString &stage, const QString &prefix = kStagedPrefix,
+                                 const QString &from = QString())
     {
-        return RunStaged(stage, kCMake, {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), kStagedPrefix});
+        return RunStaged(stage, kCMake, {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), prefix},
+                         nullptr, nullptr, from);
     }
-    static QString UninstallStaged(const QString &stage, QString *output = nullptr)
+    static QString UninstallStaged(const QString &stage, QString *output = nullptr, int *exitCode = nullptr)
     {
-        return RunStaged(stage, kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir}, output);
+        return RunStaged(stage, kSourceDir + QStringLiteral("/scripts/uninstall"), {kBuildDir}, output, exitCode);
     }
     // Every entry below `folder`, sorted; links are listed, not followed.
     static QStringList EntriesBelow(const QString &folder)
