@@ -343,8 +343,14 @@ bool MacroLibrary::IsNameTaken(const QString &name)
         return true;
     if (!listed)
         return MacroFile::Exists(path) || IsListedName(name);
-    Refresh();
-    return IsListedName(name);
+    if (IsListedName(name))
+        return true;
+    // A file of the name put in the folder by hand since the listing is listed now.
+    struct stat info {};
+    if (!WholeFile::StatFile(path, &info) || !S_ISREG(info.st_mode))
+        return false;
+    AddRow(FileNameOf(name));
+    return true;
 }
 
 bool MacroLibrary::IsListedName(const QString &name) const

@@ -164,9 +164,9 @@ public:
     int RowOfFile(const QString &fileName) const;
     static QString FileNameOf(const QString &name);
 
-    // A macro of that name is listed (the listing brought up to date first);
-    // before any listing, anything of that name in the folder. A name no
-    // file may have counts as taken.
+    // A macro of that name is listed (a file of the name put in the folder
+    // since is listed now); before any listing, anything of that name in the
+    // folder. A name no file may have counts as taken.
     bool IsNameTaken(const QString &name);
 
     // ---- changes; each returns whether the folder changed
