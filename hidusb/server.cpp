@@ -179,16 +179,16 @@ bool UsbServer_SetClearSetting(void)
     }
     const int p = m->desc.activeProfile;
     m->flash[size_t(p)] = ImageToDump(m->factory[size_t(p)], p, m->desc.mid);
-    // The mouse announces the finished reset itself, a moment later.
     const QString name = m->desc.name;
     const quint64 epoch = c.worldEpoch;
+    AnswerMouseWrite(c, lock, *m, "UsbServer_SetClearSetting");
+    // The mouse announces the finished reset itself, a moment after its answer.
     Schedule(c, c.timing.readLatencyMs, [&c, name, epoch] {
         if (c.worldEpoch != epoch)
             return;
         if (const MouseRt *mouse = MouseNamed(c, name))
             QueueMouseEvent(c, *mouse, HIDUSB_CMD_RESET_DONE, 0, QByteArray());
     });
-    AnswerMouseWrite(c, lock, *m, "UsbServer_SetClearSetting");
     return true;
 }
 
