@@ -282,6 +282,12 @@ bool FailNextOptions(const QString &receiver, int count)
     return WithReceiver(receiver, [&](Core &, ReceiverRt &r) { ArmMore(&r.desc.failOptions, count); });
 }
 
+bool KillAfterNextWrite(const QString &device)
+{
+    return WithMouse(device, [](Core &, MouseRt &m) { m.faults.killAfterWrite = true; }) ||
+           WithReceiver(device, [](Core &, ReceiverRt &r) { r.desc.killAfterWrite = true; });
+}
+
 bool HoldOpens(const QString &mouse, bool hold)
 {
     return WithMouse(mouse, [&](Core &, MouseRt &m) { m.holdOpen = hold; });
@@ -492,6 +498,9 @@ const std::vector<CommandForm> &Commands()
         {"failoption", {ReceiverArg(), Optional(NumberArg("N", 1, kMaxCount))},
          "the receiver refuses its next N long-range or LED writes (1)",
          [](const Parsed &p) { return FailNextOptions(p.device, p.Number("N", 1)); }, nullptr, kFaultNotKept},
+        {"killafterwrite", {DeviceArg()},
+         "the program is killed (SIGKILL) as the device takes its next host write, once that is saved",
+         [](const Parsed &p) { return KillAfterNextWrite(p.device); }, nullptr, kFaultNotKept},
         {"holdopen", {MouseArg(), SwitchArg()}, "opening the mouse (by cable or receiver) waits until off",
          [](const Parsed &p) { return HoldOpens(p.device, p.on); }, nullptr, "only a running program opens a mouse"},
         {"timing", {TimingArg()}, "readLatencyMs, fullReadMs, pairDelayMs, pairTimeoutMs, flashMs", ApplyTiming, nullptr,

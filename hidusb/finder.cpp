@@ -3,6 +3,7 @@
 #include "simcore.h"
 
 #include <cstring>
+#include <utility>
 
 namespace HidSim {
 
@@ -77,6 +78,13 @@ bool RefusesOption(ReceiverRt &receiver)
         return false;
     --receiver.desc.failOptions;
     return true;
+}
+
+void AnswerReceiverWrite(std::unique_lock<std::mutex> &lock, ReceiverRt &receiver, const char *call)
+{
+    // Taken before the lock is let go: the receiver may be gone once it is back.
+    const bool kill = std::exchange(receiver.desc.killAfterWrite, false);
+    AnswerHostWrite(Lib(), lock, kill, receiver.desc.name, call);
 }
 
 }  // namespace
@@ -217,6 +225,7 @@ bool UsbFinderC_SetDongleIDToMouse(const char *path, unsigned char *record)
             r.desc.mouse = t.mouse->desc.name;
     }
     WorldChanged(c);
+    AnswerMouseWrite(c, lock, *t.mouse, "UsbFinderC_SetDongleIDToMouse");
     return true;
 }
 
@@ -228,7 +237,7 @@ bool UsbFinderC_SetLongRangeMode(const char *path, bool on)
     if (!t.receiver || RefusesOption(*t.receiver))
         return false;
     t.receiver->desc.longRange = on;  // a host write: the receiver sends no report for it
-    MarkWorldDirty(Lib());
+    AnswerReceiverWrite(lock, *t.receiver, "UsbFinderC_SetLongRangeMode");
     return true;
 }
 
@@ -251,7 +260,7 @@ bool UsbFinderC_Set4KDongleRGB(const char *path, DongleRGB *record)
     if (!t.receiver || !t.receiver->desc.hasLed || !record || RefusesOption(*t.receiver))
         return false;
     std::memcpy(t.receiver->desc.led.data(), record, 10);
-    MarkWorldDirty(Lib());
+    AnswerReceiverWrite(lock, *t.receiver, "UsbFinderC_Set4KDongleRGB");
     return true;
 }
 

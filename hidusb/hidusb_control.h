@@ -61,11 +61,12 @@ struct Receiver {
     int zeroIdAnswers = 0;                // first N identity answers after plug-in carry ids 0
     int failNextFlashAt = -1;             // the next flash fails at this percent (0-100); -1: it succeeds
     int failOptions = 0;                  // this many next option writes (long range, LED) are refused
+    bool killAfterWrite = false;          // the process is killed as the receiver takes its next option write
 };
 
 // Faults a mouse shows on its next reads and writes, counted down as they
-// happen (the world commands slowread, dropread, garbage, failwrite and
-// failreset).
+// happen (the world commands slowread, dropread, garbage, failwrite,
+// failreset and killafterwrite).
 struct MouseFaults {
     int slowReadMs = 0;    // the next whole read takes this long (0: the usual time)
     int dropReads = 0;     // this many next reads get no answer
@@ -73,10 +74,12 @@ struct MouseFaults {
     int failWrites = 0;    // this many next settings writes are refused,
     int failWritesAfter = 0;  // once this many have been taken (only while refusals are armed)
     int failResets = 0;    // this many next resets to the factory settings are refused
+    bool killAfterWrite = false;  // the process is killed as the mouse takes its next host write
     bool operator==(const MouseFaults &o) const
     {
         return slowReadMs == o.slowReadMs && dropReads == o.dropReads && garbageDumps == o.garbageDumps
-               && failWrites == o.failWrites && failWritesAfter == o.failWritesAfter && failResets == o.failResets;
+               && failWrites == o.failWrites && failWritesAfter == o.failWritesAfter && failResets == o.failResets
+               && killAfterWrite == o.killAfterWrite;
     }
 };
 
@@ -182,6 +185,13 @@ HIDUSB_API bool FailNextResets(const QString &mouse, int count = 1);
 // (UsbFinderC_SetLongRangeMode, UsbFinderC_Set4KDongleRGB answer false and
 // nothing changes).
 HIDUSB_API bool FailNextOptions(const QString &receiver, int count = 1);
+// The process ends with SIGKILL the moment the device has taken its next
+// host write, once the write is in the saved world and before the call
+// returns, as a kill -9 landing then would end it. A mouse's host writes:
+// ProtocolDataUpdate, UsbServer_SetCurrentConfig, UsbServer_SetClearSetting,
+// UsbFinderC_SetDongleIDToMouse; a receiver's: UsbFinderC_SetLongRangeMode,
+// UsbFinderC_Set4KDongleRGB. A write the device refuses does not end it.
+HIDUSB_API bool KillAfterNextWrite(const QString &device);
 // While held, UsbServerC_Start on a path that reaches the mouse (its cable or
 // its receiver) does not return; letting go ends the wait. A held open gives
 // up on its own after a minute.
@@ -319,8 +329,9 @@ HIDUSB_API Submission SubmitCommand(const QString &command);
 // its paired mouse, long range, LED record, version and boot mode) in
 // WorldStateFile(). The library writes it after every change (and before a
 // flash goes on or reports its end: UsbUpgrade_Start returns, and the
-// finished report comes, only once the file holds the device's boot mode)
-// and restores it, by device name, when it starts; ResetWorldState() brings
+// finished report comes, only once the file holds the device's boot mode; a
+// host write the device took returns only once the file holds it) and
+// restores it, by device name, when it starts; ResetWorldState() brings
 // every device back to its factory state.
 
 HIDUSB_API QString WorldStateFile();  // <ControlFolder()>/world-state.json

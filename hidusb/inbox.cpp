@@ -18,6 +18,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <algorithm>
+#include <vector>
+
 namespace HidSim {
 
 namespace {
@@ -125,6 +128,8 @@ void CommandInbox::Begin()
         return;
     }
     Watch();
+    // What came while the watch was being set up came before what it tells.
+    NoteArrivals(inbox, inbox.Entries());
     Read();
 }
 
@@ -133,10 +138,7 @@ void CommandInbox::Watch()
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ >= 0 && ::inotify_add_watch(inotify_, QFile::encodeName(path_).constData(), kInboxEvents) >= 0) {
         events_ = new QSocketNotifier(inotify_, QSocketNotifier::Read, this);
-        connect(events_, &QSocketNotifier::activated, this, [this] {
-            TakeEvents();
-            Read();
-        });
+        connect(events_, &QSocketNotifier::activated, this, [this] { Read(); });
         return;
     }
     if (inotify_ >= 0)
@@ -150,56 +152,147 @@ void CommandInbox::Watch()
     connect(fallback_, &QFileSystemWatcher::directoryChanged, this, [this] { Read(); });
 }
 
-// Follows which command files are being written in place: made in the inbox
-// and not yet closed by their writer.
-void CommandInbox::TakeEvents()
+// Follows which command files are being written in place (made in the inbox
+// and not yet closed by their writer) and when each arrived. True when a
+// file came or was closed: the inbox is to be looked at again.
+bool CommandInbox::TakeEvents(const FolderHandle &inbox)
 {
+    if (inotify_ < 0)
+        return false;
+    bool came = false;
     alignas(inotify_event) char buffer[4096];
     ssize_t length = 0;
     while ((length = ::read(inotify_, buffer, sizeof buffer)) > 0) {
         for (ssize_t at = 0; at < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW)
+            if (event->mask & IN_Q_OVERFLOW) {
                 writing_.clear();  // not known any more: the lease tells
+                // The files whose events were lost came before those told after this.
+                const QStringList present = inbox.Entries();
+                ForgetGone(present);
+                NoteArrivals(inbox, present);
+                came = true;
+            }
             if (event->len == 0)
                 continue;
             const QString name = QFile::decodeName(event->name);
-            if ((event->mask & IN_CREATE) && !(event->mask & IN_ISDIR) && IsCommandFile(name))
+            const bool command = IsCommandFile(name);
+            if ((event->mask & IN_CREATE) && !(event->mask & IN_ISDIR) && command) {
                 writing_.insert(name);
+                came = true;
+            }
             if (event->mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM))
                 writing_.remove(name);
+            // A taken file arrives only when a writer that still had it open closes it.
+            const bool closed = (event->mask & IN_CLOSE_WRITE) && (command || held_.contains(name));
+            if (closed || ((event->mask & IN_MOVED_TO) && command)) {
+                arrival_.insert(name, ++arrivals_);
+                came = true;
+            }
+            if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                arrival_.remove(name);
         }
+    }
+    return came;
+}
+
+// Command files of `names` whose arrival is not known arrive now, in the
+// order of their last change (the inode's change time, which the kernel sets
+// at a write or a move and nobody can set back), then by name.
+void CommandInbox::NoteArrivals(const FolderHandle &inbox, const QStringList &names)
+{
+    struct Unseen {
+        timespec changed;
+        QString name;
+        bool operator<(const Unseen &other) const
+        {
+            if (changed.tv_sec != other.changed.tv_sec)
+                return changed.tv_sec < other.changed.tv_sec;
+            if (changed.tv_nsec != other.changed.tv_nsec)
+                return changed.tv_nsec < other.changed.tv_nsec;
+            return name < other.name;
+        }
+    };
+    std::vector<Unseen> unseen;
+    for (const QString &name : names) {
+        struct stat info {};
+        if ((IsCommandFile(name) || held_.contains(name)) && !arrival_.contains(name) && inbox.Stat(name, &info))
+            unseen.push_back({info.st_ctim, name});
+    }
+    std::sort(unseen.begin(), unseen.end());
+    for (const Unseen &file : unseen)
+        arrival_.insert(file.name, ++arrivals_);
+}
+
+// Forgets the arrival of files no longer there, where no event told it.
+void CommandInbox::ForgetGone(const QStringList &present)
+{
+    const QSet<QString> there(present.cbegin(), present.cend());
+    for (auto file = arrival_.begin(); file != arrival_.end();)
+        file = there.contains(file.key()) ? std::next(file) : arrival_.erase(file);
+}
+
+// Reads the inbox until a look finds nothing new came meanwhile.
+void CommandInbox::Read()
+{
+    while (ReadOnce()) {
     }
 }
 
-// Reads the inbox through a descriptor of its own: a link swapped in for it
-// meanwhile is not followed, and every file is opened and deleted in it.
-void CommandInbox::Read()
+// Reads the inbox through a descriptor of its own (a link swapped in for it
+// meanwhile is not followed, and every file is opened and deleted in it) and
+// applies the command files whose writers have closed them, in the order
+// they arrived. True when files came or were closed during the look.
+bool CommandInbox::ReadOnce()
 {
     const FolderHandle inbox = FolderHandle::Control(false).Subfolder(QLatin1String(kInboxName), false);
     if (!inbox.Open()) {
         if (!inbox.Missing())
             Refuse(inbox.Problem());
-        return;
+        return false;
     }
+    TakeEvents(inbox);
     QStringList results;
-    QList<Held> done;
-    // First the files taken earlier whose writer has closed them since.
-    for (const QString &taken : held_.keys()) {
-        if (WriterOf(held_[taken].fd) != Writer::Open)
-            results << Apply(taken, &done);
+    QList<Ready> ready;
+    // The files taken earlier whose writer has closed them since.
+    for (auto held = held_.cbegin(); held != held_.cend(); ++held) {
+        if (WriterOf(held.value().fd) != Writer::Open)
+            ready.append({held.key(), -1, 0});
     }
-    QStringList names = inbox.Entries();
-    names.sort();
+    QStringList writing;
+    const QStringList names = inbox.Entries();
+    if (inotify_ < 0)
+        ForgetGone(names);
     for (const QString &name : names) {
         if (IsTakenCommandFile(name)) {
             if (!held_.contains(name) && TakerOf(inbox, name) == Taker::None)
                 inbox.RemoveEntry(name);
-        } else if (IsCommandFile(name)) {
-            results << Take(inbox, name, &done);
+            continue;
         }
+        if (!IsCommandFile(name))
+            continue;
+        int fd = -1;
+        const Look look = LookAt(inbox, name, &fd, &results);
+        if (look == Look::Ready)
+            ready.append({name, fd, 0});
+        else if (look == Look::Writing)
+            writing << name;
     }
+    // A file still being written when it was looked at but closed since may
+    // have been closed before one found ready: the watch has its close by
+    // now (the kernel queues the event before it lets go of the writer's
+    // access, which the lease looks at).
+    const quint64 toldBefore = arrivals_;
+    const bool came = TakeEvents(inbox);
+    for (const QString &name : qAsConst(writing)) {
+        int fd = -1;
+        if (arrival_.value(name) > toldBefore && LookAt(inbox, name, &fd, &results) == Look::Ready)
+            ready.append({name, fd, 0});
+    }
+    QList<Held> done;
+    for (const Ready &command : InArrivalOrder(inbox, ready))
+        results << Take(inbox, command, &done);
     // The tool waits for the files it sent to go before it shows the running
     // world or the result: both come first.
     if (!done.isEmpty())
@@ -210,34 +303,64 @@ void CommandInbox::Read()
         inbox.RemoveEntry(TakenCommandFileName(command.name));
         ::close(command.fd);  // the lock goes after the file
     }
+    return came;
 }
 
-// Takes one command file: renamed to its taken name (of two programs on the
-// folder only one would get it) under this program's lock, and applied once
-// no process has it open for writing. Its outcomes, one a line; anything but
-// a regular file is removed at once and answered.
-QStringList CommandInbox::Take(const FolderHandle &inbox, const QString &name, QList<Held> *done)
+// Whether the command file `name` can be taken: its writer has closed it
+// (`fd` then holds it open). Anything but a regular file is removed at once
+// and answered in `results`.
+CommandInbox::Look CommandInbox::LookAt(const FolderHandle &inbox, const QString &name, int *fd, QStringList *results)
 {
     struct stat info {};
     if (!inbox.Stat(name, &info))
-        return {};  // gone meanwhile
-    if (S_ISDIR(info.st_mode))
-        return AnswerFolder(inbox, name);
+        return Look::Gone;
+    if (S_ISDIR(info.st_mode)) {
+        *results << AnswerFolder(inbox, name);
+        return Look::Answered;
+    }
     QString problem;
-    const int fd = inbox.OpenRegular(name, &problem);
-    if (fd < 0) {
+    *fd = inbox.OpenRegular(name, &problem);
+    if (*fd < 0) {
         if (problem.isEmpty())
-            return {};
+            return Look::Gone;
         // A FIFO, a device or a link in place of a command file would hold
         // this thread (and every later command) or lead out of the folder.
         inbox.RemoveEntry(name);
-        return {"error: " + problem};
+        *results << "error: " + problem;
+        return Look::Answered;
     }
-    const Writer writer = WriterOf(fd);
+    const Writer writer = WriterOf(*fd);
     if (writer == Writer::Open || (writer == Writer::Unknown && writing_.contains(name))) {
-        ::close(fd);  // taken once its writer has closed it, which the watch tells
-        return {};
+        ::close(*fd);  // taken once its writer has closed it, which the watch tells
+        *fd = -1;
+        return Look::Writing;
     }
+    return Look::Ready;
+}
+
+QList<CommandInbox::Ready> CommandInbox::InArrivalOrder(const FolderHandle &inbox, QList<Ready> ready)
+{
+    QStringList names;
+    for (const Ready &command : qAsConst(ready))
+        names << command.name;
+    NoteArrivals(inbox, names);
+    for (Ready &command : ready)
+        command.arrival = arrival_.value(command.name);
+    std::stable_sort(ready.begin(), ready.end(),
+                     [](const Ready &a, const Ready &b) { return a.arrival < b.arrival; });
+    return ready;
+}
+
+// Takes one command file whose writer has closed it: renamed to its taken
+// name (of two programs on the folder only one would get it) under this
+// program's lock, and applied unless a writer opened it again meanwhile.
+// Its outcomes, one a line. A held file (taken earlier) is applied.
+QStringList CommandInbox::Take(const FolderHandle &inbox, const Ready &command, QList<Held> *done)
+{
+    if (command.fd < 0)
+        return Apply(command.name, done);
+    const int fd = command.fd;
+    const QString &name = command.name;
     MarkTaken(fd);
     const QString taken = TakenCommandFileName(name);
     if (!inbox.Rename(name, taken)) {

@@ -8,9 +8,16 @@
 // rename until it is removed its taker holds a lock on it, so a taken file
 // that nobody holds was left by a program that ended, and anything else named
 // like a taken file was never one: both are removed when seen.
+//
+// Files are applied in the order they arrived: their writer closed them or
+// moved them in, as the watch tells it, whatever their names. A file whose
+// arrival the watch did not see (it came before the watch began, or while
+// the watch's queue overflowed) arrives when it is first seen, those seen
+// together in the order of their last change, then by name.
 
 #include "folderfiles.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -50,11 +57,23 @@ private:
         QString name;  // as it was sent
         int fd = -1;   // open, with this program's lock on it, until it is removed
     };
+    // A command file whose writer has closed it, to be applied in its turn.
+    struct Ready {
+        QString name;  // in the inbox: a command file, or the taken name of a held one
+        int fd = -1;   // a command file's, open since it was looked at; -1 for a held one
+        quint64 arrival = 0;
+    };
+    enum class Look { Ready, Writing, Gone, Answered };
 
     void Watch();
-    void TakeEvents();
+    bool TakeEvents(const FolderHandle &inbox);
+    void NoteArrivals(const FolderHandle &inbox, const QStringList &names);
+    void ForgetGone(const QStringList &present);
     void Read();
-    QStringList Take(const FolderHandle &inbox, const QString &name, QList<Held> *done);
+    bool ReadOnce();
+    Look LookAt(const FolderHandle &inbox, const QString &name, int *fd, QStringList *results);
+    QList<Ready> InArrivalOrder(const FolderHandle &inbox, QList<Ready> ready);
+    QStringList Take(const FolderHandle &inbox, const Ready &command, QList<Held> *done);
     QStringList Apply(const QString &taken, QList<Held> *done);
     QStringList AnswerFolder(const FolderHandle &inbox, const QString &name);
     void Refuse(const QString &problem);
@@ -68,6 +87,10 @@ private:
     // Command files made in the inbox whose writer has not closed them yet,
     // as the watch tells it: what says so where the file system cannot.
     QSet<QString> writing_;
+    // When each command file (and each taken file a writer still had open)
+    // arrived, as a count that grows with every arrival.
+    QHash<QString, quint64> arrival_;
+    quint64 arrivals_ = 0;
     // Taken files whose writer had them open still, by their taken name.
     QMap<QString, Held> held_;
     QStringList answeredFolders_;

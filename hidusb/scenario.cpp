@@ -194,6 +194,7 @@ bool ReadReceiver(const QJsonObject &o, Receiver *r, QString *error)
     in.Int("zeroIdAnswers", &r->zeroIdAnswers, 0, 1000);
     in.Int("failNextFlashAt", &r->failNextFlashAt, 0, 100);
     in.Int("failOptions", &r->failOptions, 0, 1000);
+    in.Bool("killAfterWrite", &r->killAfterWrite);
     if (r->name.isEmpty())
         in.Fail("name", "is missing");
     return in.Finish();
@@ -229,6 +230,7 @@ bool ReadMouse(const QJsonObject &o, Mouse *m, QString *error)
     in.Int("failWrites", &m->faults.failWrites, 0, 1000);
     in.Int("failWritesAfter", &m->faults.failWritesAfter, 0, 1000);
     in.Int("failResets", &m->faults.failResets, 0, 1000);
+    in.Bool("killAfterWrite", &m->faults.killAfterWrite);
     in.Use("patch");
     if (m->name.isEmpty())
         in.Fail("name", "is missing");

@@ -4,6 +4,7 @@
 #include "simcore.h"
 
 #include <cstring>
+#include <utility>
 
 namespace HidSim {
 
@@ -77,6 +78,13 @@ void CountWrite(Core &c, const QByteArray &before, const QByteArray &after)
 
 }  // namespace
 
+void AnswerMouseWrite(Core &c, std::unique_lock<std::mutex> &lock, MouseRt &mouse, const char *call)
+{
+    // Taken before the lock is let go: the mouse may be gone once it is back.
+    const bool kill = std::exchange(mouse.faults.killAfterWrite, false);
+    AnswerHostWrite(c, lock, kill, mouse.desc.name, call);
+}
+
 }  // namespace HidSim
 
 using namespace HidSim;
@@ -141,7 +149,7 @@ bool ProtocolDataUpdate(FlashDataMap *image)
     const QByteArray written = ImageToDump(bytes, m->desc.activeProfile, m->desc.mid);
     CountWrite(c, flash, written);
     flash = written;  // a host write: the mouse stores it and reports nothing back
-    MarkWorldDirty(c);
+    AnswerMouseWrite(c, lock, *m, "ProtocolDataUpdate");
     return true;
 }
 
@@ -153,7 +161,7 @@ bool UsbServer_SetCurrentConfig(unsigned char index)
     if (!m || index >= kProfileCount)
         return false;
     m->desc.activeProfile = index;
-    MarkWorldDirty(Lib());
+    AnswerMouseWrite(Lib(), lock, *m, "UsbServer_SetCurrentConfig");
     return true;
 }
 
@@ -171,10 +179,10 @@ bool UsbServer_SetClearSetting(void)
     }
     const int p = m->desc.activeProfile;
     m->flash[size_t(p)] = ImageToDump(m->factory[size_t(p)], p, m->desc.mid);
-    MarkWorldDirty(c);
-    // The mouse announces the finished reset itself, a moment later.
     const QString name = m->desc.name;
     const quint64 epoch = c.worldEpoch;
+    AnswerMouseWrite(c, lock, *m, "UsbServer_SetClearSetting");
+    // The mouse announces the finished reset itself, a moment after its answer.
     Schedule(c, c.timing.readLatencyMs, [&c, name, epoch] {
         if (c.worldEpoch != epoch)
             return;

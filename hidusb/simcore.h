@@ -128,6 +128,7 @@ struct Core {
     World factoryWorld;        // the world as installed, before any change: what a reset brings back
     QByteArray otherSaved;     // saved devices the running world does not have, written back as they were
     bool saveDirty = false;    // something a device keeps has changed since the last save
+    quint64 changes = 0;       // counts every change of the world: a save holds those up to its count
     bool saving = false;
     std::condition_variable saveWake;
     QByteArray visibleState;  // what the USB-change notification compares
@@ -218,6 +219,14 @@ void MarkWorldDirty(Core &c);
 // mode is on disk before the flash goes on, as a real device's state is
 // whatever happens to the program.
 void SaveWorldNow(Core &c, std::unique_lock<std::mutex> &lock);
+// A host write the device took, answered: the state file holds it (written
+// on the caller's thread, with the mutex of `lock` released meanwhile)
+// before the caller hears it done. With `kill` (the device's kill switch,
+// taken before) the process then ends with SIGKILL instead, saying so on
+// stderr with the device and the call.
+void AnswerHostWrite(Core &c, std::unique_lock<std::mutex> &lock, bool kill, const QString &device, const char *call);
+// The same for a host write `mouse` took, with its kill switch.
+void AnswerMouseWrite(Core &c, std::unique_lock<std::mutex> &lock, MouseRt &mouse, const char *call);
 void StartStateSaver(Core &c);
 // The saved state of the running world (JSON), with `c.otherSaved` merged in.
 QByteArray SavedState(const Core &c);

@@ -12,7 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace HidSim {
@@ -193,9 +197,35 @@ private:
     QString told_;
 };
 
+// The state file, written by the saver thread and by the thread of a host
+// write, one at a time. Each write holds the world up to a count of its
+// changes: one taken earlier never replaces a later one.
+class StateFile
+{
+public:
+    void Save(const QByteArray &state, quint64 changes)
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (changes <= holds_)
+            return;
+        file_.Save(state);
+        holds_ = changes;
+    }
+
+private:
+    std::mutex mutex_;
+    quint64 holds_ = 0;
+    SavedFile file_{kStateFileName, "the world's state"};
+};
+
+StateFile &TheStateFile()
+{
+    static StateFile *file = new StateFile;  // used by the library's threads until the process ends
+    return *file;
+}
+
 void SaverLoop(Core &c)
 {
-    SavedFile stateFile(kStateFileName, "the world's state");
     SavedFile runningWorld(kRunningWorldName, "the running world (for vogm-world)");
     std::unique_lock<std::mutex> lock(c.mutex);
     for (;;) {
@@ -205,11 +235,12 @@ void SaverLoop(Core &c)
         // A program on a copy of the world keeps none of it, and the tool
         // tells only the keeper's.
         const bool keeps = c.keepsWorld;
+        const quint64 changes = c.changes;
         const QByteArray state = keeps ? SavedState(c) : QByteArray();
         const QByteArray running = keeps ? RunningWorldText(c) : QByteArray();
         lock.unlock();
         if (keeps) {
-            stateFile.Save(state);
+            TheStateFile().Save(state, changes);
             runningWorld.Save(running);
         }
         lock.lock();
@@ -275,8 +306,29 @@ QString MouseLine(const Mouse &m)
 
 void MarkWorldDirty(Core &c)
 {
+    ++c.changes;
     c.saveDirty = true;
     c.saveWake.notify_all();
+}
+
+void AnswerHostWrite(Core &c, std::unique_lock<std::mutex> &lock, bool kill, const QString &device, const char *call)
+{
+    MarkWorldDirty(c);  // the saver tells the tool the running world
+    if (c.keepsWorld) {
+        const quint64 changes = c.changes;
+        const QByteArray state = SavedState(c);
+        lock.unlock();
+        TheStateFile().Save(state, changes);
+        lock.lock();
+    }
+    if (!kill)
+        return;
+    std::fprintf(stderr, "HIDUsb: killafterwrite %s: %s has taken %s; the program is killed now (SIGKILL)\n",
+                 qPrintable(device), qPrintable(device), call);
+    std::fflush(stderr);
+    ::raise(SIGKILL);
+    for (;;)
+        ::pause();  // SIGKILL ends every thread; this one never goes on
 }
 
 void SaveWorldNow(Core &c, std::unique_lock<std::mutex> &lock)

@@ -5,7 +5,11 @@
 // default world's wireless mouse behind its 4 kHz receiver; the counts come
 // from the library's write statistics.
 //
-// Prints two lines.
+// It also times one-field writes on the caller's thread (the GUI thread in
+// the program): the library answers a write only once the world's state file
+// holds it, written whole and synced.
+//
+// Prints three lines.
 #include "connection.h"
 #include "discovery.h"
 #include "devicestate.h"
@@ -16,9 +20,15 @@
 #include "writers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -52,6 +62,35 @@ bool TwoKeyRecord(MacroRecordBytes *bytes)
     if (!BuildMacroRecord(QStringLiteral("bench"), items, &record))
         return false;
     *bytes = StoreRecord(record);
+    return true;
+}
+
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double At(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(share * double(values.size() - 1))];
+}
+
+// The caller's wall-clock and CPU time of `count` one-field writes, the rate
+// going back and forth so that every write changes a byte.
+bool TimeOneFieldWrites(int count, std::vector<double> *wallMs, std::vector<double> *cpuMs)
+{
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer clock;
+        const double cpuBefore = ThreadCpuMs();
+        clock.start();
+        if (WriteReportRate(i % 2 == 0 ? 2 : 1) != WriteResult::Done)
+            return false;
+        wallMs->push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpuMs->push_back(ThreadCpuMs() - cpuBefore);
+    }
     return true;
 }
 
@@ -90,13 +129,18 @@ int main(int argc, char **argv)
                            && WriteKeyMacro(kMacroButton, &entry, macro.data()) == WriteResult::Done;
     const HidSim::WriteStats download = HidSim::CurrentWriteStats();
 
+    constexpr int kTimedWrites = 101;
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+    const bool timed = TimeOneFieldWrites(kTimedWrites, &wallMs, &cpuMs);
+
     StoreImage(EveryByteChanged(ReadImage()));
     HidSim::ResetWriteStats();
     const bool wholeSent = WriteFlashDataMap() == WriteResult::Done;
     const HidSim::WriteStats whole = HidSim::CurrentWriteStats();
     CloseConnection();
 
-    if (!fieldSent || !macroSent || !wholeSent || field.calls != 1 || whole.calls != 1 || field.reports == 0
+    if (!timed || !fieldSent || !macroSent || !wholeSent || field.calls != 1 || whole.calls != 1 || field.reports == 0
         || download.reports == 0) {
         std::fprintf(stderr, "write bench: the mouse did not take the writes\n");
         return 1;
@@ -109,5 +153,9 @@ int main(int argc, char **argv)
                 "vs %lld reports = 1/%lld of the reports\n",
                 download.reports, download.wireBytes, download.payloadBytes, whole.reports,
                 whole.reports / download.reports);
+    std::printf("one-field write on the caller's thread, answered once the saved world (%.1f KiB) holds it: "
+                "median %.2f ms (quartiles %.2f-%.2f ms, most %.2f ms), the thread's CPU %.2f ms median, %d writes\n",
+                double(QFileInfo(HidSim::WorldStateFile()).size()) / 1024.0, At(wallMs, 0.5), At(wallMs, 0.25),
+                At(wallMs, 0.75), At(wallMs, 1.0), At(cpuMs, 0.5), kTimedWrites);
     return 0;
 }

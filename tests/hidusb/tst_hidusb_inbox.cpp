@@ -1,13 +1,17 @@
 // World commands sent while a program starts: a command file written the
 // moment the library has made its inbox is applied and answered, every time,
 // without being sent again. A command file is taken whole once its writer
-// closed it, whatever time the file system stamps it with.
+// closed it, whatever time the file system stamps it with, and command files
+// are applied in the order they were written, whatever their names.
 
 #include "coretestsupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -16,8 +20,10 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include <atomic>
@@ -79,6 +85,31 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     }
 
+    // Stops the program (SIGSTOP) and returns once it stands still: what is
+    // written meanwhile is all there when it goes on.
+    bool Hold()
+    {
+        const pid_t pid = pid_t(m_process.processId());
+        siginfo_t info {};
+        // WNOWAIT: the stop is looked at, not taken from QProcess's own waiting.
+        return ::kill(pid, SIGSTOP) == 0 && ::waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOWAIT | __WALL) == 0;
+    }
+    void Go() { ::kill(pid_t(m_process.processId()), SIGCONT); }
+
+    // The battery level of `mouse` in the running world, as the program last
+    // wrote it (-1: not known).
+    int Battery(const QString &mouse) const
+    {
+        QFile file(m_folder + "/running-world.json");
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(file.readAll()).object().value("mice").toArray()) {
+            if (entry.toObject().value("name").toString() == mouse)
+                return entry.toObject().value("battery").toInt(-1);
+        }
+        return -1;
+    }
+
 private:
     void SendOnceInboxExists()
     {
@@ -104,7 +135,13 @@ enum class Arrival {
     WrittenInPlace,     // made in the inbox, written slowly
     MovedInUnfinished,  // moved in while its writer still writes it
     StampedBeforeStart, // whole, by a file system whose times are whole seconds
+    MovedIn,            // written whole beside the inbox and moved in
 };
+
+bool InboxEmpty(const QString &inbox)
+{
+    return QDir(inbox).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 }  // namespace
 
@@ -120,6 +157,8 @@ private slots:
     void commandFilesThatCannotBeReadAreAnswered();
     void aCommandFileIsTakenWholeOnceClosed_data();
     void aCommandFileIsTakenWholeOnceClosed();
+    void commandFilesAreAppliedInTheOrderWritten_data();
+    void commandFilesAreAppliedInTheOrderWritten();
 };
 
 void TestHidUsbInbox::commandWrittenAsTheInboxAppearsIsAnswered()
@@ -257,7 +296,51 @@ void TestHidUsbInbox::aCommandFileIsTakenWholeOnceClosed()
         file.close();
     }
     QVERIFY2(TestSupport::WaitFor([&] { return start.Result() == "ok: " + kCommand; }), start.Result().constData());
-    QVERIFY(TestSupport::WaitFor([&] { return QDir(start.Inbox()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }));
+    QVERIFY(TestSupport::WaitFor([&] { return InboxEmpty(start.Inbox()); }));
+}
+
+void TestHidUsbInbox::commandFilesAreAppliedInTheOrderWritten_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<Arrival>("arrival");
+    QTest::addColumn<bool>("held");  // the program stands still while they are written
+    QTest::newRow("two written in place in one breath") << 2 << Arrival::WrittenInPlace << true;
+    QTest::newRow("two moved in in one breath") << 2 << Arrival::MovedIn << true;
+    QTest::newRow("300 written in a loop") << 300 << Arrival::WrittenInPlace << true;
+    QTest::newRow("300 written in a loop while the program runs") << 300 << Arrival::WrittenInPlace << false;
+}
+
+// Two files "9-a.cmd" and "10-a.cmd", or a loop "l0.cmd" ... "l299.cmd",
+// each setting the battery: the world ends at the value of the file written
+// last, not of the last name ("9-a.cmd", "l99.cmd").
+void TestHidUsbInbox::commandFilesAreAppliedInTheOrderWritten()
+{
+    QFETCH(int, files);
+    QFETCH(Arrival, arrival);
+    QFETCH(bool, held);
+    QTemporaryDir root;
+    Start start(root.filePath("control"));
+    // The watch is up once the first command is answered.
+    QVERIFY(TestSupport::WaitFor([&] { return start.Sent(); }));
+    QVERIFY(TestSupport::WaitFor([&] { return start.Result() == "ok: " + kCommand; }));
+    if (held)
+        QVERIFY(start.Hold());
+    const auto nameOf = [files](int i) { return files == 2 ? QStringLiteral("%1-a.cmd").arg(9 + i) : QStringLiteral("l%1.cmd").arg(i); };
+    const auto levelOf = [files](int i) { return files == 2 ? 9 + i : i % 101; };
+    for (int i = 0; i < files; ++i) {
+        const QString writtenAt = arrival == Arrival::MovedIn ? root.filePath(nameOf(i)) : start.Inbox() + '/' + nameOf(i);
+        QFile file(writtenAt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QStringLiteral("battery m2 %1\n").arg(levelOf(i)).toUtf8()) > 0);
+        file.close();
+        if (arrival == Arrival::MovedIn)
+            QVERIFY(QFile::rename(writtenAt, start.Inbox() + '/' + nameOf(i)));
+    }
+    if (held)
+        start.Go();
+    // The program writes its running world before it removes a command file.
+    QVERIFY(TestSupport::WaitFor([&] { return InboxEmpty(start.Inbox()); }));
+    QCOMPARE(start.Battery("m2"), levelOf(files - 1));
 }
 
 VOGM_TEST_MAIN(TestHidUsbInbox)

@@ -46,13 +46,22 @@ struct ToolRun {
     QString err;
 };
 
-// Starts a program of the library on the control folder; true once its
-// library runs (it names its world then).
-bool StartProgram(QProcess *program, const QString &controlFolder)
+// The environment of a program or tool on the control folder, with the
+// world of `scenario` when one is given.
+QProcessEnvironment FolderEnvironment(const QString &controlFolder, const QString &scenario = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VOGM_WORLD_DIR", controlFolder);
-    program->setProcessEnvironment(environment);
+    if (!scenario.isEmpty())
+        environment.insert("VOGM_SCENARIO", scenario);
+    return environment;
+}
+
+// Starts a program of the library on the control folder; true once its
+// library runs (it names its world then).
+bool StartProgram(QProcess *program, const QString &controlFolder, const QString &scenario = QString())
+{
+    program->setProcessEnvironment(FolderEnvironment(controlFolder, scenario));
     program->start(QStringLiteral(INBOX_LISTENER), QStringList());
     return TestSupport::WaitFor([&] { return QFile::exists(controlFolder + "/running-world.json"); });
 }
@@ -204,6 +213,8 @@ private slots:
     void badCommandsAreRefusedBeforeSending_data();
     void badCommandsAreRefusedBeforeSending();
     void aKilledProgramIsNotTakenForARunningOne();
+    void aProgramKilledAsADeviceTookAWriteLeavesItSaved_data();
+    void aProgramKilledAsADeviceTookAWriteLeavesItSaved();
     void aStartClearsTheTemporariesOfAKilledWriter();
     void aStateFileThatIsNoFileIsNotWaitedFor();
     void aLinkInPlaceOfTheStateFileIsNotWrittenThrough();
@@ -323,6 +334,74 @@ void TestWorldTool::aKilledProgramIsNotTakenForARunningOne()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("no program is running"), qPrintable(run.err));
     QCOMPARE(InboxFiles(folder), QStringList());
+}
+
+void TestWorldTool::aProgramKilledAsADeviceTookAWriteLeavesItSaved_data()
+{
+    QTest::addColumn<QByteArray>("scenario");  // arms the kill by its key; "": the default world, armed by the command
+    QTest::addColumn<QByteArray>("before");    // a write the device takes first, "" none
+    QTest::addColumn<QByteArray>("write");     // the host write the kill comes with
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("shown");        // what `show` then tells of the device (a pattern)
+
+    QTest::newRow("settings image") << QByteArray() << QByteArray() << QByteArray("host settings m1 0x000 8")
+                                    << "ProtocolDataUpdate" << "ReportRate +8 \\(0x08\\)";
+    QTest::newRow("profile") << QByteArray() << QByteArray() << QByteArray("host profile m1 2")
+                             << "UsbServer_SetCurrentConfig" << "active profile: 2";
+    QTest::newRow("reset") << QByteArray() << QByteArray("host settings m1 0x000 8") << QByteArray("host reset m1")
+                           << "UsbServer_SetClearSetting" << "active profile: 0 \\(factory settings\\)";
+    QTest::newRow("pairing address") << QByteArray() << QByteArray() << QByteArray("host address m1 12:34:56")
+                                     << "UsbFinderC_SetDongleIDToMouse" << "address 12:34:56";
+    QTest::newRow("long range") << QByteArray() << QByteArray() << QByteArray("host longrange r4k on")
+                                << "UsbFinderC_SetLongRangeMode" << "long range on";
+    QTest::newRow("receiver LED") << QByteArray() << QByteArray() << QByteArray("host led r4k 3")
+                                  << "UsbFinderC_Set4KDongleRGB" << "LED mode 3";
+    QTest::newRow("settings image, armed by the scenario")
+        << QByteArray(R"({"mice": [{"name": "m1", "mid": 1, "cable": true, "killAfterWrite": true}]})")
+        << QByteArray() << QByteArray("host settings m1 0x005 3") << "ProtocolDataUpdate" << "Lod +3 \\(0x03\\)";
+    QTest::newRow("receiver LED, armed by the scenario")
+        << QByteArray(R"({"receivers": [{"name": "r4k", "linkType": 1, "killAfterWrite": true}]})") << QByteArray()
+        << QByteArray("host led r4k 4") << "UsbFinderC_Set4KDongleRGB" << "LED mode 4";
+}
+
+// A device keeps what it acknowledged: a program killed (SIGKILL) the moment
+// the library tells it a host write is done leaves that write in the saved
+// world the next start reads. The kill comes from the world command
+// killafterwrite, as a person would give it, or from the scenario's key.
+void TestWorldTool::aProgramKilledAsADeviceTookAWriteLeavesItSaved()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, write);
+    QFETCH(QString, call);
+    QFETCH(QString, shown);
+    const QString device = QString::fromLatin1(write.split(' ').at(2));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("control");
+    const QString world = scenario.isEmpty() ? QString() : dir.filePath("world.json");
+    if (!scenario.isEmpty())
+        WriteFile(world, scenario);
+    QProcess program;
+    QVERIFY(StartProgram(&program, folder, world));
+    QVERIFY(before.isEmpty() || ChangeOwnWorld(&program, before));
+    if (scenario.isEmpty()) {
+        QCOMPARE(RunTool("killafterwrite " + device, folder).exitCode, 0);
+        QCOMPARE(RunTool("result", folder).out, "ok: killafterwrite " + device + "\n");
+    }
+
+    program.write(write + '\n');
+    QVERIFY(program.waitForFinished(TestSupport::kHangGuardMs));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("HIDUsb: killafterwrite %1: %1 has taken %2; the program is killed now (SIGKILL)")
+                               .arg(device, call)),
+             qPrintable(said));
+    QVERIFY2(!program.readAllStandardOutput().contains("done: " + write), "the program heard the write done");
+
+    const ToolRun run = RunTool({"show", device}, FolderEnvironment(folder, world));
+    QVERIFY2(run.out.startsWith("no program is running; the saved world, as the next start has it:\n")
+                 && run.out.contains(QRegularExpression(shown)),
+             qPrintable(run.out));
 }
 
 // A writer killed between its temporary file and the rename leaves the
