@@ -274,7 +274,7 @@ int FolderHandle::OpenRegular(const QString &name, QString *problem) const
     return fd;
 }
 
-bool FolderHandle::Write(const QString &name, const QByteArray &content, QString *problem) const
+bool FolderHandle::Write(const QString &name, const QByteArray &content, QString *problem, bool sync) const
 {
     if (fd_ < 0)
         return Tell(problem, problem_);
@@ -295,7 +295,7 @@ bool FolderHandle::Write(const QString &name, const QByteArray &content, QString
         return refuse(SystemError(errno));
     if (there)
         ::fchmod(fd, info.st_mode & 07777);  // the file keeps its permissions
-    bool whole = WriteAll(fd, content) && ::fdatasync(fd) == 0;
+    bool whole = WriteAll(fd, content) && (!sync || ::fdatasync(fd) == 0);
     const int writeError = errno;
     whole = ::close(fd) == 0 && whole;
     // Renaming replaces the name itself: whatever was swapped in for it
@@ -376,9 +376,9 @@ FileRead ReadControlFile(const QString &name, QByteArray *content, QString *prob
     return FolderHandle::Control(false).Read(name, content, problem);
 }
 
-bool WriteControlFile(const QString &name, const QByteArray &content, QString *problem)
+bool WriteControlFile(const QString &name, const QByteArray &content, QString *problem, bool sync)
 {
-    return FolderHandle::Control(true).Write(name, content, problem);
+    return FolderHandle::Control(true).Write(name, content, problem, sync);
 }
 
 }  // namespace HidSim

@@ -64,8 +64,9 @@ public:
     // anything else is (`problem` says what).
     int OpenRegular(const QString &name, QString *problem) const;
     // Replaces `name` with `content` whole; refused when anything but a
-    // regular file is at `name`.
-    bool Write(const QString &name, const QByteArray &content, QString *problem) const;
+    // regular file is at `name`. Without `sync` the new content is in place
+    // for every process (a killed one included) but not yet forced to the disk.
+    bool Write(const QString &name, const QByteArray &content, QString *problem, bool sync = true) const;
     // Removes the regular file `name` (nothing there is fine); anything else
     // in its place is left as it is and refused.
     bool RemoveFile(const QString &name, QString *problem) const;
@@ -104,6 +105,6 @@ bool IsTemporaryFile(const QString &entry, QString *of = nullptr);
 // A file of the control folder by its name, e.g. "world-state.json", with the
 // folder made first for a write. Problems read "<path>: <what is wrong>".
 FileRead ReadControlFile(const QString &name, QByteArray *content, QString *problem = nullptr);
-bool WriteControlFile(const QString &name, const QByteArray &content, QString *problem = nullptr);
+bool WriteControlFile(const QString &name, const QByteArray &content, QString *problem = nullptr, bool sync = true);
 
 }  // namespace HidSim

@@ -168,13 +168,16 @@ class SavedFile
 public:
     SavedFile(const char *name, const char *what) : name_(QLatin1String(name)), what_(what) {}
 
-    void Save(const QByteArray &content)
+    // Without `sync`, the content is in place but not forced to the disk;
+    // the next synced save of the same content writes it again.
+    void Save(const QByteArray &content, bool sync = true)
     {
-        if (content == written_ && RegularFileThere())
+        if (content == written_ && (synced_ || !sync) && RegularFileThere())
             return;
         QString problem;
-        if (WriteControlFile(name_, content, &problem)) {
+        if (WriteControlFile(name_, content, &problem, sync)) {
             written_ = content;
+            synced_ = sync;
             told_.clear();
             return;
         }
@@ -194,27 +197,32 @@ private:
     QString name_;
     const char *what_;
     QByteArray written_;
+    bool synced_ = false;
     QString told_;
 };
 
 // The state file, written by the saver thread and by the thread of a host
 // write, one at a time. Each write holds the world up to a count of its
-// changes: one taken earlier never replaces a later one.
+// changes: one taken earlier never replaces a later one. A host write puts
+// its state in place without waiting for the disk (a killed program leaves
+// it there all the same); the saver's next save of it forces it to the disk.
 class StateFile
 {
 public:
-    void Save(const QByteArray &state, quint64 changes)
+    void Save(const QByteArray &state, quint64 changes, bool sync = true)
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        if (changes <= holds_)
+        if (changes < holds_ || (changes == holds_ && (synced_ || !sync)))
             return;
-        file_.Save(state);
+        file_.Save(state, sync);
         holds_ = changes;
+        synced_ = sync;
     }
 
 private:
     std::mutex mutex_;
     quint64 holds_ = 0;
+    bool synced_ = false;
     SavedFile file_{kStateFileName, "the world's state"};
 };
 
@@ -318,7 +326,7 @@ void AnswerHostWrite(Core &c, std::unique_lock<std::mutex> &lock, bool kill, con
         const quint64 changes = c.changes;
         const QByteArray state = SavedState(c);
         lock.unlock();
-        TheStateFile().Save(state, changes);
+        TheStateFile().Save(state, changes, false);
         lock.lock();
     }
     if (!kill)
