@@ -277,6 +277,13 @@ bool FailNextResets(const QString &mouse, int count)
     return WithMouse(mouse, [&](Core &, MouseRt &m) { ArmMore(&m.faults.failResets, count); });
 }
 
+bool ReportProfileAs(const QString &mouse, int value)
+{
+    if (value < -1 || value > 255)
+        return false;
+    return WithMouse(mouse, [&](Core &, MouseRt &m) { m.faults.profileReport = value; });
+}
+
 bool FailNextOptions(const QString &receiver, int count)
 {
     return WithReceiver(receiver, [&](Core &, ReceiverRt &r) { ArmMore(&r.desc.failOptions, count); });
@@ -498,6 +505,9 @@ const std::vector<CommandForm> &Commands()
         {"failoption", {ReceiverArg(), Optional(NumberArg("N", 1, kMaxCount))},
          "the receiver refuses its next N long-range or LED writes (1)",
          [](const Parsed &p) { return FailNextOptions(p.device, p.Number("N", 1)); }, nullptr, kFaultNotKept},
+        {"profilereport", {MouseArg(), Optional(NumberArg("BYTE", 0, 255))},
+         "the mouse's profile reports carry BYTE instead of its profile (none: its profile again)",
+         [](const Parsed &p) { return ReportProfileAs(p.device, p.Number("BYTE", -1)); }, nullptr, kFaultNotKept},
         {"killafterwrite", {DeviceArg()},
          "the program is killed (SIGKILL) as the device takes its next host write, once that is saved",
          [](const Parsed &p) { return KillAfterNextWrite(p.device); }, nullptr, kFaultNotKept},

@@ -504,7 +504,7 @@ void AnswerRead(const Target &t, ReadKind kind, Job &out)
         break;
     case ReadKind::Config:
         out.command = HIDUSB_CMD_PROFILE;
-        out.data = QByteArray(1, char(m->desc.activeProfile));
+        out.data = QByteArray(1, char(m->faults.profileReport >= 0 ? m->faults.profileReport : m->desc.activeProfile));
         break;
     case ReadKind::Version: out.command = HIDUSB_CMD_VERSION; out.data = EncodeVersion(m->desc.version); break;
     case ReadKind::PairStatus:

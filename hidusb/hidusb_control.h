@@ -75,11 +75,15 @@ struct MouseFaults {
     int failWritesAfter = 0;  // once this many have been taken (only while refusals are armed)
     int failResets = 0;    // this many next resets to the factory settings are refused
     bool killAfterWrite = false;  // the process is killed as the mouse takes its next host write
+    // Its profile reports (UsbServer_ReadConfig) carry this byte instead of
+    // the active profile, as a damaged report would; -1: the active profile.
+    // Not used up.
+    int profileReport = -1;
     bool operator==(const MouseFaults &o) const
     {
         return slowReadMs == o.slowReadMs && dropReads == o.dropReads && garbageDumps == o.garbageDumps
                && failWrites == o.failWrites && failWritesAfter == o.failWritesAfter && failResets == o.failResets
-               && killAfterWrite == o.killAfterWrite;
+               && killAfterWrite == o.killAfterWrite && profileReport == o.profileReport;
     }
 };
 
@@ -192,6 +196,9 @@ HIDUSB_API bool FailNextOptions(const QString &receiver, int count = 1);
 // UsbFinderC_SetDongleIDToMouse; a receiver's: UsbFinderC_SetLongRangeMode,
 // UsbFinderC_Set4KDongleRGB. A write the device refuses does not end it.
 HIDUSB_API bool KillAfterNextWrite(const QString &device);
+// The mouse's profile reports carry `value` (0-255) from now on; -1 brings
+// back its active profile (MouseFaults::profileReport).
+HIDUSB_API bool ReportProfileAs(const QString &mouse, int value);
 // While held, UsbServerC_Start on a path that reaches the mouse (its cable or
 // its receiver) does not return; letting go ends the wait. A held open gives
 // up on its own after a minute.

@@ -231,6 +231,7 @@ bool ReadMouse(const QJsonObject &o, Mouse *m, QString *error)
     in.Int("failWritesAfter", &m->faults.failWritesAfter, 0, 1000);
     in.Int("failResets", &m->faults.failResets, 0, 1000);
     in.Bool("killAfterWrite", &m->faults.killAfterWrite);
+    in.Int("profileReport", &m->faults.profileReport, -1, 255);
     in.Use("patch");
     if (m->name.isEmpty())
         in.Fail("name", "is missing");

@@ -232,6 +232,7 @@ private slots:
     void shownProfileGetsAllItOwesInOneWrite();
     void statesThatCannotBeSetAsideAreNeverWrittenOver();
     void aConflictIsToldAgainOnlyAfterItWasOver();
+    void aProfileNoMouseHasIsNoProfileKnown();
 
 private:
     QString m_folder;
@@ -1033,6 +1034,33 @@ void TestMacroLibrary::aConflictIsToldAgainOnlyAfterItWasOver()
     SeedMacroRow(4, "dev");
     QCOMPARE(toldAfterLooks(1), 1);
     QCOMPARE(Read(MacroFile::Folder() + "/dev.ini"), AClickFile(30));
+}
+
+// A profile report of a number no mouse has (a damaged report, simulated by
+// the mouse's profilereport fault) is no profile known: no look, nothing
+// told or written; the mouse's next sound report brings the look.
+void TestMacroLibrary::aProfileNoMouseHasIsNoProfileKnown()
+{
+    PanelFixture::OpenReceiverMouse();
+    Put(MacroFile::Folder(), "dev.ini", AClickFile(30));
+    SeedMacroRow(4, "dev");
+    MacroLibrary library;
+    QSignalSpy kept(&library, &MacroLibrary::KeptApart);
+    for (const int report : {40, 255, -1}) {
+        QVERIFY(HidSim::ReportProfileAs(PanelFixture::kReceiverMouse, report));
+        QVERIFY(TestSupport::OpenAsCurrentDevice(PanelFixture::kReceiver));
+        QVERIFY(TestSupport::WaitFor([report] {
+            const ProfileState profiles = DeviceState::Instance()->Profiles();
+            return profiles.known && profiles.selected == (report < 0 ? 0 : report)
+                   && profiles.imageSerial == DeviceState::Instance()->ImageSerial();
+        }));
+        QCOMPARE(MacroLibrary::ShownProfile().has_value(), report < 0);
+        library.SendToShownProfile();
+        QCOMPARE(kept.count(), report < 0 ? 1 : 0);
+    }
+    QCOMPARE(kept.first().at(1).toInt(), 0);
+    QCOMPARE(Read(MacroFile::Folder() + "/dev.ini"), AClickFile(30));
+    QCOMPARE(StoredRecord(4), AClickRecord("dev", 10));
 }
 
 // A damaged state file that cannot be set aside (every name it would take is
