@@ -367,7 +367,8 @@ MacroAgreement::Loaded MacroAgreement::Load(const FileContent &fileContent)
         break;
     case InPlace::Nothing: {
         struct stat listInfo {};
-        const bool list = ::lstat(QFile::encodeName(EarlierListPath()).constData(), &listInfo) == 0;
+        QString listName;
+        const bool list = OwnFolder::FolderOf(EarlierListPath(), &listName).Stat(listName, &listInfo);
         content.clear();
         const InPlace earlier = ReadInPlace(EarlierFilePath(), kMaxFileBytes, &content);
         bool ours = earlier == InPlace::Ours;
