@@ -594,7 +594,8 @@ void TestMacroProfiles::SaveLoopCountOnTheMacroPage(const QString &name, int cou
 void TestMacroProfiles::SettingsFileOnTheButtonPage(const char *button, const QString &path)
 {
     ShowPage("ButtonMain");
-    TestSupport::ModalWatcher dialogs({}, {"UpDataParam"});
+    // Only the file dialog: a notice of a look meanwhile is the suite's to count.
+    TestSupport::ModalWatcher dialogs({}, {"UpDataParam", "UpDateWarning", "MouseOffLine", "InportFail"});
     dialogs.inspect = [path](QWidget *modal) {
         if (auto *files = qobject_cast<QFileDialog *>(modal)) {
             files->findChild<QLineEdit *>("fileNameEdit")->setText(path);  // typed, as a user does
