@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -184,6 +185,10 @@ bool CommandInbox::TakeEvents(const FolderHandle &inbox)
             }
             if (event->mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM))
                 writing_.remove(name);
+            if ((event->mask & IN_CLOSE_WRITE) && command)
+                closed_.insert(name);
+            else if (event->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))
+                closed_.remove(name);
             // A taken file arrives only when a writer that still had it open closes it.
             const bool closed = (event->mask & IN_CLOSE_WRITE) && (command || held_.contains(name));
             if (closed || ((event->mask & IN_MOVED_TO) && command)) {
@@ -285,11 +290,18 @@ bool CommandInbox::ReadOnce()
     // access, which the lease looks at).
     const quint64 toldBefore = arrivals_;
     const bool came = TakeEvents(inbox);
+    bool stillClosing = false;
     for (const QString &name : qAsConst(writing)) {
         int fd = -1;
         if (arrival_.value(name) > toldBefore && LookAt(inbox, name, &fd, &results) == Look::Ready)
             ready.append({name, fd, 0});
+        else if (closed_.contains(name))
+            stillClosing = true;  // told closed, yet its writer had not let go when looked at
     }
+    if (stillClosing && !came)
+        LookAgainSoon();
+    else
+        closingLooks_ = 0;
     QList<Held> done;
     for (const Ready &command : InArrivalOrder(inbox, ready))
         results << Take(inbox, command, &done);
@@ -336,6 +348,25 @@ CommandInbox::Look CommandInbox::LookAt(const FolderHandle &inbox, const QString
         return Look::Writing;
     }
     return Look::Ready;
+}
+
+// A writer told closed lets go of the file a moment later; one that opened
+// it again meanwhile tells its own close, so the looks end after a while.
+void CommandInbox::LookAgainSoon()
+{
+    // Long enough for the writer's close to finish, short enough not to be seen.
+    constexpr int kCloseSettleMs = 5;
+    constexpr int kMaxClosingLooks = 400;
+    if (++closingLooks_ > kMaxClosingLooks)
+        return;
+    if (!closing_) {
+        closing_ = new QTimer(this);
+        closing_->setSingleShot(true);
+        closing_->setInterval(kCloseSettleMs);
+        connect(closing_, &QTimer::timeout, this, [this] { Read(); });
+    }
+    if (!closing_->isActive())
+        closing_->start();
 }
 
 QList<CommandInbox::Ready> CommandInbox::InArrivalOrder(const FolderHandle &inbox, QList<Ready> ready)

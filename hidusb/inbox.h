@@ -26,6 +26,7 @@
 #include <functional>
 
 class QFileSystemWatcher;
+class QTimer;
 class QSocketNotifier;
 
 namespace HidSim {
@@ -77,12 +78,20 @@ private:
     QStringList Apply(const QString &taken, QList<Held> *done);
     QStringList AnswerFolder(const FolderHandle &inbox, const QString &name);
     void Refuse(const QString &problem);
+    void LookAgainSoon();
 
     ResultWriter writeResults_;
     QString path_;
     int inotify_ = -1;
     QSocketNotifier *events_ = nullptr;
     QFileSystemWatcher *fallback_ = nullptr;
+    // Looks again at a file the watch saw closed while its writer still held
+    // it: the kernel tells the close before the writer lets go of the file,
+    // and nothing more is told once it has.
+    QTimer *closing_ = nullptr;
+    int closingLooks_ = 0;
+    // Command files the watch saw closed since they came.
+    QSet<QString> closed_;
     bool refused_ = false;
     // Command files made in the inbox whose writer has not closed them yet,
     // as the watch tells it: what says so where the file system cannot.
