@@ -302,6 +302,14 @@ private:
                                 const MacroItems &items);
     // Saves macro `name` with the loop mode "repeat `count` times" on the macro page.
     void SaveLoopCountOnTheMacroPage(const QString &name, int count);
+    // Every mouse on, and this computer's per-user folder.
+    void StartStory();
+    // A story's end: this computer's macro files (and `others`, not read)
+    // and, unless there are others, the macro list; what the buttons of
+    // `held` hold ("<mouse> <profile> [<device button>, 4 when left out]");
+    // the notices told.
+    void CheckStoryEnd(const QMap<QString, QByteArray> &files, const QMap<QString, QString> &held,
+                       const QStringList &notices, const QStringList &others = {});
     // The button page's export of the settings to `path`, or its import of them.
     void SettingsFileOnTheButtonPage(const char *button, const QString &path);
 
@@ -1112,12 +1120,7 @@ void TestMacroProfiles::twoComputersKeepEachOthersMacros_data()
 void TestMacroProfiles::twoComputersKeepEachOthersMacros()
 {
     QFETCH(QString, story);
-    HidSim::World world = Fixtures::FastDefaultWorld();
-    for (HidSim::Mouse &mouse : world.mice)
-        mouse.powered = true;
-    HidSim::SetWorld(world);
-    QVERIFY(HidSim::WaitUntilIdle());
-    UseComputer(0);
+    StartStory();
     QMap<QString, QByteArray> files;  // this computer's macro files at the end
     QMap<QString, QString> held;      // "<mouse> <profile>": what button 4 holds at the end
     QStringList notices;
@@ -1255,33 +1258,12 @@ void TestMacroProfiles::twoComputersKeepEachOthersMacros()
     if (QTest::currentTestFailed())
         return;
 
-    QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
-    QVERIFY(HidSim::WaitUntilIdle());
-    for (auto button = held.cbegin(); button != held.cend(); ++button) {
-        const QStringList at = button.key().split(' ');
-        QCOMPARE(Held(at.at(0), at.at(1).toInt(), 4), button.value());
-    }
-    for (auto file = files.cbegin(); file != files.cend(); ++file)
-        QCOMPARE(ReadAll(FileOf(QString(file.key()).remove(".ini"))), file.value());
-    QStringList expectedFiles = files.keys();
+    QStringList others;  // files the story's end does not read
     if (story == "many macros") {
         for (int i = 0; i < 257; ++i)
-            expectedFiles << QStringLiteral("M%1.ini").arg(i);
-        expectedFiles.sort();
-        QStringList actual = MacroFiles();
-        actual.sort();
-        QCOMPARE(actual, expectedFiles);
-    } else {
-        QCOMPARE(MacroFiles(), expectedFiles);
-        ShowPage("MacroButton");
-        QStringList listed = MacroRows::Names(MacroList());
-        listed.sort();
-        QCOMPARE(listed, QStringList(expectedFiles).replaceInStrings(".ini", ""));
+            others << QStringLiteral("M%1.ini").arg(i);
     }
-    QStringList told;
-    for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
-        told << seen.className + ": " + seen.text;
-    QVERIFY2(Notices() == notices, qPrintable(told.join(" | ")));
+    CheckStoryEnd(files, held, notices, others);
 }
 
 void TestMacroProfiles::whatWasKeptStaysReachable_data()
@@ -1315,12 +1297,7 @@ void TestMacroProfiles::whatWasKeptStaysReachable_data()
 void TestMacroProfiles::whatWasKeptStaysReachable()
 {
     QFETCH(QString, story);
-    HidSim::World world = Fixtures::FastDefaultWorld();
-    for (HidSim::Mouse &mouse : world.mice)
-        mouse.powered = true;
-    HidSim::SetWorld(world);
-    QVERIFY(HidSim::WaitUntilIdle());
-    UseComputer(0);
+    StartStory();
     QMap<QString, QByteArray> files;
     QMap<QString, QString> held;
     QStringList notices;
@@ -1467,25 +1444,43 @@ void TestMacroProfiles::whatWasKeptStaysReachable()
     if (QTest::currentTestFailed())
         return;
 
+    CheckStoryEnd(files, held, notices);
+}
+
+void TestMacroProfiles::StartStory()
+{
+    HidSim::World world = Fixtures::FastDefaultWorld();
+    for (HidSim::Mouse &mouse : world.mice)
+        mouse.powered = true;
+    HidSim::SetWorld(world);
+    QVERIFY(HidSim::WaitUntilIdle());
+    UseComputer(0);
+}
+
+void TestMacroProfiles::CheckStoryEnd(const QMap<QString, QByteArray> &files, const QMap<QString, QString> &held,
+                                      const QStringList &notices, const QStringList &others)
+{
     QVERIFY(QTest::qWaitFor([] { return TestSupport::Settled(); }, TestSupport::kHangGuardMs));
     QVERIFY(HidSim::WaitUntilIdle());
     for (auto button = held.cbegin(); button != held.cend(); ++button) {
         const QStringList at = button.key().split(' ');
-        QCOMPARE(Held(at.at(0), at.at(1).toInt(), at.at(2).toInt()), button.value());
+        QCOMPARE(Held(at.at(0), at.at(1).toInt(), at.value(2, "4").toInt()), button.value());
     }
     for (auto file = files.cbegin(); file != files.cend(); ++file)
         QCOMPARE(ReadAll(FileOf(QString(file.key()).remove(".ini"))), file.value());
-    QStringList expectedFiles = files.keys();
+    QStringList expectedFiles = QStringList(files.keys()) + others;
     QStringList actualFiles = MacroFiles();
     expectedFiles.sort();
     actualFiles.sort();
     QCOMPARE(actualFiles, expectedFiles);
-    ShowPage("MacroButton");
-    QStringList listed = MacroRows::Names(MacroList());
-    QStringList expectedNames = expectedFiles.replaceInStrings(".ini", "");
-    listed.sort();
-    expectedNames.sort();
-    QCOMPARE(listed, expectedNames);
+    if (others.isEmpty()) {
+        ShowPage("MacroButton");
+        QStringList listed = MacroRows::Names(MacroList());
+        QStringList expectedNames = expectedFiles.replaceInStrings(".ini", "");
+        listed.sort();
+        expectedNames.sort();
+        QCOMPARE(listed, expectedNames);
+    }
     QStringList told;
     for (const TestSupport::SeenModal &seen : qAsConst(m_notices->seen))
         told << seen.className + ": " + seen.text;

@@ -188,26 +188,6 @@ struct InPlace {
     QByteArray registry;   // registry.ini's lines before the start, still there at the end
 };
 
-// Every entry below `dir` (links not followed) with its kind, size and time.
-QStringList Snapshot(const QString &dir)
-{
-    QStringList found;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        found << QStringLiteral("%1 %2 %3 %4")
-                     .arg(QDir(dir).relativeFilePath(path))
-                     .arg(info.st_mode, 0, 8)
-                     .arg(qint64(info.st_size))
-                     .arg(qint64(info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000LL));
-    }
-    found.sort();
-    return found;
-}
-
 // Whatever any process does to the files and folders of a folder tree from
 // now on, opening and listing included (inotify, one watch per folder).
 class TreeWatch
@@ -442,7 +422,7 @@ void TestHostileFiles::entriesInThePerUserFolderAreLeftAlone()
         QVERIFY(Write(entry, QByteArray()));  // a FIFO
     else
         QVERIFY(QFile::link(user.filePath(inPlace.linkTo), entry));
-    const QStringList userFiles = Snapshot(user.path());
+    const QStringList userFiles = TestSupport::EntriesBelow(user.path());
     TreeWatch watch(user.path());
     QVERIFY(watch.IsValid());
 
@@ -469,7 +449,7 @@ void TestHostileFiles::entriesInThePerUserFolderAreLeftAlone()
 
     // Nothing behind a link was opened, listed, changed or deleted.
     QCOMPARE(watch.Seen(), QStringList());
-    QCOMPARE(Snapshot(user.path()), userFiles);
+    QCOMPARE(TestSupport::EntriesBelow(user.path()), userFiles);
     const QString errors = program.ErrorText();
     QCOMPARE(errors.split('\n').filter("left as it is"), QStringList{entry + ": " + inPlace.told + "; left as it is"});
     QVERIFY2(!errors.contains("runtime error") && !errors.contains("Sanitizer"), qPrintable(errors));

@@ -54,26 +54,6 @@ bool MakeLink(const QString &path, const QString &target, qint64 secondsSinceEpo
            && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Every entry below `dir` (links not followed) with its kind, size and time.
-QStringList Snapshot(const QString &dir)
-{
-    QStringList found;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        found << QStringLiteral("%1 %2 %3 %4")
-                     .arg(QDir(dir).relativeFilePath(path))
-                     .arg(info.st_mode, 0, 8)
-                     .arg(qint64(info.st_size))
-                     .arg(qint64(info.st_mtim.tv_sec));
-    }
-    found.sort();
-    return found;
-}
-
 // Every file and folder below `dir`, relative and sorted.
 QStringList Tree(const QString &dir)
 {
@@ -338,7 +318,7 @@ void TestStartup::linksInPlaceAreLeftAlone()
     }
     QVERIFY(QDir(base + "/" + link).removeRecursively());
     QVERIFY(MakeLink(base + "/" + link, user.filePath(target), old));
-    const QStringList userFiles = Snapshot(user.path());
+    const QStringList userFiles = TestSupport::EntriesBelow(user.path());
 
     QProcess helper;
     StartHelper(helper, dataHome.path(), {run}, QString(), QProcess::SeparateChannels);
@@ -350,7 +330,7 @@ void TestStartup::linksInPlaceAreLeftAlone()
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
     }
 
-    QCOMPARE(Snapshot(user.path()), userFiles);
+    QCOMPARE(TestSupport::EntriesBelow(user.path()), userFiles);
     QCOMPARE(QFileInfo(base + "/" + link).symLinkTarget(), user.filePath(target));
     if (!expired.isEmpty())
         QVERIFY2(!QFileInfo::exists(base + "/" + expired), qPrintable(expired));

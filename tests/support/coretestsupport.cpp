@@ -9,6 +9,7 @@
 #include "waits.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace TestSupport {
 
@@ -118,6 +121,24 @@ bool RunThisProgramAgain(const char *variable, int timeoutMs, QByteArray *output
     const bool finished = next.waitForFinished(timeoutMs);
     *output = next.readAll();
     return finished && next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0;
+}
+
+QStringList EntriesBelow(const QString &dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        found << QStringLiteral("%1 %2 %3 %4")
+                     .arg(QDir(dir).relativeFilePath(path))
+                     .arg(info.st_mode, 0, 8)
+                     .arg(qint64(info.st_size))
+                     .arg(qint64(info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000LL));
+    }
+    return found;
 }
 
 }  // namespace TestSupport

@@ -93,6 +93,11 @@ bool HandOverFromDeviceThread(const std::function<void()> &work);
 // it ended with exit code 0. `output` receives what it printed.
 bool RunThisProgramAgain(const char *variable, int timeoutMs, QByteArray *output);
 
+// Every entry below `dir` (links not followed) with its kind, size and
+// change time to the nanosecond: two listings differ when anything below
+// was made, removed, written or touched.
+QStringList EntriesBelow(const QString &dir);
+
 }  // namespace TestSupport
 
 #ifdef QT_WIDGETS_LIB
