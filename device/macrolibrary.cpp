@@ -139,8 +139,7 @@ MacroLibrary::MacroLibrary(const QString &folder, QObject *parent) : QAbstractLi
     });
     connect(state, &DeviceState::ProfilesChanged, this, &MacroLibrary::ScheduleSendToShownProfile);
     SetBeforeImageWrite([library = QPointer<MacroLibrary>(this)](const FlashDataMap &before, const FlashDataMap &after) {
-        if (library)
-            library->KeepCopiesBeforeReplacing(before, after);
+        return !library || library->KeepCopiesBeforeReplacing(before, after);
     });
 }
 
@@ -885,7 +884,7 @@ QString MacroLibrary::NameToKeep(const QString &held, const MacroSync::Digest &c
     return QString();
 }
 
-void MacroLibrary::KeepCopiesBeforeReplacing(const FlashDataMap &before, const FlashDataMap &after)
+bool MacroLibrary::KeepCopiesBeforeReplacing(const FlashDataMap &before, const FlashDataMap &after)
 {
     const QString mouse = CurrentMouse();
     // A dump the state does not hold yet (changes held for the read) may be
@@ -894,6 +893,7 @@ void MacroLibrary::KeepCopiesBeforeReplacing(const FlashDataMap &before, const F
     Agreement();
     QHash<QString, FileSide> files;
     QMap<QString, QPair<QString, QList<int>>> keptAs;  // by the kept name: the held name and the rows
+    QMap<QString, QList<int>> notKept;                 // by the held name: the rows
     for (int button = 0; button < kKeyCount; ++button) {
         const bool replaced = std::memcmp(&before.Keys[button], &after.Keys[button], sizeof(KeyEntry)) != 0
                               || std::memcmp(before.Macros[button], after.Macros[button], kMacroRecordSize) != 0;
@@ -907,8 +907,12 @@ void MacroLibrary::KeepCopiesBeforeReplacing(const FlashDataMap &before, const F
         bool alreadyKept = false;
         const QString name = kept.outcome == Outcome::FileFromCopy ? kept.file
                                                                    : NameToKeep(kept.held, kept.copy, &alreadyKept);
-        if (name.isEmpty() || alreadyKept || !WriteFileFromCopy(before, button, name))
+        if (alreadyKept)
             continue;
+        if (name.isEmpty() || !WriteFileFromCopy(before, button, name)) {
+            notKept[kept.held].append(ButtonAssignments::RowOfDevice(button) + 1);
+            continue;
+        }
         files.remove(name);
         if (kept.outcome == Outcome::FileFromCopy) {
             emit TakenFromMouse(name);
@@ -919,6 +923,9 @@ void MacroLibrary::KeepCopiesBeforeReplacing(const FlashDataMap &before, const F
     }
     for (auto it = keptAs.cbegin(); it != keptAs.cend(); ++it)
         emit KeptAsMacro(it.key(), it->first, profile, it->second);
+    for (auto it = notKept.cbegin(); it != notKept.cend(); ++it)
+        emit NotKept(it.key(), profile, *it);
+    return notKept.isEmpty();
 }
 
 void MacroLibrary::SetEditedMacro(QObject *owner, std::function<QString()> edited)

@@ -37,7 +37,8 @@
 // A copy the program does not know (kept apart from its file, or one of a
 // deleted name with other content) is never replaced on the mouse without
 // being kept: before any write replaces it, it becomes a file of its own
-// under a free name (KeptAsMacro). A copy holding a version this computer
+// under a free name (KeptAsMacro); where no file can be written for it, the
+// write is not sent (NotKept). A copy holding a version this computer
 // agreed with before is the user's own, and gets the file. While the macro
 // page shows edits of a macro not saved yet, no look changes that macro's
 // file: it waits for the edit's end, and a save of the edit then counts as a
@@ -213,8 +214,10 @@ public:
     void ImportedSettings(const FlashDataMap &image);
     // A write is about to change the shown profile's image from `before` to
     // `after`: every copy it replaces that the program does not know is kept
-    // as a file first. The write path calls it (SetBeforeImageWrite).
-    void KeepCopiesBeforeReplacing(const FlashDataMap &before, const FlashDataMap &after);
+    // as a file first. The write path calls it (SetBeforeImageWrite). False,
+    // with NotKept told, when a copy could not be kept: the write must not
+    // replace it.
+    bool KeepCopiesBeforeReplacing(const FlashDataMap &before, const FlashDataMap &after);
 
     // Looks at the shown profile of the current mouse (see above): files
     // written from copies changed on the mouse or without a file, then one
@@ -263,6 +266,9 @@ signals:
     // known yet), which was about to be replaced by a write and which the
     // program did not know, was kept as the macro `name`.
     void KeptAsMacro(QString name, QString held, int profile, QList<int> rows);
+    // Such a copy `held` could not be kept (no file could be written for it),
+    // so the write that would have replaced it was not sent.
+    void NotKept(QString held, int profile, QList<int> rows);
     // A look's own write, which no action of the user's asked for, was not
     // taken by the mouse: the macros `names` owe it their change, which is
     // sent again at the next read.

@@ -125,11 +125,11 @@ BeforeImageWrite &BeforeWriteHook()
     return hook;
 }
 
-// The mouse's image `before` is about to become `after`.
-void BeforeWrite(const FlashDataMap &before, const FlashDataMap &after)
+// The mouse's image `before` is about to become `after`: false when what it
+// replaces could not be kept, and the write must not be sent.
+bool BeforeWrite(const FlashDataMap &before, const FlashDataMap &after)
 {
-    if (BeforeWriteHook())
-        BeforeWriteHook()(before, after);
+    return !BeforeWriteHook() || BeforeWriteHook()(before, after);
 }
 
 // The mouse is there, but nothing can be asked through the open handle: it
@@ -274,7 +274,11 @@ WriteResult WriteImage(const ImageChange &change, WriteNotice notice = WriteNoti
         return Fail(WriteResult::Offline, fields, notice);
     if (!ImageIsDevicesOwn())
         return Hold(change, notice);
-    BeforeWrite(before, after);
+    if (!BeforeWrite(before, after)) {
+        if (notice != WriteNotice::Quiet && !PageFilling())
+            DeviceState::Instance()->ShowAgain(fields);
+        return WriteResult::Refused;
+    }
     if (SendImage(after)) {
         DeviceState::Instance()->TakeWritten(after);
         return WriteResult::Done;
@@ -330,12 +334,12 @@ void AdoptDumpHere(uint64_t serial, const FlashDataMap &dump)
     for (const HeldChange &held : qAsConst(mine))
         held.change(changed);
     const bool present = DevicePresent();
-    if (present)
-        BeforeWrite(dump, changed);
-    const bool sent = present && SendImage(changed);
+    // Not kept: the hook told why the changes were not sent.
+    const bool kept = !present || BeforeWrite(dump, changed);
+    const bool sent = present && kept && SendImage(changed);
     TakeDumpAndProfile(serial, sent ? changed : dump);
     // Not taken: the pages show the dump, and the user is told why.
-    if (!sent && AnyShown(mine))
+    if (!sent && kept && AnyShown(mine))
         RaiseNoticeLater(NoticeKindOf(present ? WriteResult::Refused : WriteResult::Offline));
 }
 

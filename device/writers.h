@@ -69,7 +69,10 @@ enum class WriteNotice { Shown, Later, Quiet };
 // is about to leave it with, just before the write is sent (also for changes
 // held for the mouse's read, with its dump): what the write replaces can be
 // kept first. The macro library keeps there the macro copies it would lose.
-using BeforeImageWrite = std::function<void(const FlashDataMap &before, const FlashDataMap &after)>;
+// False when something could not be kept: the write is not sent, its fields
+// show the state again, and the hook has told the user why (the writer
+// returns Refused and tells nothing more).
+using BeforeImageWrite = std::function<bool(const FlashDataMap &before, const FlashDataMap &after)>;
 void SetBeforeImageWrite(BeforeImageWrite hook);
 
 // The write path itself: `change` is applied to the image and the image sent.

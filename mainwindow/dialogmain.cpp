@@ -142,6 +142,9 @@ void DialogMain::ConnectMacroNotices()
             [this, tell](const QString &name, const QString &held, int, const QList<int> &rows) {
                 tell(m_keptAsFileText.arg(held, name, RowsText(rows)));
             });
+    connect(library, &MacroLibrary::NotKept, this, [this, tell](const QString &held, int, const QList<int> &rows) {
+        tell(m_notKeptText.arg(held, RowsText(rows)));
+    });
     connect(library, &MacroLibrary::LookNotTaken, this, [this, tell](const QStringList &names) {
         QStringList quoted;
         for (const QString &name : names)
@@ -468,6 +471,8 @@ void DialogMain::SlotChangeLanguage(int index)
                                                              StoreTarget(&m_keptDeletedUnknownText)},
                                                             {QStringLiteral("MacroKeptAsFile"),
                                                              StoreTarget(&m_keptAsFileText)},
+                                                            {QStringLiteral("MacroNotKept"),
+                                                             StoreTarget(&m_notKeptText)},
                                                             {QStringLiteral("MacroLookRefused"),
                                                              StoreTarget(&m_lookRefusedText)},
                                                         });

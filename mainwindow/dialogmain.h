@@ -149,6 +149,11 @@ private:
     QString m_keptAsFileText = QStringLiteral(
         "The mouse's macro \u201c%1\u201d on the button page's row %3 was not one of your macros and was "
         "about to be replaced, so it was added to your macros as \u201c%2\u201d");
+    QString m_notKeptText = QStringLiteral(
+        "The mouse's macro \u201c%1\u201d on the button page's row %2 is not one of your macros and would "
+        "have been replaced, but it could not be added to your macros (no file could be written in the macro "
+        "folder). So that it is not lost, the mouse was not changed. Make the macro folder writable, then try "
+        "again");
     QString m_lookRefusedText = QStringLiteral(
         "The mouse did not take what your macros %1 owe it (a saved change, a rename or a delete). Nothing "
         "was lost: it is sent again the next time the mouse is read");

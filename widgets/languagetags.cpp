@@ -10,7 +10,7 @@ QVector<ClassTexts> BuildClasses()
         // Main window and device selection
         {"DialogMain", "DialogMain",
          {"MainForm", "Exit", "MarksFail", "MarksAside", "MarksStuck", "MacroKeptApart", "MacroKeptDeleted",
-          "MacroKeptDeletedUnknown", "MacroKeptAsFile", "MacroLookRefused"}},
+          "MacroKeptDeletedUnknown", "MacroKeptAsFile", "MacroNotKept", "MacroLookRefused"}},
         {"DialogChange", "DialogChange",
          {"label_2", "RepairDevice", "label_3", "label", "NewHong", "NoApear", "OfflineTips1",
           "OfflineTips2", "MouseIsNewTips"}},

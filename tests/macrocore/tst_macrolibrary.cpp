@@ -229,6 +229,7 @@ private slots:
     void aChangeIsAgreedBeforeItsFileChanges();
     void aLookKeepsCopyAndFileInStepOrBoth_data();
     void aLookKeepsCopyAndFileInStepOrBoth();
+    void aCopyThatCannotBeKeptIsNotReplaced();
     void shownProfileGetsAllItOwesInOneWrite();
     void statesThatCannotBeSetAsideAreNeverWrittenOver();
     void aConflictIsToldAgainOnlyAfterItWasOver();
@@ -942,6 +943,46 @@ void TestMacroLibrary::aLookKeepsCopyAndFileInStepOrBoth()
     QCOMPARE(kept.count(), 0);
     QCOMPARE(keptAs.count(), 0);
     QCOMPARE(ofButtonFour(), states);
+}
+
+// A write about to replace a copy the program does not know keeps it as a
+// file first. Where no file can be written for it (a link in place of the
+// macro folder), the write is not sent: the button keeps the mouse's macro,
+// its fields show the state again, the user is told which macro and row, and
+// nothing is written behind the link. With the folder back, the same change
+// keeps the copy and goes through.
+void TestMacroLibrary::aCopyThatCannotBeKeptIsNotReplaced()
+{
+    PanelFixture::OpenReceiverMouse();
+    SeedMacroRow(4, "dev");
+    const QByteArray copy = StoredRecord(4);
+    QTemporaryDir user;
+    QVERIFY(QDir(MacroFile::Folder()).removeRecursively());
+    QVERIFY(QFile::link(user.path(), MacroFile::Folder()));
+    MacroLibrary library;
+    library.EnsureCurrent();
+    library.SendToShownProfile();
+    QSignalSpy notKept(&library, &MacroLibrary::NotKept);
+    QSignalSpy shownAgain(DeviceState::Instance(), &DeviceState::FieldsShownAgain);
+    QSignalSpy told(PostMsg::GetInstance(), &PostMsg::SigMouseOffLineo);
+
+    QCOMPARE(WriteKeyFunction(4, 1, 0x10, 0), WriteResult::Refused);
+    QCOMPARE(StoredRecord(4), copy);
+    QCOMPARE(StoredEntry(4).at(0), char(6));
+    QCOMPARE(notKept.count(), 1);
+    QCOMPARE(notKept.first().at(0).toString(), QString("dev"));
+    QCOMPARE(notKept.first().at(1).toInt(), 0);
+    QCOMPARE(notKept.first().at(2).value<QList<int>>(), QList<int>{4});
+    QCOMPARE(shownAgain.count(), 1);
+    QCOMPARE(told.count(), 0);  // the library's notice is the one told
+    QCOMPARE(QDir(user.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), QStringList());
+
+    QVERIFY(QFile::remove(MacroFile::Folder()));
+    QVERIFY(QDir().mkpath(MacroFile::Folder()));
+    QCOMPARE(WriteKeyFunction(4, 1, 0x10, 0), WriteResult::Done);
+    QCOMPARE(StoredEntry(4), QByteArray::fromHex("011000"));
+    QCOMPARE(Read(MacroFile::Folder() + "/dev.ini"), AClickFile(10));
+    QCOMPARE(notKept.count(), 1);
 }
 
 // The shown profile's copies that are to get a saved file, a renamed record

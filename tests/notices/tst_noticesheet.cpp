@@ -188,7 +188,7 @@ private slots:
         TagMap targets;
         const QList<const char *> tags{"MarksFail",        "MarksAside",      "MarksStuck",
                                        "MacroKeptApart",   "MacroKeptDeleted", "MacroKeptDeletedUnknown",
-                                       "MacroKeptAsFile",  "MacroLookRefused"};
+                                       "MacroKeptAsFile",  "MacroNotKept",     "MacroLookRefused"};
         for (const char *tag : tags)
             targets.insert(tag, [&texts, tag](const QString &text) { texts.insert(tag, text); });
         LanguageReader("DialogMain", targets).Load(language);
@@ -200,6 +200,8 @@ private slots:
                 notice.SetLabelText(text.value().arg(path));
             else if (text.key() == "MacroKeptAsFile")
                 notice.SetLabelText(text.value().arg(name, name.left(26) + QStringLiteral(" (2)"), rows));
+            else if (text.key() == "MacroNotKept")
+                notice.SetLabelText(text.value().arg(name, rows));
             else if (text.key() == "MacroLookRefused")
                 notice.SetLabelText(text.value().arg(QStringLiteral("\u201c%1\u201d, \u201c%1 (2)\u201d").arg(name)));
             else
