@@ -695,14 +695,17 @@ void TestXKeys::menuKeyOpensNoMenu()
 }
 
 // The key's press went to another program's window (as to a window manager
-// that grabs it); its release alone is left out.
+// that grabs it); its release alone is left out. The press is made while the
+// other window holds the keyboard, so no focus change the window manager or
+// the program still has in hand can bring it to the program.
 void TestXKeys::releaseOfAKeyPressedElsewhereIsLeftOut()
 {
     SetLayout("us");
     StartRecording("elsewhere");
-    g_keyboard->FocusOtherWindow();
+    QVERIFY(g_keyboard->GrabKeys(true));
     g_keyboard->Key(38, true);
     g_keyboard->Flush();
+    QVERIFY(g_keyboard->GrabKeys(false));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isActiveWindow(), TestSupport::kHangGuardMs);
     // The program's own request would carry an older time than the focus change.
     g_keyboard->FocusWindow(m_window->winId());
@@ -711,7 +714,7 @@ void TestXKeys::releaseOfAKeyPressedElsewhereIsLeftOut()
     g_keyboard->Tap(56);  // B: the events before it have been handled once it shows
     QVERIFY(QTest::qWaitFor([&] { return KeyItems(m_events) >= 2; }, TestSupport::kHangGuardMs));
     Click(m_page->findChild<Macro *>(), "StopRecord");
-    QCOMPARE(ShownKeys(m_events), (QStringList{"B+", "B-"}));
+    QCOMPARE(ShownKeys(m_events).join(' '), QString("B+ B-"));
 }
 
 void TestXKeys::fastTapsKeepEveryPair_data()

@@ -234,6 +234,17 @@ void XKeyboard::FocusOtherWindow()
     XSync(m_display, False);
 }
 
+bool XKeyboard::GrabKeys(bool grab)
+{
+    if (!grab) {
+        XUngrabKeyboard(m_display, CurrentTime);
+        XSync(m_display, False);
+        return true;
+    }
+    FocusOtherWindow();
+    return XGrabKeyboard(m_display, m_other, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
 void XKeyboard::Flush()
 {
     XSync(m_display, False);

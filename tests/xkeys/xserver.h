@@ -62,6 +62,10 @@ public:
     // Gives the keyboard focus to a window of the keyboard's own: keys go to
     // no window of the program.
     void FocusOtherWindow();
+    // The keyboard's own window takes every key, wherever the focus is, as a
+    // window manager's grab does (true: taken); false: the keys follow the
+    // focus again.
+    bool GrabKeys(bool grab);
     // Gives the keyboard focus back to a window of the program (by X window id).
     void FocusWindow(unsigned long window);
     // The window that has the keyboard focus on the server now.
