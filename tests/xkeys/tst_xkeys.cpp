@@ -696,15 +696,21 @@ void TestXKeys::menuKeyOpensNoMenu()
 
 // The key's press went to another program's window (as to a window manager
 // that grabs it); its release alone is left out. The press is made while the
-// other window holds the keyboard, so no focus change the window manager or
-// the program still has in hand can bring it to the program.
+// other window holds the keyboard, and the keyboard is given back once that
+// window got it, so no focus change still in hand brings the press to the
+// program. The key does not repeat: on a loaded machine it is held for longer
+// than the repeat delay, and a repeat reaching the program once it has the
+// focus is a press of the key held there.
 void TestXKeys::releaseOfAKeyPressedElsewhereIsLeftOut()
 {
     SetLayout("us");
+    g_keyboard->SetRepeat(false);
+    const auto repeatAgain = qScopeGuard([] { g_keyboard->SetRepeat(true); });
     StartRecording("elsewhere");
     QVERIFY(g_keyboard->GrabKeys(true));
     g_keyboard->Key(38, true);
     g_keyboard->Flush();
+    QVERIFY(g_keyboard->WaitForPressAtOther(38, TestSupport::kHangGuardMs));
     QVERIFY(g_keyboard->GrabKeys(false));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isActiveWindow(), TestSupport::kHangGuardMs);
     // The program's own request would carry an older time than the focus change.

@@ -180,6 +180,15 @@ void XKeyboard::SetRepeatRate(unsigned delayMs, unsigned intervalMs)
     XSync(m_display, False);
 }
 
+void XKeyboard::SetRepeat(bool on)
+{
+    if (on)
+        XAutoRepeatOn(m_display);
+    else
+        XAutoRepeatOff(m_display);
+    XSync(m_display, False);
+}
+
 void XKeyboard::MovePointer(int x, int y)
 {
     XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
@@ -242,7 +251,29 @@ bool XKeyboard::GrabKeys(bool grab)
         return true;
     }
     FocusOtherWindow();
-    return XGrabKeyboard(m_display, m_other, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool taken =
+        XGrabKeyboard(m_display, m_other, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XSync(m_display, True);  // what the window got before is not waited for
+    return taken;
+}
+
+bool XKeyboard::WaitForPressAtOther(unsigned keycode, int boundMs)
+{
+    const int fd = ConnectionNumber(m_display);
+    for (int waited = 0; waited <= boundMs; waited += 100) {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == KeyPress && event.xkey.window == m_other && event.xkey.keycode == keycode)
+                return true;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval bound{0, 100000};
+        select(fd + 1, &readable, nullptr, nullptr, &bound);
+    }
+    return false;
 }
 
 void XKeyboard::Flush()

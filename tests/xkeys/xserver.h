@@ -52,6 +52,8 @@ public:
     // The server's auto-repeat of held keys: the first repeat after
     // `delayMs`, then one every `intervalMs`.
     void SetRepeatRate(unsigned delayMs, unsigned intervalMs);
+    // Whether a held key repeats at all.
+    void SetRepeat(bool on);
     // Moves the pointer to a point of the screen; presses or releases a button.
     void MovePointer(int x, int y);
     void Button(unsigned button, bool down);
@@ -66,6 +68,10 @@ public:
     // window manager's grab does (true: taken); false: the keys follow the
     // focus again.
     bool GrabKeys(bool grab);
+    // Waits until the keyboard's own window got the press of `keycode`: the
+    // server delivers a faked key when it next takes its input, which may be
+    // after requests sent later. False after `boundMs` (a hang guard only).
+    bool WaitForPressAtOther(unsigned keycode, int boundMs);
     // Gives the keyboard focus back to a window of the program (by X window id).
     void FocusWindow(unsigned long window);
     // The window that has the keyboard focus on the server now.
